@@ -1,0 +1,13 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+using WaveTable = std::array<int16_t, 256>;
+extern WaveTable PanXTable;
+extern WaveTable PanYTable;
+extern WaveTable OrbitXTable;
+extern WaveTable OrbitYTable;
+
+void BuildWaveTables();
+void ResetWaveTables();

@@ -1,0 +1,3 @@
+#include "integrity/integrity_screen.h"
+
+void ShowIntegrityScreen() {}

@@ -1,0 +1,5 @@
+#pragma once
+
+// The first screen: integrity picture, typed heading, timed progress bar, the release check and its
+// verdict ("passed." or the altered picture and a report).
+void ShowIntegrityScreen();

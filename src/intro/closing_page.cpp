@@ -1,0 +1,3 @@
+#include "intro/closing_page.h"
+
+void PrintClosingPage() {}

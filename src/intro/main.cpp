@@ -1,0 +1,27 @@
+// The intro program: runs in a window; the program file is the running executable itself.
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+#include "intro/run_intro.h"
+#include "platform/process.h"
+#include "platform/sdl_window.h"
+
+namespace {
+
+std::string ExecutablePath(const char* argv0) {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length > 0) return std::string(path, static_cast<size_t>(length));
+  return argv0 != nullptr ? argv0 : "";
+}
+
+}  // namespace
+
+int main(int /*argc*/, char** argv) {
+  SetProgramPath(ExecutablePath(argv[0]));
+  ResetIntroState();
+  return RunInWindow([] { RunIntro(); });
+}

@@ -1,0 +1,38 @@
+// File access by name with byte positions and counts: open for reading, size, seek, block read, close.
+// Every failure ends the program through FatalError with a DOS-style error number, except TryOpenFile,
+// which gives the number back. Nothing is ever opened for writing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct FileHandle {
+  int fd = -1;                                    // a host file
+  const std::vector<uint8_t>* memory = nullptr;   // or a mounted memory file
+  int64_t position = 0;                           // for memory files
+  bool IsOpen() const { return fd >= 0 || memory != nullptr; }
+};
+
+// Opens an existing file for reading; failure is fatal (2 not found, 3 path not found, 5 access denied...).
+FileHandle OpenFile(std::string_view name);
+// The same, but a failure returns a closed handle and its error number in *error.
+FileHandle TryOpenFile(std::string_view name, int* error);
+int64_t FileSize(FileHandle& file);
+void FileSeek(FileHandle& file, int64_t position);
+// Reads exactly count bytes; fewer is error 100.
+void FileRead(FileHandle& file, void* destination, size_t count);
+// Reads up to count bytes and returns how many arrived (for reading large files in blocks).
+size_t FileReadSome(FileHandle& file, void* destination, size_t count);
+void FileClose(FileHandle& file);
+
+// The DOS-style error number for a host errno value.
+int DosErrorFromErrno(int host_errno);
+
+// Memory files, for tests and fuzzing: an open of exactly this name reads these bytes instead.
+void MountMemoryFile(std::string name, std::vector<uint8_t> bytes);
+void UnmountMemoryFiles();
+// Counts of opens, for tests that check that nothing is cached or left open.
+int OpenFileCount();

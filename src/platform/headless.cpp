@@ -1,0 +1,168 @@
+// The headless backend: virtual time, a scripted key and a timeline of the intro's visible steps.
+#include "platform/headless.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "platform/console.h"
+#include "platform/display.h"
+#include "platform/process.h"
+
+namespace {
+
+std::string JsonNumberMs(int64_t t_ns) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%lld.%06lld", static_cast<long long>(t_ns / 1'000'000),
+                static_cast<long long>(t_ns % 1'000'000));
+  std::string s = text;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20 || byte >= 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// The name of the number an event carries in the timeline.
+const char* ValueName(const std::string& event) {
+  if (event == "mode") return "mode";
+  if (event == "palette") return "count";
+  if (event == "pause") return "ms";
+  if (event == "present") return "frame";
+  if (event == "key_take" || event == "exit") return "code";
+  if (event == "text") return "row";
+  return nullptr;
+}
+
+}  // namespace
+
+HeadlessBackend::HeadlessBackend(KeyScript keys) : keys_(keys) {}
+
+void HeadlessBackend::WaitUntilNs(int64_t t_ns) {
+  while (true) {
+    const int64_t refresh_at = RetraceStartNs(next_refresh_);
+    const bool key_due = keys_.trigger == KeyScript::Trigger::kAtMs && !key_posted_ && keys_.at_ns <= t_ns;
+    if (key_due && keys_.at_ns <= refresh_at) {
+      now_ns_ = std::max(now_ns_, keys_.at_ns);
+      MakeKeyPending(now_ns_);
+      continue;
+    }
+    if (refresh_at > t_ns) break;
+    now_ns_ = std::max(now_ns_, refresh_at);
+    if (on_refresh) on_refresh(next_refresh_);
+    ++next_refresh_;
+  }
+  now_ns_ = std::max(now_ns_, t_ns);
+}
+
+void HeadlessBackend::PumpInput() {
+  if (key_posted_) return;
+  if ((keys_.trigger == KeyScript::Trigger::kAfterFrame && PresentedFrames() >= keys_.after_frame) ||
+      (keys_.trigger == KeyScript::Trigger::kAtMs && now_ns_ >= keys_.at_ns)) {
+    MakeKeyPending(now_ns_);
+  }
+}
+
+void HeadlessBackend::WaitForKey() {
+  if (!key_posted_ && keys_.trigger == KeyScript::Trigger::kAtMs) {
+    WaitUntilNs(keys_.at_ns);
+    return;
+  }
+  std::fputs("headless run: the intro waits for a key that the script never sends\n", stderr);
+  throw ProgramExit{1};
+}
+
+void HeadlessBackend::MakeKeyPending(int64_t t_ns) {
+  key_posted_ = true;
+  if (keys_.is_break) {
+    PostBreak();
+  } else {
+    PostKey(keys_.ch, 0);
+  }
+  const int64_t now = now_ns_;
+  now_ns_ = t_ns;
+  Record("key_pending");
+  now_ns_ = now;
+}
+
+void HeadlessBackend::FlushPalette() {
+  if (palette_entries_ == 0) return;
+  timeline_.push_back({palette_t_ns_, "palette", palette_entries_, {}});
+  palette_entries_ = 0;
+}
+
+void HeadlessBackend::Record(std::string event, int64_t value, std::string text) {
+  FlushPalette();
+  timeline_.push_back({now_ns_, std::move(event), value, std::move(text)});
+}
+
+void HeadlessBackend::OnVideoMode(uint8_t mode) { Record("mode", mode); }
+
+void HeadlessBackend::OnDacIndexSet() { FlushPalette(); }
+
+void HeadlessBackend::OnDacEntryWritten() {
+  if (palette_entries_ == 0) palette_t_ns_ = now_ns_;
+  ++palette_entries_;
+}
+
+void HeadlessBackend::OnPause(uint16_t ms) {
+  Record("pause", ms);
+  if (ms >= 1000 && CurrentVideoMode() == kModeGraphics && on_long_pause) on_long_pause(ms);
+}
+
+void HeadlessBackend::OnPresent(uint32_t frame) {
+  Record("present", frame);
+  if (on_present) on_present(frame);
+  PumpInput();
+}
+
+void HeadlessBackend::OnKeyTaken(uint8_t code) { Record("key_take", code); }
+
+void HeadlessBackend::OnText(int row, std::string_view text, bool line_break) {
+  (void)line_break;
+  Record("text", row, std::string(text));
+}
+
+void HeadlessBackend::OnExit(int code) { Record("exit", code); }
+
+std::string HeadlessBackend::TimelineJsonLines() const {
+  std::string out;
+  for (const TimelineEvent& e : timeline_) {
+    out += "{\"t_ms\": " + JsonNumberMs(e.t_ns) + ", \"event\": " + JsonString(e.event);
+    if (const char* name = ValueName(e.event)) out += ", \"" + std::string(name) + "\": " + std::to_string(e.value);
+    if (e.event == "text") out += ", \"text\": " + JsonString(e.text);
+    out += "}\n";
+  }
+  return out;
+}
+
+int RunHeadless(HeadlessBackend& backend, void (*program)()) {
+  ResetDisplay();
+  ResetConsole();
+  ResetHeap();
+  InstallBackend(&backend);
+  backend.PumpInput();
+  int code = 0;
+  try {
+    program();
+  } catch (const ProgramExit& exit) {
+    code = exit.code;
+  }
+  InstallBackend(nullptr);
+  return code;
+}

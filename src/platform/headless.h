@@ -1,0 +1,74 @@
+// The headless backend: a virtual clock that starts at 0 and moves only when the intro waits
+// (PauseMs(n) advances exactly n ms, the retrace waits advance to the next retrace start or end), a
+// scripted key, and a timeline of what the intro did. Tests and `introtool record` run on it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+struct KeyScript {
+  enum class Trigger { kAfterFrame, kAtMs, kNever };
+  Trigger trigger = Trigger::kAfterFrame;
+  uint32_t after_frame = 700;  // pending right after this frame is presented (0: before the first test)
+  int64_t at_ns = 0;           // pending from this virtual time on
+  bool is_break = false;       // the break keystroke instead of a character
+  uint8_t ch = ' ';
+};
+
+struct TimelineEvent {
+  int64_t t_ns = 0;
+  std::string event;  // mode, palette, pause, present, key_pending, key_take, text, exit
+  int64_t value = 0;  // mode, count, ms, frame, code or row
+  std::string text;   // for text events
+};
+
+class HeadlessBackend : public Backend {
+ public:
+  explicit HeadlessBackend(KeyScript keys = {});
+
+  int64_t NowNs() override { return now_ns_; }
+  void WaitUntilNs(int64_t t_ns) override;
+  void PumpInput() override;
+  void WaitForKey() override;
+
+  void OnVideoMode(uint8_t mode) override;
+  void OnDacIndexSet() override;
+  void OnDacEntryWritten() override;
+  void OnPause(uint16_t ms) override;
+  void OnPresent(uint32_t frame) override;
+  void OnKeyTaken(uint8_t code) override;
+  void OnText(int row, std::string_view text, bool line_break) override;
+  void OnExit(int code) override;
+
+  // Hooks for the recorder. on_present runs after PresentFrame with the frame in ScreenMemory;
+  // on_long_pause at the start of every PauseMs of 1,000 ms or more made in graphics mode;
+  // on_refresh at every retrace start the clock passes, with the adapter's state at that moment.
+  std::function<void(uint32_t frame)> on_present;
+  std::function<void(uint16_t ms)> on_long_pause;
+  std::function<void(int64_t refresh_index)> on_refresh;
+
+  const std::vector<TimelineEvent>& Timeline() const { return timeline_; }
+  // One JSON object a line: {"t_ms": 1234.567, "event": "pause", "ms": 1000}
+  std::string TimelineJsonLines() const;
+
+ private:
+  void Record(std::string event, int64_t value = 0, std::string text = {});
+  void FlushPalette();
+  void MakeKeyPending(int64_t t_ns);
+
+  KeyScript keys_;
+  bool key_posted_ = false;
+  int64_t now_ns_ = 0;
+  int64_t next_refresh_ = 1;
+  int palette_entries_ = 0;  // entries of the upload in progress
+  int64_t palette_t_ns_ = 0;
+  std::vector<TimelineEvent> timeline_;
+};
+
+// Runs program on a fresh platform (display, console, heap reset) with this backend installed and
+// returns its exit code; ProgramExit ends it.
+int RunHeadless(HeadlessBackend& backend, void (*program)());

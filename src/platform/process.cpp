@@ -1,0 +1,72 @@
+// The heap, the program's path and its two ways to end.
+#include "platform/process.h"
+
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include <dlfcn.h>
+
+#include "platform/backend.h"
+
+namespace {
+
+std::string program_path;
+std::vector<std::unique_ptr<uint8_t[]>> heap_blocks;
+size_t heap_taken = 0;
+size_t heap_limit = std::numeric_limits<size_t>::max();
+
+}  // namespace
+
+uint32_t CallSiteLocation(const void* return_address) {
+  Dl_info info;
+  const auto address = reinterpret_cast<uintptr_t>(return_address);
+  if (dladdr(return_address, &info) != 0 && info.dli_fbase != nullptr) {
+    return static_cast<uint32_t>(address - reinterpret_cast<uintptr_t>(info.dli_fbase));
+  }
+  return static_cast<uint32_t>(address);
+}
+
+void EndProgram(int code) {
+  std::fflush(stdout);
+  CurrentBackend().OnExit(code);
+  throw ProgramExit{code};
+}
+
+std::string FatalErrorReport(int number, uint32_t location) {
+  char line[64];
+  std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.", number % 1000,
+                static_cast<unsigned>(location >> 16), static_cast<unsigned>(location & 0xFFFF));
+  return line;
+}
+
+void FatalError(int number, uint32_t location) {
+  std::printf("%s\n", FatalErrorReport(number, location).c_str());
+  EndProgram(number);
+}
+
+__attribute__((noinline)) void FatalErrorHere(int number) {
+  FatalError(number, CallSiteLocation(__builtin_return_address(0)));
+}
+
+const std::string& ProgramPath() { return program_path; }
+void SetProgramPath(std::string path) { program_path = std::move(path); }
+
+__attribute__((noinline)) uint8_t* TakeHeap(size_t bytes) {
+  if (bytes > heap_limit - heap_taken) {
+    FatalError(kErrorHeapExhausted, CallSiteLocation(__builtin_return_address(0)));
+  }
+  heap_blocks.push_back(std::make_unique<uint8_t[]>(bytes));
+  heap_taken += bytes;
+  return heap_blocks.back().get();
+}
+
+void SetHeapLimit(size_t bytes) { heap_limit = bytes; }
+size_t HeapBytesTaken() { return heap_taken; }
+
+void ResetHeap() {
+  heap_blocks.clear();
+  heap_taken = 0;
+  heap_limit = std::numeric_limits<size_t>::max();
+}

@@ -1,0 +1,3 @@
+#include "screens/farewell.h"
+
+void ShowFarewell() {}

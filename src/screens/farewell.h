@@ -1,0 +1,4 @@
+#pragma once
+
+// The contact screen after the animation: the farewell picture, eight typed lines, five seconds.
+void ShowFarewell();

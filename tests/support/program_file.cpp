@@ -1,0 +1,204 @@
+// Synthetic pictures and program files for the tests; see program_file.h.
+#include "support/program_file.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/files.h"
+#include "platform/process.h"
+
+namespace {
+
+void PutU16(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+  bytes[at] = static_cast<uint8_t>(value);
+  bytes[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+void PutU32(uint8_t* at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+const SlotGeometry& Geometry(ImageSlot slot) { return kSlotGeometry[static_cast<int>(slot)]; }
+
+}  // namespace
+
+StoredColour SlotPictureColour(ImageSlot slot, uint8_t seed, int index) {
+  const int s = static_cast<int>(slot);
+  StoredColour colour;
+  colour.blue = static_cast<uint8_t>(index * 3 + seed * 7 + s * 11 + 1);
+  colour.green = static_cast<uint8_t>(index * 5 + seed * 13 + s * 17 + 40);
+  colour.red = static_cast<uint8_t>(index * 7 + seed * 3 + s * 29 + 90);
+  return colour;
+}
+
+uint8_t SlotPicturePixel(ImageSlot slot, uint8_t seed, int x, int stored_row) {
+  const int value = x * 7 + stored_row * 31 + seed * 5 + static_cast<int>(slot) + 1;
+  return static_cast<uint8_t>(slot == ImageSlot::kFarewell ? value % 254 : value % 256);
+}
+
+size_t StoredRowOffset(ImageSlot slot, int stored_row) {
+  return kPictureHeaderBytes + static_cast<size_t>(stored_row) * Geometry(slot).stored_row_bytes;
+}
+
+std::vector<uint8_t> MakeSlotPicture(ImageSlot slot, uint8_t seed) {
+  const SlotGeometry& g = Geometry(slot);
+  std::vector<uint8_t> bytes(static_cast<size_t>(g.picture_bytes), 0);
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  PutU32(&bytes[2], static_cast<uint32_t>(g.picture_bytes));
+  PutU32(&bytes[10], kPictureHeaderBytes);
+  PutU32(&bytes[14], 40);
+  PutU32(&bytes[18], static_cast<uint32_t>(g.width));
+  PutU32(&bytes[22], static_cast<uint32_t>(g.height));
+  PutU16(bytes, 26, 1);
+  PutU16(bytes, 28, 8);
+  PutU32(&bytes[30], 0);
+  PutU32(&bytes[34], static_cast<uint32_t>(g.stored_row_bytes * g.height));
+  PutU32(&bytes[38], 2835);
+  PutU32(&bytes[42], 2835);
+  PutU32(&bytes[46], 256);
+  PutU32(&bytes[50], slot == ImageSlot::kFarewell ? 254 : 256);
+  for (int i = 0; i < kPaletteEntries; ++i) {
+    const StoredColour c = SlotPictureColour(slot, seed, i);
+    const size_t at = ColourTableOffset(i);
+    bytes[at] = c.blue;
+    bytes[at + 1] = c.green;
+    bytes[at + 2] = c.red;
+    bytes[at + 3] = c.reserved;
+  }
+  for (int r = 0; r < g.height; ++r) {
+    const size_t row = StoredRowOffset(slot, r);
+    for (int x = 0; x < g.width; ++x) bytes[row + x] = SlotPicturePixel(slot, seed, x, r);
+  }
+  return bytes;
+}
+
+std::vector<uint8_t> MakeExecutable(size_t bytes, uint8_t fill) {
+  if (bytes < 32) throw std::invalid_argument("MakeExecutable: at least 32 bytes");
+  std::vector<uint8_t> exe(bytes, fill);
+  exe[0] = 'M';
+  exe[1] = 'Z';
+  PutU16(exe, 2, static_cast<uint32_t>(bytes % 512));
+  PutU16(exe, 4, static_cast<uint32_t>((bytes + 511) / 512));
+  PutU16(exe, 6, 0);   // relocations
+  PutU16(exe, 8, 2);   // header paragraphs
+  return exe;
+}
+
+std::array<std::vector<uint8_t>, kImageSlots> MakeSlotPictures(uint8_t seed) {
+  std::array<std::vector<uint8_t>, kImageSlots> pictures;
+  for (int s = 0; s < kImageSlots; ++s) {
+    pictures[s] = MakeSlotPicture(static_cast<ImageSlot>(s), static_cast<uint8_t>(seed + s));
+  }
+  return pictures;
+}
+
+std::array<uint8_t, kReleaseListBytes> MakePlainList(const std::vector<std::string>& names) {
+  std::array<uint8_t, kReleaseListBytes> plain{};
+  for (size_t k = 0; k < names.size() && k < kReleaseNameRecords; ++k) {
+    const std::string& name = names[k];
+    const size_t n = std::min<size_t>(name.size(), kReleaseNameMaxChars);
+    plain[k * kReleaseNameRecordBytes] = static_cast<uint8_t>(n);
+    std::copy_n(name.begin(), n, plain.begin() + static_cast<std::ptrdiff_t>(k * kReleaseNameRecordBytes + 1));
+  }
+  return plain;
+}
+
+std::array<uint8_t, kTrailerBytes> MakeTrailer(const std::array<uint32_t, kImageSlots>& offsets,
+                                               const std::array<uint8_t, kReleaseListBytes>& plain_list,
+                                               ChecksumBytes checksum, std::array<uint8_t, 4> reserved) {
+  std::array<uint8_t, kTrailerBytes> trailer{};
+  for (int s = 0; s < kImageSlots; ++s) PutU32(&trailer[4 * s], offsets[s]);
+  for (int i = 0; i < kReleaseListBytes; ++i) {
+    trailer[kTrailerListOffset + i] = static_cast<uint8_t>(plain_list[i] ^ i);
+  }
+  std::copy(reserved.begin(), reserved.end(), trailer.begin() + kTrailerReservedOffset);
+  std::copy(checksum.begin(), checksum.end(), trailer.begin() + kTrailerChecksumOffset);
+  return trailer;
+}
+
+AssembledProgramFile AssembleProgramFile(const ProgramFileParts& parts) {
+  AssembledProgramFile out;
+  out.bytes = parts.executable;
+  for (int i = 0; i < kImageSlots; ++i) {
+    const int slot = parts.order[i];
+    out.bytes.insert(out.bytes.end(), parts.gap_before[i], 0xEE);
+    out.offsets[slot] = static_cast<uint32_t>(out.bytes.size());
+    const auto& picture = parts.pictures[slot];
+    out.bytes.insert(out.bytes.end(), picture.begin(), picture.end());
+  }
+  out.bytes.insert(out.bytes.end(), parts.gap_before_trailer, 0xEE);
+  std::array<uint32_t, kImageSlots> entries = out.offsets;
+  for (int s = 0; s < kImageSlots; ++s) {
+    if (parts.override_offset[s]) entries[s] = parts.offset_override[s];
+  }
+  const auto trailer = MakeTrailer(entries, MakePlainList(parts.release_names), parts.checksum, parts.reserved);
+  out.bytes.insert(out.bytes.end(), trailer.begin(), trailer.end());
+  return out;
+}
+
+ChecksumBytes ReferenceFold(const std::vector<std::vector<uint8_t>>& files, ChecksumBytes start) {
+  ChecksumBytes acc = start;
+  uint8_t w[4] = {0, 0, 0, 0};
+  auto fold = [&](int n) {
+    acc[0] ^= w[0];
+    if (n >= 2) acc[1] ^= w[1];
+    if (n >= 3) acc[2] ^= w[3];
+    if (n == 4) acc[3] = acc[2] ^ w[3];
+  };
+  for (const auto& file : files) {
+    int64_t remaining = static_cast<int64_t>(file.size());
+    size_t position = 0;
+    while (remaining > 4) {
+      std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(position), 4, w);
+      fold(4);
+      position += 4;
+      remaining -= 4;
+    }
+    if (remaining > 0) {
+      std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(position), remaining, w);
+      fold(static_cast<int>(remaining));
+    }
+  }
+  return acc;
+}
+
+DacPalette ExpectedPaletteAfterLoad(ImageSlot slot, const std::vector<uint8_t>& picture) {
+  DacPalette palette{};
+  auto g = [&](int entry, int component) -> uint8_t {
+    return static_cast<uint8_t>(picture.at(kPalettePictureOffset + 4 * entry + component) >> 2);
+  };
+  int taken = 255;
+  if (slot == ImageSlot::kAltered) taken = 256;
+  if (slot == ImageSlot::kFarewell) taken = 254;
+  for (int i = 0; i < taken; ++i) {
+    if (slot == ImageSlot::kLogo) {
+      palette[i] = DacColor{g(i, 0), g(i, 1), g(i, 2)};
+    } else {
+      palette[i] = DacColor{g(i, 0), g(i, 2), g(i, 1)};
+    }
+  }
+  const DacColor white{63, 63, 63};
+  const DacColor yellow{63, 63, 0};
+  if (slot == ImageSlot::kLogo) palette[255] = white;
+  if (slot == ImageSlot::kIntegrity) palette[255] = yellow;
+  if (slot == ImageSlot::kFarewell) palette[254] = palette[255] = yellow;
+  return palette;
+}
+
+void MountProgramFile(std::vector<uint8_t> bytes, const std::string& path) {
+  MountMemoryFile(path, std::move(bytes));
+  SetProgramPath(path);
+}
+
+std::vector<uint8_t> PatternBytes(size_t count, uint32_t seed) {
+  std::vector<uint8_t> bytes(count);
+  uint32_t state = seed * 2654435761u + 0x9E3779B9u;
+  for (auto& b : bytes) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    b = static_cast<uint8_t>(state >> 24);
+  }
+  return bytes;
+}

@@ -50,5 +50,14 @@ struct ReleaseNames {
 };
 // Takes the names from a plain (unscrambled) list block.
 ReleaseNames ParseReleaseList(const std::array<uint8_t, kReleaseListBytes>& plain);
-// Builds a plain list block from at most seven names of 1..12 characters.
+// Builds a plain list block from at most seven names of 1..12 characters (std::invalid_argument otherwise).
 std::array<uint8_t, kReleaseListBytes> BuildReleaseList(const std::vector<std::string>& names);
+
+// What the release check reads from the trailer: the plain list and the expected checksum bytes.
+struct ReleaseTrailer {
+  std::array<uint8_t, kReleaseListBytes> plain_list{};
+  std::array<uint8_t, 4> expected{};
+};
+// Reads both from the end of the open program file; failures (a file shorter than the trailer
+// included: a short read, error 100) are fatal.
+ReleaseTrailer ReadReleaseTrailer(FileHandle& file);

@@ -118,6 +118,7 @@ uint8_t TakeKey() {
   Backend& backend = CurrentBackend();
   backend.PumpInput();
   while (!QueueHasKey()) {
+    EndPauseRun();
     backend.WaitForKey();
     backend.PumpInput();
   }
@@ -150,6 +151,8 @@ void PauseMs(uint16_t ms) {
   last_pause_end_ns = start + int64_t{ms} * 1'000'000;
   backend.WaitUntilNs(last_pause_end_ns);
 }
+
+void EndPauseRun() { last_pause_end_ns = -1; }
 
 void ClearTextScreen() {
   for (auto& cell : TextMemory) cell = TextCell{' ', console_attr};

@@ -16,8 +16,11 @@ bool KeyWaiting();
 // without a character code gives 0 and leaves its second (scan) code to be returned by the next call.
 uint8_t TakeKey();
 // Pause of n ms on the backend's clock, measured from where the previous pause ended when no time has
-// gone by since (so that a run of pauses does not drift); 0 returns at once.
+// gone by since and nothing else waited in between (so that a run of pauses does not drift); 0 returns
+// at once. On the virtual clock every pause therefore advances exactly n ms.
 void PauseMs(uint16_t ms);
+// Another wait (a retrace, a key) took time: the next pause is measured from its own start.
+void EndPauseRun();
 void ClearTextScreen();
 void PrintLine(std::string_view text);
 void PrintText(std::string_view text);

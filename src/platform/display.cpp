@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/console.h"
 
 uint8_t ScreenMemory[kScreenBytes];
 TextCell TextMemory[kTextRows * kTextColumns];
@@ -87,6 +88,7 @@ void WaitRetraceStart() {
   const int64_t now = backend.NowNs();
   const int64_t k = RetraceIndexAt(now);
   if (now < RetraceStartNs(k) + kRetraceLengthNs) return;
+  EndPauseRun();
   backend.WaitUntilNs(RetraceStartNs(k + 1));
 }
 
@@ -95,7 +97,10 @@ void WaitRetraceEnd() {
   const int64_t now = backend.NowNs();
   const int64_t k = RetraceIndexAt(now);
   const int64_t end = RetraceStartNs(k) + kRetraceLengthNs;
-  if (now < end) backend.WaitUntilNs(end);
+  if (now < end) {
+    EndPauseRun();
+    backend.WaitUntilNs(end);
+  }
 }
 
 void PresentFrame() {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <set>
 #include <string>
 
 #include <fcntl.h>
@@ -17,6 +18,17 @@ namespace {
 
 std::map<std::string, std::vector<uint8_t>, std::less<>> memory_files;
 int open_files = 0;
+std::set<int> open_host_fds;  // closed by CloseAllFiles when a run ends with files still open
+
+// ENOENT means "path not found" when the directory part of the name does not exist.
+int MissingFileError(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return kErrorFileNotFound;
+  struct stat info;
+  const std::string directory = path.substr(0, slash);
+  if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return kErrorPathNotFound;
+  return kErrorFileNotFound;
+}
 
 [[noreturn]] void Fail(int number, const void* return_address) {
   FatalError(number, CallSiteLocation(return_address));
@@ -36,7 +48,7 @@ FileHandle OpenHostFile(std::string_view name, int* error) {
   // Non-blocking, so that a FIFO cannot hold the open; only regular files are accepted.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
-    *error = DosErrorFromErrno(errno);
+    *error = errno == ENOENT ? MissingFileError(path) : DosErrorFromErrno(errno);
     return {};
   }
   struct stat info;
@@ -46,6 +58,7 @@ FileHandle OpenHostFile(std::string_view name, int* error) {
     return {};
   }
   ++open_files;
+  open_host_fds.insert(fd);
   return FileHandle{fd, nullptr, 0};
 }
 
@@ -151,6 +164,7 @@ __attribute__((noinline)) void FileClose(FileHandle& file) {
   const int fd = file.fd;
   file = FileHandle{};
   --open_files;
+  if (fd >= 0) open_host_fds.erase(fd);
   if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) Fail(DosErrorFromErrno(errno), __builtin_return_address(0));
 }
 
@@ -161,3 +175,9 @@ void MountMemoryFile(std::string name, std::vector<uint8_t> bytes) {
 void UnmountMemoryFiles() { memory_files.clear(); }
 
 int OpenFileCount() { return open_files; }
+
+void CloseAllFiles() {
+  for (const int fd : open_host_fds) ::close(fd);
+  open_host_fds.clear();
+  open_files = 0;
+}

@@ -36,3 +36,5 @@ void MountMemoryFile(std::string name, std::vector<uint8_t> bytes);
 void UnmountMemoryFiles();
 // Counts of opens, for tests that check that nothing is cached or left open.
 int OpenFileCount();
+// What the end of a process does: closes every file still open (a run that ended through FatalError).
+void CloseAllFiles();

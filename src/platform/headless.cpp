@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/display.h"
+#include "platform/files.h"
 #include "platform/process.h"
 
 namespace {
@@ -155,14 +156,22 @@ int RunHeadless(HeadlessBackend& backend, void (*program)()) {
   ResetDisplay();
   ResetConsole();
   ResetHeap();
+  CloseAllFiles();
   InstallBackend(&backend);
+  // The end of the run is the end of a process: files left open are closed, the backend uninstalled,
+  // whatever way the program left (an exception other than ProgramExit propagates to the caller).
+  struct EndOfRun {
+    ~EndOfRun() {
+      std::fflush(stdout);
+      CloseAllFiles();
+      InstallBackend(nullptr);
+    }
+  } end_of_run;
   backend.PumpInput();
-  int code = 0;
   try {
     program();
   } catch (const ProgramExit& exit) {
-    code = exit.code;
+    return exit.code;
   }
-  InstallBackend(nullptr);
-  return code;
+  return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <dlfcn.h>
@@ -57,7 +58,11 @@ __attribute__((noinline)) uint8_t* TakeHeap(size_t bytes) {
   if (bytes > heap_limit - heap_taken) {
     FatalError(kErrorHeapExhausted, CallSiteLocation(__builtin_return_address(0)));
   }
-  heap_blocks.push_back(std::make_unique<uint8_t[]>(bytes));
+  try {
+    heap_blocks.push_back(std::make_unique_for_overwrite<uint8_t[]>(bytes));
+  } catch (const std::bad_alloc&) {
+    FatalError(kErrorHeapExhausted, CallSiteLocation(__builtin_return_address(0)));
+  }
   heap_taken += bytes;
   return heap_blocks.back().get();
 }

@@ -1,0 +1,14 @@
+// PNG files of the adapter's pictures: 8-bit indexed with the DAC as palette, or 24-bit RGB.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/display.h"
+
+// width x height palette indices, row-major, top row first. Each 6-bit DAC component v is written as
+// (v << 2) | (v >> 4). False when the file cannot be written.
+bool WriteIndexedPng(const std::string& path, int width, int height, const uint8_t* pixels,
+                     const DacPalette& palette);
+// width x height pixels 0xAARRGGBB (alpha ignored), row-major, top row first.
+bool WriteRgbPng(const std::string& path, int width, int height, const uint32_t* argb);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/files.h"
+#include "platform/headless.h"
 #include "platform/process.h"
 
 namespace {
@@ -184,6 +185,20 @@ DacPalette ExpectedPaletteAfterLoad(ImageSlot slot, const std::vector<uint8_t>& 
   if (slot == ImageSlot::kIntegrity) palette[255] = yellow;
   if (slot == ImageSlot::kFarewell) palette[254] = palette[255] = yellow;
   return palette;
+}
+
+namespace {
+std::function<void()> headless_body;
+}  // namespace
+
+int RunHeadlessBody(std::function<void()> body) {
+  KeyScript keys;
+  keys.trigger = KeyScript::Trigger::kNever;
+  HeadlessBackend backend(keys);
+  headless_body = std::move(body);
+  const int code = RunHeadless(backend, [] { headless_body(); });
+  headless_body = nullptr;
+  return code;
 }
 
 void MountProgramFile(std::vector<uint8_t> bytes, const std::string& path) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,10 @@ DacPalette ExpectedPaletteAfterLoad(ImageSlot slot, const std::vector<uint8_t>& 
 
 // Mounts bytes as a memory file under `path` and makes it the program path.
 void MountProgramFile(std::vector<uint8_t> bytes, const std::string& path = "/memory/quorvantis.exe");
+
+// Runs body on a fresh headless platform (no key ever pending) and returns the exit code: 0 when the
+// body returns, the error number when it ends through FatalError.
+int RunHeadlessBody(std::function<void()> body);
 
 // Deterministic pseudo-random bytes.
 std::vector<uint8_t> PatternBytes(size_t count, uint32_t seed);

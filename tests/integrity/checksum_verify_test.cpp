@@ -1,0 +1,160 @@
+// VerifyRelease over synthetic program files and release files: the verdict, which files are folded,
+// the soft failure of a missing release file and the fatal ones of the program file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "integrity/checksum.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "support/program_file.h"
+
+namespace {
+
+using Files = std::vector<std::vector<uint8_t>>;
+
+class VerifyReleaseRun : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    UnmountMemoryFiles();
+    ResetChecksum();
+  }
+  // Mounts the release files under their names and a program file listing `listed` with `expected`.
+  void Prepare(const std::vector<std::string>& listed, ChecksumBytes expected,
+               const std::vector<std::pair<std::string, std::vector<uint8_t>>>& present) {
+    for (const auto& [name, bytes] : present) MountMemoryFile(name, bytes);
+    ProgramFileParts parts;
+    parts.pictures = MakeSlotPictures(1);
+    parts.release_names = listed;
+    parts.checksum = expected;
+    MountProgramFile(AssembleProgramFile(parts).bytes);
+  }
+  // Runs VerifyRelease from the starting constant; returns the exit code.
+  int Verify() {
+    ResetChecksum();
+    return RunHeadlessBody([this] { verdict_ = VerifyRelease(); });
+  }
+  bool verdict_ = false;
+};
+
+TEST_F(VerifyReleaseRun, GivenUnalteredFiles_WhenVerified_ThenTheVerdictIsTrueAndTheAccumulatorHoldsTheFold) {
+  const Files files = {PatternBytes(1001, 1), PatternBytes(4096, 2), PatternBytes(3, 3)};
+  const ChecksumBytes fold = ReferenceFold(files);
+  Prepare({"A.DAT", "B.DAT", "C.DAT"}, fold, {{"A.DAT", files[0]}, {"B.DAT", files[1]}, {"C.DAT", files[2]}});
+  ASSERT_EQ(Verify(), 0);
+  EXPECT_TRUE(verdict_);
+  EXPECT_EQ(ChecksumAccumulator, fold);
+  EXPECT_EQ(OpenFileCount(), 0);
+}
+
+TEST_F(VerifyReleaseRun, GivenOneAlteredByteOrAnotherListOrder_WhenVerified_ThenTheVerdictIsFalse) {
+  const Files files = {PatternBytes(1001, 1), PatternBytes(3, 3)};
+  const ChecksumBytes fold = ReferenceFold(files);
+  auto altered = files[0];
+  altered[996] ^= 0x40;  // a fourth byte of a group
+  Prepare({"A.DAT", "C.DAT"}, fold, {{"A.DAT", altered}, {"C.DAT", files[1]}});
+  ASSERT_EQ(Verify(), 0);
+  EXPECT_FALSE(verdict_);
+  // The 3-byte file draws on the byte before it, so the order of the list counts.
+  Prepare({"C.DAT", "A.DAT"}, fold, {{"A.DAT", files[0]}, {"C.DAT", files[1]}});
+  ASSERT_EQ(Verify(), 0);
+  EXPECT_FALSE(verdict_);
+}
+
+TEST_F(VerifyReleaseRun, GivenTheSecondFileMissing_WhenVerified_ThenFalseAfterFoldingOnlyTheFirst) {
+  const Files files = {PatternBytes(64, 1), PatternBytes(64, 2), PatternBytes(64, 3)};
+  Prepare({"A.DAT", "MISSING.DAT", "C.DAT"}, ReferenceFold(files), {{"A.DAT", files[0]}, {"C.DAT", files[2]}});
+  ASSERT_EQ(Verify(), 0);  // a missing release file is no fatal error
+  EXPECT_FALSE(verdict_);
+  EXPECT_EQ(ChecksumAccumulator, ReferenceFold({files[0]}));
+  EXPECT_EQ(OpenFileCount(), 0);
+}
+
+TEST_F(VerifyReleaseRun, GivenAnEmptyFirstRecord_WhenVerified_ThenTheStartingConstantIsCompared) {
+  Prepare({}, kChecksumStart, {});
+  ASSERT_EQ(Verify(), 0);
+  EXPECT_TRUE(verdict_);
+  Prepare({}, {0, 0, 0, 0}, {});
+  ASSERT_EQ(Verify(), 0);
+  EXPECT_FALSE(verdict_);
+}
+
+TEST_F(VerifyReleaseRun, GivenARecordLongerThanTwelve_WhenVerified_ThenTheVerdictIsFalse) {
+  // The list names one file whose fold matches, but its second record claims 13 characters.
+  const auto file = PatternBytes(10, 5);
+  MountMemoryFile("A.DAT", file);
+  auto plain = MakePlainList({"A.DAT", "BBBBBBBBBBBB"});
+  plain[13] = 13;
+  const ChecksumBytes expected = ReferenceFold({file});
+  ProgramFileParts parts;
+  parts.pictures = MakeSlotPictures(1);
+  auto program = AssembleProgramFile(parts).bytes;
+  const auto trailer = MakeTrailer({0, 0, 0, 0}, plain, expected);
+  std::copy(trailer.begin(), trailer.end(), program.end() - kTrailerBytes);
+  MountProgramFile(program);
+  ASSERT_EQ(Verify(), 0);
+  EXPECT_FALSE(verdict_);
+}
+
+TEST_F(VerifyReleaseRun, GivenAProgramFileProblem_WhenVerified_ThenTheRunEndsWithTheErrorNumber) {
+  SetProgramPath("/tmp/no_such_quorvantis_program.exe");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Verify(), kErrorFileNotFound);
+  MountProgramFile(std::vector<uint8_t>(50, 0));  // shorter than the trailer
+  EXPECT_EQ(Verify(), kErrorShortRead);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Runtime error 002 at "), std::string::npos) << out;
+  EXPECT_NE(out.find("Runtime error 100 at "), std::string::npos) << out;
+}
+
+TEST_F(VerifyReleaseRun, GivenReleaseFilesOnDisk_WhenVerified_ThenTheyAreLookedUpInTheCurrentFolder) {
+  const auto dir = std::filesystem::temp_directory_path() / ("verify_cwd_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto file = PatternBytes(3 * 1024 * 1024 + 7, 11);  // more than one read block
+  std::ofstream(dir / "BIG.DAT", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+  Prepare({"BIG.DAT"}, ReferenceFold({file}), {});
+  const auto previous = std::filesystem::current_path();
+  ASSERT_EQ(Verify(), 0);
+  EXPECT_FALSE(verdict_) << "found although the current folder does not hold it";
+  std::filesystem::current_path(dir);
+  ASSERT_EQ(Verify(), 0);
+  std::filesystem::current_path(previous);
+  EXPECT_TRUE(verdict_);
+  std::filesystem::remove_all(dir);
+}
+
+// A file of 2 GiB or more: its size does not fit a signed 32-bit count, and it must still be folded.
+TEST_F(VerifyReleaseRun, GivenAFileOfTwoGibibytesAndMore_WhenVerified_ThenItIsFoldedNotSkipped) {
+  const auto dir = std::filesystem::temp_directory_path() / ("verify_big_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::vector<uint8_t> tail = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
+  constexpr int64_t kZeros = int64_t{1} << 31;
+  {
+    // Sparse: 2 GiB of zeros, then the tail.
+    const int fd = ::open((dir / "BIG2G.DAT").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), kZeros), static_cast<ssize_t>(tail.size()));
+    ::close(fd);
+  }
+  // The zero groups change acc0..acc2 by nothing and leave a zero fourth byte: the file folds like
+  // one zero group followed by its tail.
+  std::vector<uint8_t> model = {0, 0, 0, 0};
+  model.insert(model.end(), tail.begin(), tail.end());
+  const ChecksumBytes expected = ReferenceFold({model});
+  ASSERT_NE(expected, ReferenceFold({}));
+  Prepare({"BIG2G.DAT"}, expected, {});
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  const int code = Verify();
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(code, 0);
+  EXPECT_TRUE(verdict_);
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// The closing page: its 25 rows on the text screen, their layout, no scrolling, the last row without a
+// line break, and a break request acted on after the first row.
+#include "intro/closing_page.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "intro/contact.h"
+#include "platform/console.h"
+#include "platform/process.h"
+#include "screen_run.h"
+
+namespace {
+
+struct Row {
+  int indent;
+  std::string text;
+};
+
+// The page as it must read, row 1 first; the credit row is checked by its shape instead.
+std::vector<Row> ExpectedRows() {
+  return {
+      {28, "..:: (( QUORVANTiS ))::.."},
+      {0, ""},
+      {26, "IRC : #quorvantis (EFNET)"},
+      {26, "mail: " + std::string(kGroupEmail)},
+      {26, "hp  : " + std::string(kGroupHomePage)},
+      {0, ""},
+      {21, "Members"},
+      {0, ""},
+      {23, "-> Ruskfield [WEBMASTER|BOTMASTER|FOUNDER]"},
+      {23, "-> Quillon   [CRACKER|CODER|FOUNDER]"},
+      {23, "-> Morrant   [CRACKER]"},
+      {0, ""},
+      {21, "Couriers"},
+      {23, "-> Vexor^"},
+      {23, "-> Oldbrook"},
+      {0, ""},
+      {21, "Courier Affil"},
+      {23, "-> KRM"},
+      {0, ""},
+      {21, "If you wanna join, visit #quorvantis on efnet"},
+      {21, "or drop in an email and apply for trial membership."},
+      {21, "We are especially in need of crackers."},
+      {0, ""},
+      {0, ""},
+  };
+}
+
+void ClosingPageOnTextScreen() {
+  SetVideoMode(kModeText);
+  ClearTextScreen();
+  PrintClosingPage();
+}
+
+int LeadingSpaces(const std::string& row) {
+  const auto first = row.find_first_not_of(' ');
+  return first == std::string::npos ? 0 : static_cast<int>(first);
+}
+
+// Raw text of a row including trailing blanks, to see that nothing was written past the text.
+std::string RawRow(int row) {
+  std::string text;
+  for (int c = 0; c < kTextColumns; ++c) text += static_cast<char>(TextMemory[row * kTextColumns + c].ch);
+  return text;
+}
+
+using ClosingPageTest = ScreenTest;
+
+TEST_F(ClosingPageTest, FillsTheScreenRowByRowWithoutScrolling) {
+  HeadlessBackend backend(KeyScript{KeyScript::Trigger::kNever});
+  ASSERT_EQ(RunHeadless(backend, ClosingPageOnTextScreen), 0);
+
+  const std::vector<Row> rows = ExpectedRows();
+  for (int r = 0; r < 24; ++r) {
+    const std::string expected = std::string(static_cast<size_t>(rows[r].indent), ' ') + rows[r].text;
+    EXPECT_EQ(TextRow(r), expected) << "row " << r + 1;
+  }
+  // Row 25: 33 spaces and a 46-character credit naming the author and a year, 79 in all.
+  const std::string credit_row = TextRow(24);
+  EXPECT_EQ(credit_row.size(), 79u);
+  EXPECT_EQ(LeadingSpaces(credit_row), 33);
+  const std::string credit = credit_row.substr(33);
+  EXPECT_EQ(credit.size(), 46u);
+  EXPECT_NE(credit.find("Quillon"), std::string::npos) << credit;
+  EXPECT_TRUE(std::any_of(credit.begin(), credit.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+      << "no date in " << credit;
+  EXPECT_NE(credit.back(), ' ');
+
+  // No line break after row 25: the cursor stands right after its last character.
+  EXPECT_EQ(ConsoleCursor().row, 24);
+  EXPECT_EQ(ConsoleCursor().column, 79);
+  // In the console's colours, every cell.
+  for (const TextCell& cell : TextMemory) ASSERT_EQ(cell.attr, ConsoleAttribute());
+
+  // One write per row, rows 1 to 25 in order, each at most 79 characters.
+  std::vector<int> written_rows;
+  for (const TimelineEvent& e : backend.Timeline()) {
+    if (e.event != "text") continue;
+    written_rows.push_back(static_cast<int>(e.value));
+    EXPECT_LE(e.text.size(), 79u) << "row " << e.value;
+    EXPECT_EQ(e.text.find_last_not_of(' ') + 1, e.text.size()) << "trailing spaces in row " << e.value;
+  }
+  std::vector<int> one_to_25(25);
+  for (int r = 0; r < 25; ++r) one_to_25[r] = r + 1;
+  EXPECT_EQ(written_rows, one_to_25);
+}
+
+TEST_F(ClosingPageTest, SectionsLineUpInTheirColumns) {
+  HeadlessBackend backend(KeyScript{KeyScript::Trigger::kNever});
+  ASSERT_EQ(RunHeadless(backend, ClosingPageOnTextScreen), 0);
+
+  struct Column {
+    std::vector<int> rows;  // 1-based
+    int column;             // 1-based column of the first character
+    const char* what;
+  };
+  const Column columns[] = {
+      {{1}, 29, "banner"},
+      {{3, 4, 5}, 27, "contact lines"},
+      {{7, 13, 17}, 22, "headings"},
+      {{20, 21, 22}, 22, "recruiting note"},
+      {{9, 10, 11, 14, 15, 18}, 24, "list entries"},
+      {{25}, 34, "credit line"},
+  };
+  for (const Column& c : columns) {
+    for (const int row : c.rows) EXPECT_EQ(LeadingSpaces(TextRow(row - 1)) + 1, c.column) << c.what << ", row " << row;
+  }
+  for (const int row : {9, 10, 11, 14, 15, 18}) EXPECT_EQ(TextRow(row - 1).substr(23, 3), "-> ") << "row " << row;
+  for (const int row : {9, 10, 11}) EXPECT_EQ(TextRow(row - 1).find('['), 36u) << "row " << row;
+  for (const int row : {2, 6, 8, 12, 16, 19, 23, 24}) EXPECT_EQ(RawRow(row - 1), std::string(80, ' ')) << "row " << row;
+  // The two addresses start in the same column.
+  EXPECT_EQ(TextRow(3).find(kGroupEmail), TextRow(4).find(kGroupHomePage));
+}
+
+TEST_F(ClosingPageTest, APendingBreakStopsThePageAfterItsFirstRow) {
+  KeyScript keys;
+  keys.trigger = KeyScript::Trigger::kAtMs;
+  keys.at_ns = 0;
+  keys.is_break = true;
+  HeadlessBackend backend(keys);
+  EXPECT_EQ(RunHeadless(backend, ClosingPageOnTextScreen), kExitBreak);
+
+  EXPECT_EQ(TextRow(0), std::string(28, ' ') + "..:: (( QUORVANTiS ))::..");
+  EXPECT_EQ(TextRow(1), "^C");
+  for (int r = 2; r < kTextRows; ++r) EXPECT_EQ(TextRow(r), "") << "row " << r + 1;
+  std::vector<std::string> texts;
+  for (const TimelineEvent& e : backend.Timeline()) {
+    if (e.event == "text") texts.push_back(e.text);
+  }
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[1], "^C");
+  EXPECT_EQ(backend.Timeline().back().event, "exit");
+  EXPECT_EQ(backend.Timeline().back().value, kExitBreak);
+}
+
+}  // namespace

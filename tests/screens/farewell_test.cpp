@@ -1,0 +1,112 @@
+// The farewell screen on a headless run: typing then five seconds, the lines at their places over the
+// picture on a cleared screen, and keys pressed meanwhile changing nothing.
+#include "screens/farewell.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "font/font.h"
+#include "intro/contact.h"
+#include "platform/console.h"
+#include "resources/picture.h"
+#include "screen_run.h"
+
+namespace {
+
+struct Line {
+  int16_t x;
+  int16_t y;
+  std::string text;
+};
+
+std::vector<Line> FarewellLines() {
+  return {
+      {90, 20, "... quorvantis ..."},
+      {9, 50, "IRC : #quorvantis/efnet"},
+      {9, 60, "mail: " + std::string(kGroupEmail)},
+      {9, 70, "hp  : " + std::string(kGroupHomePage)},
+      {9, 140, "Join us on #quorvantis or drop a mail"},
+      {9, 150, "and apply for trial membership. we"},
+      {9, 160, "are recruiting new members,"},
+      {9, 170, "especially crackers."},
+  };
+}
+
+constexpr uint8_t kEarlierScreen = 7;
+
+std::vector<uint8_t> picture_alone;
+void FarewellPictureAlone() {
+  SetVideoMode(kModeGraphics);
+  std::fill(ScreenMemory, ScreenMemory + kScreenBytes, kEarlierScreen);
+  LoadPicture(ImageSlot::kFarewell);
+  picture_alone.assign(ScreenMemory, ScreenMemory + kScreenBytes);
+}
+
+bool key_pending_afterwards = false;
+void FarewellOverAnEarlierScreen() {
+  SetVideoMode(kModeGraphics);
+  std::fill(ScreenMemory, ScreenMemory + kScreenBytes, kEarlierScreen);
+  ShowFarewell();
+  key_pending_afterwards = KeyWaiting();
+}
+
+using FarewellTest = ScreenTest;
+
+TEST_F(FarewellTest, TypesTheEightLinesThenHoldsFiveSeconds) {
+  MountRelease(Verdict::kPassed);
+  HeadlessBackend backend(KeyScript{KeyScript::Trigger::kNever});
+  ASSERT_EQ(RunHeadless(backend, FarewellOverAnEarlierScreen), 0);
+
+  int64_t typing_ms = 0;
+  for (const Line& line : FarewellLines()) typing_ms += TypingMs(line.text);
+  std::vector<int64_t> expected(static_cast<size_t>(typing_ms), 1);
+  expected.push_back(5000);
+  EXPECT_EQ(PausesOf(backend.Timeline()), expected);
+  EXPECT_EQ(backend.NowNs(), (typing_ms + 5000) * 1'000'000);
+}
+
+TEST_F(FarewellTest, LeavesTheLinesOverThePictureOnACleanScreenInYellow) {
+  const ProgramFileParts parts = MountRelease(Verdict::kPassed);
+  HeadlessBackend reference(KeyScript{KeyScript::Trigger::kNever});
+  ASSERT_EQ(RunHeadless(reference, FarewellPictureAlone), 0);
+
+  HeadlessBackend backend(KeyScript{KeyScript::Trigger::kNever});
+  ASSERT_EQ(RunHeadless(backend, FarewellOverAnEarlierScreen), 0);
+
+  std::vector<uint8_t> expected = picture_alone;
+  BackBuffer = expected.data();
+  for (const Line& line : FarewellLines()) DrawText(line.x, line.y, line.text);
+  BackBuffer = nullptr;
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), ScreenMemory)) << "the farewell screen differs";
+
+  // Nothing of the earlier screen is left: left of the text every column is colour 0.
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < 17; ++x) ASSERT_EQ(ScreenMemory[y * kScreenWidth + x], 0) << x << "," << y;
+  }
+  const DacPalette palette = ExpectedPaletteAfterLoad(ImageSlot::kFarewell, parts.pictures[0]);
+  EXPECT_EQ(CurrentPalette(), palette);
+  EXPECT_EQ(CurrentPalette()[255], (DacColor{63, 63, 0}));
+}
+
+TEST_F(FarewellTest, AKeyPressedMeanwhileNeitherShortensItNorIsTaken) {
+  MountRelease(Verdict::kPassed);
+  HeadlessBackend quiet(KeyScript{KeyScript::Trigger::kNever});
+  ASSERT_EQ(RunHeadless(quiet, FarewellOverAnEarlierScreen), 0);
+
+  for (const int64_t at_ms : {0, 700, 9000}) {
+    KeyScript keys;
+    keys.trigger = KeyScript::Trigger::kAtMs;
+    keys.at_ns = at_ms * 1'000'000;
+    HeadlessBackend backend(keys);
+    key_pending_afterwards = false;
+    ASSERT_EQ(RunHeadless(backend, FarewellOverAnEarlierScreen), 0);
+    EXPECT_EQ(PausesOf(backend.Timeline()), PausesOf(quiet.Timeline())) << "key at " << at_ms << " ms";
+    EXPECT_EQ(backend.NowNs(), quiet.NowNs());
+    EXPECT_EQ(CountEvents(backend.Timeline(), "key_take"), 0);
+    EXPECT_TRUE(key_pending_afterwards);
+  }
+}
+
+}  // namespace

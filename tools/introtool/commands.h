@@ -8,3 +8,5 @@ int RunRecordCommand(const std::vector<std::string>& args);
 int RunPackCommand(const std::vector<std::string>& args);
 int RunInspectCommand(const std::vector<std::string>& args);
 int RunVerifyCommand(const std::vector<std::string>& args);
+// Plain valid stand-in pictures for the default release when the art generator is not built.
+int RunTestArtCommand(const std::vector<std::string>& args);

@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
   if (command == "pack") return RunPackCommand(args);
   if (command == "inspect") return RunInspectCommand(args);
   if (command == "verify") return RunVerifyCommand(args);
+  if (command == "testart") return RunTestArtCommand(args);
   PrintUsage();
   return 2;
 }

@@ -1,0 +1,133 @@
+// The whole intro on a headless run, on both verdicts and with a key that comes before the animation:
+// every step in order, from the integrity screen to the closing page and exit code 0.
+#include "intro/run_intro.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "intro/contact.h"
+#include "platform/console.h"
+#include "screen_run.h"
+
+namespace {
+
+struct RunCase {
+  const char* name;
+  Verdict verdict;
+  KeyScript keys;
+  int frames;  // presented before the farewell screen
+};
+
+KeyScript KeyAfterFrame(uint32_t frame) {
+  KeyScript keys;
+  keys.trigger = KeyScript::Trigger::kAfterFrame;
+  keys.after_frame = frame;
+  keys.ch = 'x';
+  return keys;
+}
+
+KeyScript KeyAtMs(int64_t ms) {
+  KeyScript keys;
+  keys.trigger = KeyScript::Trigger::kAtMs;
+  keys.at_ns = ms * 1'000'000;
+  keys.ch = 'x';
+  return keys;
+}
+
+int64_t FarewellTypingMs() {
+  const std::string lines[] = {
+      "... quorvantis ...",
+      "IRC : #quorvantis/efnet",
+      "mail: " + std::string(kGroupEmail),
+      "hp  : " + std::string(kGroupHomePage),
+      "Join us on #quorvantis or drop a mail",
+      "and apply for trial membership. we",
+      "are recruiting new members,",
+      "especially crackers.",
+  };
+  int64_t ms = 0;
+  for (const std::string& line : lines) ms += TypingMs(line);
+  return ms;
+}
+
+int64_t ReportTypingMs() {
+  return TypingMs("this release has been altered.") + TypingMs("please drop in an email to") +
+         TypingMs(std::string(kGroupEmail) + ", so we can") + TypingMs("take care of the problem.");
+}
+
+class RunIntroTest : public ScreenTest, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(RunIntroTest, RunsEveryStepInOrderAndEndsWithExitCode0) {
+  const RunCase& c = GetParam();
+  MountRelease(c.verdict);
+  HeadlessBackend backend(c.keys);
+  ASSERT_EQ(RunHeadless(backend, RunIntro), 0);
+  const std::vector<TimelineEvent>& timeline = backend.Timeline();
+
+  // The long pauses in order, and the short ones of typing and of the bar.
+  std::vector<int64_t> long_pauses;
+  int ones = 0, fives = 0, twenties = 0;
+  for (const int64_t ms : PausesOf(timeline)) {
+    if (ms >= 1000) long_pauses.push_back(ms);
+    ones += ms == 1;
+    fives += ms == 5;
+    twenties += ms == 20;
+  }
+  const bool passed = c.verdict == Verdict::kPassed;
+  EXPECT_EQ(long_pauses, passed ? (std::vector<int64_t>{1000, 4000, 5000, 5000})
+                                : (std::vector<int64_t>{1000, 2000, 4000, 5000, 5000}));
+  EXPECT_EQ(fives, 228);
+  EXPECT_EQ(twenties, 58);
+  EXPECT_EQ(ones, 1512 + (passed ? 392 : ReportTypingMs()) + FarewellTypingMs());
+
+  // The steps in order: mode 13h, the integrity screen up to its 4,000 ms, the frames, the farewell
+  // screen's typing and 5,000 ms, mode 03h, the page, the last 5,000 ms, one key taken, exit 0.
+  std::vector<std::string> steps;
+  int frames = 0;
+  int page_rows = 0;
+  for (const TimelineEvent& e : timeline) {
+    std::string step;
+    if (e.event == "mode") step = e.value == kModeGraphics ? "mode 13h" : "mode 03h";
+    if (e.event == "pause" && e.value >= 1000) step = "pause " + std::to_string(e.value);
+    if (e.event == "present") {
+      ++frames;
+      if (frames == 1) step = "frames";
+    }
+    if (e.event == "text") {
+      ++page_rows;
+      if (page_rows == 1) step = "page";
+    }
+    if (e.event == "key_take") step = "key_take " + std::to_string(e.value);
+    if (e.event == "exit") step = "exit " + std::to_string(e.value);
+    if (!step.empty()) steps.push_back(step);
+  }
+  std::vector<std::string> expected = {"mode 13h", "pause 1000"};
+  if (!passed) expected.push_back("pause 2000");
+  expected.push_back("pause 4000");
+  if (c.frames > 0) expected.push_back("frames");
+  for (const char* step : {"pause 5000", "mode 03h", "page", "pause 5000", "key_take 120", "exit 0"}) {
+    expected.push_back(step);
+  }
+  EXPECT_EQ(steps, expected);
+  EXPECT_EQ(frames, c.frames);
+  EXPECT_EQ(page_rows, 25);
+  EXPECT_EQ(CountEvents(timeline, "key_pending"), 1);
+
+  // The closing page is what stays on the screen.
+  EXPECT_EQ(CurrentVideoMode(), kModeText);
+  EXPECT_EQ(TextRow(0), std::string(28, ' ') + "..:: (( QUORVANTiS ))::..");
+  EXPECT_EQ(TextRow(3), std::string(26, ' ') + "mail: " + std::string(kGroupEmail));
+  EXPECT_EQ(TextRow(24).size(), 79u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RunIntroTest,
+    ::testing::Values(RunCase{"PassedKeyAfterFrame10", Verdict::kPassed, KeyAfterFrame(10), 10},
+                      RunCase{"AlteredKeyAfterFrame10", Verdict::kAltered, KeyAfterFrame(10), 10},
+                      RunCase{"KeyDuringTheIntegrityScreen", Verdict::kPassed, KeyAtMs(500), 0},
+                      RunCase{"AlteredKeyDuringTheReport", Verdict::kAltered, KeyAtMs(6000), 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

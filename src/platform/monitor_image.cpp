@@ -1,5 +1,6 @@
 #include "platform/monitor_image.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/console.h"
@@ -13,6 +14,15 @@ void CaptureMonitorState(MonitorState& state) {
   const CursorPosition cursor = ConsoleCursor();
   state.cursor_column = cursor.column;
   state.cursor_row = cursor.row;
+}
+
+bool SamePicture(const MonitorState& a, const MonitorState& b) {
+  if (a.mode != b.mode) return false;
+  if (a.mode == kModeGraphics) {
+    return a.palette == b.palette && std::memcmp(a.pixels, b.pixels, sizeof a.pixels) == 0;
+  }
+  return a.cursor_column == b.cursor_column && a.cursor_row == b.cursor_row &&
+         std::equal(std::begin(a.text), std::end(a.text), std::begin(b.text));
 }
 
 namespace {
@@ -53,5 +63,123 @@ void RenderMonitorImage(const MonitorState& state, std::vector<uint32_t>& argb, 
         out[8] = (extend && (bits & 1)) ? fg : bg;
       }
     }
+  }
+  if (state.cursor_lit && state.cursor_row >= 0 && state.cursor_row < kTextRows && state.cursor_column >= 0 &&
+      state.cursor_column < kTextColumns) {
+    // The cursor takes the foreground colour of the cell it stands on, across all nine dots.
+    const TextCell cell = state.text[state.cursor_row * kTextColumns + state.cursor_column];
+    const uint32_t fg = Argb(colours16[cell.attr & 0x0F]);
+    for (int line = kCursorFirstLine; line <= kCursorLastLine; ++line) {
+      uint32_t* out = &argb[static_cast<size_t>(state.cursor_row * 16 + line) * width + state.cursor_column * 9];
+      std::fill(out, out + 9, fg);
+    }
+  }
+}
+
+PictureRect FitPicture(int out_w, int out_h) {
+  if (out_w <= 0 || out_h <= 0) return {};
+  int h = static_cast<int>(std::min<int64_t>(out_h, int64_t{out_w} * 3 / 4));
+  int w = static_cast<int>(int64_t{h} * 4 / 3);
+  return PictureRect{(out_w - w) / 2, (out_h - h) / 2, w, h};
+}
+
+Prescale ChoosePrescale(int src_w, int src_h, int target_w, int target_h) {
+  const auto factor = [](int src, int target) { return src <= 0 || target <= src ? 1 : (target + src - 1) / src; };
+  return Prescale{factor(src_w, target_w), factor(src_h, target_h)};
+}
+
+void PrescaleImage(const uint32_t* src, int src_w, int src_h, Prescale factors, uint32_t* dst, int dst_pitch) {
+  const int out_w = src_w * factors.x_factor;
+  for (int y = 0; y < src_h; ++y) {
+    uint32_t* first_line = dst + static_cast<size_t>(y) * factors.y_factor * dst_pitch;
+    const uint32_t* in = src + static_cast<size_t>(y) * src_w;
+    uint32_t* out = first_line;
+    for (int x = 0; x < src_w; ++x) {
+      for (int k = 0; k < factors.x_factor; ++k) *out++ = in[x];
+    }
+    for (int k = 1; k < factors.y_factor; ++k) {
+      std::memcpy(first_line + static_cast<size_t>(k) * dst_pitch, first_line, sizeof(uint32_t) * out_w);
+    }
+  }
+}
+
+namespace {
+
+// a and b mixed with weight/256 of b; alpha is opaque.
+inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
+  const uint32_t keep = 256 - weight;
+  const uint32_t red_blue = (((a & 0xFF00FFu) * keep + (b & 0xFF00FFu) * weight) >> 8) & 0xFF00FFu;
+  const uint32_t green = (((a & 0x00FF00u) * keep + (b & 0x00FF00u) * weight) >> 8) & 0x00FF00u;
+  return 0xFF000000u | red_blue | green;
+}
+
+}  // namespace
+
+// Output pixel o samples the prescaled image (src * factor pixels) at u = (o + 0.5) * P / dst - 0.5,
+// between prescaled pixels floor(u) and floor(u) + 1, which belong to source pixels floor(u) / factor
+// and (floor(u) + 1) / factor. Exact integer arithmetic: u = num / den.
+void MonitorScaler::BuildTaps(int src, int factor, int dst, std::vector<Tap>& taps) {
+  const int64_t prescaled = int64_t{src} * factor;
+  const int64_t den = 2 * int64_t{dst};
+  taps.resize(static_cast<size_t>(dst));
+  for (int o = 0; o < dst; ++o) {
+    const int64_t num = (2 * int64_t{o} + 1) * prescaled - dst;
+    int64_t i0 = num >= 0 ? num / den : -((-num + den - 1) / den);
+    int64_t weight = ((num - i0 * den) * 256 + den / 2) / den;
+    if (weight == 256) {
+      ++i0;
+      weight = 0;
+    }
+    if (i0 < 0) {
+      i0 = 0;
+      weight = 0;
+    }
+    if (i0 >= prescaled - 1) {
+      i0 = prescaled - 1;
+      weight = 0;
+    }
+    Tap tap;
+    tap.first = static_cast<int>(i0 / factor);
+    tap.second = static_cast<int>((i0 + 1) / factor);
+    tap.weight = static_cast<uint32_t>(weight);
+    if (tap.second == tap.first || tap.second >= src) {
+      tap.second = tap.first;
+      tap.weight = 0;
+    }
+    taps[static_cast<size_t>(o)] = tap;
+  }
+}
+
+void MonitorScaler::Scale(const uint32_t* src, int src_w, int src_h, uint32_t* dst, int dst_pitch, int dst_w,
+                          int dst_h) {
+  if (src_w <= 0 || src_h <= 0 || dst_w <= 0 || dst_h <= 0) return;
+  if (src_w != src_w_ || src_h != src_h_ || dst_w != dst_w_ || dst_h != dst_h_) {
+    const Prescale factors = ChoosePrescale(src_w, src_h, dst_w, dst_h);
+    BuildTaps(src_w, factors.x_factor, dst_w, columns_);
+    BuildTaps(src_h, factors.y_factor, dst_h, rows_);
+    row_cache_.assign(static_cast<size_t>(src_h) * dst_w, 0);
+    src_w_ = src_w;
+    src_h_ = src_h;
+    dst_w_ = dst_w;
+    dst_h_ = dst_h;
+  }
+  for (int y = 0; y < src_h; ++y) {
+    const uint32_t* in = src + static_cast<size_t>(y) * src_w;
+    uint32_t* out = &row_cache_[static_cast<size_t>(y) * dst_w];
+    for (int x = 0; x < dst_w; ++x) {
+      const Tap& tap = columns_[static_cast<size_t>(x)];
+      out[x] = tap.weight == 0 ? in[tap.first] : Blend(in[tap.first], in[tap.second], tap.weight);
+    }
+  }
+  for (int y = 0; y < dst_h; ++y) {
+    const Tap& tap = rows_[static_cast<size_t>(y)];
+    uint32_t* out = dst + static_cast<size_t>(y) * dst_pitch;
+    const uint32_t* first = &row_cache_[static_cast<size_t>(tap.first) * dst_w];
+    if (tap.weight == 0) {
+      std::memcpy(out, first, sizeof(uint32_t) * dst_w);
+      continue;
+    }
+    const uint32_t* second = &row_cache_[static_cast<size_t>(tap.second) * dst_w];
+    for (int x = 0; x < dst_w; ++x) out[x] = Blend(first[x], second[x], tap.weight);
   }
 }

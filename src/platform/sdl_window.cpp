@@ -1,16 +1,23 @@
-// The window backend. The intro runs on its own thread against a monotonic clock; the main thread is
-// the monitor: it shows the adapter state that the intro thread latches at every emulated refresh it
-// waits through, and turns keyboard events into keys. Nothing the intro calls waits for the host's vsync.
+// The window backend. The intro runs on its own thread against a monotonic clock, sleeping to absolute
+// deadlines; the main thread is the monitor: it shows the adapter state that the intro thread latches
+// whenever one of its waits crosses into a new emulated refresh, and turns keyboard events into keys.
+// Nothing the intro calls waits for the host's vsync, and the monitor draws only when the picture changed
+// (a new latched state, a resize, the text cursor's blink).
 #include "platform/sdl_window.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -23,10 +30,23 @@
 #include "platform/display.h"
 #include "platform/monitor_image.h"
 #include "platform/process.h"
+#include "platform/sdl_keys.h"
 
 namespace {
 
 Uint32 wake_event = 0;
+
+void PushWake() {
+  SDL_Event event{};
+  event.type = wake_event;
+  SDL_PushEvent(&event);
+}
+
+int64_t RealtimeNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+}
 
 class WindowBackend : public Backend {
  public:
@@ -37,19 +57,22 @@ class WindowBackend : public Backend {
   }
 
   void WaitUntilNs(int64_t t_ns) override {
-    if (RetraceIndexAt(t_ns) != latched_refresh_) Latch(RetraceIndexAt(t_ns));
-    const auto deadline = start_ + std::chrono::nanoseconds(t_ns);
-    const auto since_epoch = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch());
-    timespec ts{static_cast<time_t>(since_epoch.count() / 1'000'000'000),
-                static_cast<long>(since_epoch.count() % 1'000'000'000)};
+    const int64_t refresh = RetraceIndexAt(std::max<int64_t>(t_ns, 0));
+    if (refresh != latched_refresh_) Latch(refresh);
+    // steady_clock is CLOCK_MONOTONIC: sleep to the absolute deadline, so wake-up delays never add up.
+    const auto deadline = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        (start_ + std::chrono::nanoseconds(t_ns)).time_since_epoch());
+    const timespec ts{static_cast<time_t>(deadline.count() / 1'000'000'000),
+                      static_cast<long>(deadline.count() % 1'000'000'000)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
     }
   }
 
   void WaitForKey() override {
-    Latch(RetraceIndexAt(NowNs()));
+    const int64_t refresh = RetraceIndexAt(NowNs());
+    if (refresh != latched_refresh_) Latch(refresh);
     std::unique_lock lock(key_mutex_);
-    key_cv_.wait_for(lock, std::chrono::milliseconds(20));
+    key_cv_.wait_for(lock, std::chrono::milliseconds(100), [] { return KeyWaiting(); });
   }
 
   void OnText(int /*row*/, std::string_view text, bool line_break) override {
@@ -60,97 +83,219 @@ class WindowBackend : public Backend {
 
   void OnVideoMode(uint8_t) override { Latch(RetraceIndexAt(NowNs())); }
 
-  void KeyPosted() { key_cv_.notify_all(); }
+  void OnPresent(uint32_t frame) override {
+    const int64_t now = NowNs();
+    if (frame == 1) first_present_ns_ = now;
+    last_present_ns_ = now;
+    presented_ = frame;
+  }
+
+  void KeyPosted() {
+    std::lock_guard lock(key_mutex_);
+    key_cv_.notify_all();
+  }
 
   // The main thread takes the latest latched state; false when nothing new arrived.
   bool TakeLatched(MonitorState& out) {
     std::lock_guard lock(latch_mutex_);
     if (latched_generation_ == taken_generation_) return false;
     taken_generation_ = latched_generation_;
+    const bool lit = out.cursor_lit;
     out = latched_;
+    out.cursor_lit = lit;
     return true;
   }
+
+  // Before the intro thread starts: the adapter as it is at power-on.
+  void LatchInitialState() { Latch(0); }
+
+  struct Stats {
+    uint32_t frames = 0;
+    int64_t first_present_ns = 0;
+    int64_t last_present_ns = 0;
+  };
+  Stats PresentStats() const { return Stats{presented_.load(), first_present_ns_.load(), last_present_ns_.load()}; }
 
  private:
   using Clock = std::chrono::steady_clock;
 
+  // A copy of what the adapter shows from now on; the main thread is woken only when it differs.
   void Latch(int64_t refresh) {
     latched_refresh_ = refresh;
+    CaptureMonitorState(scratch_);
     {
       std::lock_guard lock(latch_mutex_);
-      CaptureMonitorState(latched_);
+      if (latched_generation_ != 0 && SamePicture(scratch_, latched_)) return;
+      latched_ = scratch_;
       ++latched_generation_;
     }
-    SDL_Event event{};
-    event.type = wake_event;
-    SDL_PushEvent(&event);
+    PushWake();
   }
 
   const Clock::time_point start_;
   int64_t latched_refresh_ = -1;
+  MonitorState scratch_;
   std::mutex latch_mutex_;
   MonitorState latched_;
   uint64_t latched_generation_ = 0;
   uint64_t taken_generation_ = 0;
   std::mutex key_mutex_;
   std::condition_variable key_cv_;
+  std::atomic<uint32_t> presented_{0};
+  std::atomic<int64_t> first_present_ns_{0};
+  std::atomic<int64_t> last_present_ns_{0};
 };
-
-WindowBackend* window_backend = nullptr;
-std::atomic<int> intro_exit_code{-1};
 
 void QuitAtOnce(int) { _exit(kExitBreak); }
 
-// BIOS scan codes of the keys that have no character code.
-uint8_t ExtendedScanCode(SDL_Keycode sym) {
-  switch (sym) {
-    case SDLK_F1: return 0x3B; case SDLK_F2: return 0x3C; case SDLK_F3: return 0x3D; case SDLK_F4: return 0x3E;
-    case SDLK_F5: return 0x3F; case SDLK_F6: return 0x40; case SDLK_F7: return 0x41; case SDLK_F8: return 0x42;
-    case SDLK_F9: return 0x43; case SDLK_F10: return 0x44; case SDLK_F11: return 0x85; case SDLK_F12: return 0x86;
-    case SDLK_HOME: return 0x47; case SDLK_UP: return 0x48; case SDLK_PAGEUP: return 0x49;
-    case SDLK_LEFT: return 0x4B; case SDLK_RIGHT: return 0x4D; case SDLK_END: return 0x4F;
-    case SDLK_DOWN: return 0x50; case SDLK_PAGEDOWN: return 0x51; case SDLK_INSERT: return 0x52;
-    case SDLK_DELETE: return 0x53;
-    default: return 0;
+// Shows monitor states in the window: with a software renderer the whole scaling chain is done here at
+// the output size (the renderer then only copies); with a GPU renderer the integer prescale is done
+// here and the GPU does the linear fit.
+class Monitor {
+ public:
+  Monitor(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) == 0) {
+      software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::strcmp(info.name, "software") == 0;
+      max_texture_w_ = info.max_texture_width > 0 ? info.max_texture_width : 16384;
+      max_texture_h_ = info.max_texture_height > 0 ? info.max_texture_height : 16384;
+    }
+    // Software: the texture is copied 1:1 onto the window surface, so give it the surface's format.
+    const Uint32 window_format = SDL_GetWindowPixelFormat(window_);
+    if (software_ && (window_format == SDL_PIXELFORMAT_RGB888 || window_format == SDL_PIXELFORMAT_ARGB8888)) {
+      texture_format_ = window_format;
+    }
   }
-}
+  ~Monitor() {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  }
+  Monitor(const Monitor&) = delete;
+  Monitor& operator=(const Monitor&) = delete;
 
-// Turns a key press into a BIOS key; false for keys the BIOS keeps to itself (modifiers alone).
-bool TranslateKey(const SDL_Keysym& key, uint8_t& ch, uint8_t& scan) {
-  scan = static_cast<uint8_t>(key.scancode);
-  const bool shift = (key.mod & KMOD_SHIFT) != 0;
-  const bool ctrl = (key.mod & KMOD_CTRL) != 0;
-  const SDL_Keycode sym = key.sym;
-  if (sym >= SDLK_a && sym <= SDLK_z) {
-    ch = ctrl ? static_cast<uint8_t>(sym - SDLK_a + 1) : static_cast<uint8_t>(shift ? sym - 32 : sym);
+  void Show(const MonitorState& state) {
+    int src_w = 0, src_h = 0;
+    RenderMonitorImage(state, argb_, src_w, src_h);
+    int out_w = 0, out_h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0 || out_w <= 0 || out_h <= 0) return;
+    const PictureRect fit = FitPicture(out_w, out_h);
+    if (fit.w <= 0 || fit.h <= 0) return;
+
+    int tex_w = fit.w, tex_h = fit.h;
+    Prescale factors;
+    if (!software_) {
+      factors = ChoosePrescale(src_w, src_h, fit.w, fit.h);
+      while (factors.x_factor > 1 && src_w * factors.x_factor > max_texture_w_) --factors.x_factor;
+      while (factors.y_factor > 1 && src_h * factors.y_factor > max_texture_h_) --factors.y_factor;
+      tex_w = src_w * factors.x_factor;
+      tex_h = src_h * factors.y_factor;
+    }
+    if (!EnsureTexture(tex_w, tex_h)) return;
+    void* pixels = nullptr;
+    int pitch_bytes = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch_bytes) != 0) return;
+    auto* out = static_cast<uint32_t*>(pixels);
+    if (software_) {
+      scaler_.Scale(argb_.data(), src_w, src_h, out, pitch_bytes / 4, fit.w, fit.h);
+    } else {
+      PrescaleImage(argb_.data(), src_w, src_h, factors, out, pitch_bytes / 4);
+    }
+    SDL_UnlockTexture(texture_);
+
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    if (software_) {
+      // Only the letter-box bars: the picture covers the rest.
+      SDL_Rect bars[4];
+      int count = 0;
+      if (fit.y > 0) bars[count++] = SDL_Rect{0, 0, out_w, fit.y};
+      if (fit.y + fit.h < out_h) bars[count++] = SDL_Rect{0, fit.y + fit.h, out_w, out_h - fit.y - fit.h};
+      if (fit.x > 0) bars[count++] = SDL_Rect{0, fit.y, fit.x, fit.h};
+      if (fit.x + fit.w < out_w) bars[count++] = SDL_Rect{fit.x + fit.w, fit.y, out_w - fit.x - fit.w, fit.h};
+      if (count > 0) SDL_RenderFillRects(renderer_, bars, count);
+    } else {
+      SDL_RenderClear(renderer_);
+    }
+    const SDL_Rect target{fit.x, fit.y, fit.w, fit.h};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    SDL_RenderPresent(renderer_);
+    ++shown_;
+  }
+
+  uint64_t Shown() const { return shown_; }
+
+ private:
+  bool EnsureTexture(int w, int h) {
+    if (texture_ != nullptr && w == texture_w_ && h == texture_h_) return true;
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, texture_format_, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (texture_ == nullptr) return false;
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
+    texture_w_ = w;
+    texture_h_ = h;
     return true;
   }
-  if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) { ch = 13; return true; }
-  if (sym == SDLK_ESCAPE) { ch = 27; return true; }
-  if (sym == SDLK_BACKSPACE) { ch = 8; return true; }
-  if (sym == SDLK_TAB) { ch = 9; return true; }
-  if (sym >= 32 && sym < 127) { ch = static_cast<uint8_t>(sym); return true; }
-  if (const uint8_t extended = ExtendedScanCode(sym)) {
-    ch = 0;
-    scan = extended;
-    return true;
-  }
-  return false;
+
+  SDL_Window* window_;
+  SDL_Renderer* renderer_;
+  bool software_ = true;
+  int max_texture_w_ = 16384;
+  int max_texture_h_ = 16384;
+  Uint32 texture_format_ = SDL_PIXELFORMAT_ARGB8888;
+  SDL_Texture* texture_ = nullptr;
+  int texture_w_ = 0;
+  int texture_h_ = 0;
+  std::vector<uint32_t> argb_;
+  MonitorScaler scaler_;
+  uint64_t shown_ = 0;
+};
+
+struct RunStats {
+  bool enabled = false;
+  int64_t first_picture_ns = -1;  // on the backend's clock
+  int64_t first_picture_realtime_ns = 0;
+};
+
+void PrintStats(const RunStats& stats, const WindowBackend& backend, const Monitor& monitor) {
+  if (!stats.enabled) return;
+  const WindowBackend::Stats presents = backend.PresentStats();
+  const double span_s = static_cast<double>(presents.last_present_ns - presents.first_present_ns) / 1e9;
+  const double rate_hz = presents.frames > 1 && span_s > 0 ? (presents.frames - 1) / span_s : 0.0;
+  std::fprintf(stderr,
+               "window stats: frames %u over %.3f s, %.4f Hz (refresh %.4f Hz); pictures shown %llu; first picture "
+               "at %.1f ms (realtime %lld ns)\n",
+               presents.frames, span_s, rate_hz, kRefreshHz, static_cast<unsigned long long>(monitor.Shown()),
+               static_cast<double>(stats.first_picture_ns) / 1e6,
+               static_cast<long long>(stats.first_picture_realtime_ns));
 }
 
-SDL_Rect FitRect(int window_w, int window_h) {
-  // 320x200 at 4:3: the picture is as wide as 4/3 of its height.
-  int w = window_w, h = window_w * 3 / 4;
-  if (h > window_h) {
-    h = window_h;
-    w = window_h * 4 / 3;
-  }
-  return SDL_Rect{(window_w - w) / 2, (window_h - h) / 2, w, h};
+// Milliseconds until the text cursor's blink next changes, from the backend's clock.
+int MsUntilNextBlink(int64_t now_ns) {
+  const int64_t refresh = RetraceIndexAt(std::max<int64_t>(now_ns, 0));
+  const int64_t next = (refresh / kCursorBlinkRefreshes + 1) * kCursorBlinkRefreshes;
+  const int64_t wait_ns = RetraceStartNs(next) - now_ns;
+  return static_cast<int>(std::clamp<int64_t>((wait_ns + 999'999) / 1'000'000, 1, 1000));
 }
 
 }  // namespace
 
+WindowSize DefaultWindowSize(int usable_w, int usable_h) {
+  // Room for a title bar and a frame around the window.
+  constexpr int kFrameW = 16, kFrameH = 48;
+  const int room_w = usable_w - kFrameW, room_h = usable_h - kFrameH;
+  if (room_w >= 1280 && room_h >= 960) return WindowSize{1280, 960};
+  const int units = std::max(80, std::min(room_w / 4, room_h / 3));  // at least 320x240
+  return WindowSize{units * 4, units * 3};
+}
+
 int RunInWindow(void (*program)()) {
+  // SIGINT and SIGTERM end the process at once, also while SDL starts up.
+  std::signal(SIGINT, QuitAtOnce);
+  std::signal(SIGTERM, QuitAtOnce);
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  RunStats stats;
+  stats.enabled = std::getenv("INTRO_WINDOW_STATS") != nullptr;
+
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr,
                  "intro: no display available (%s); to run without a window use: introtool record PROGRAM_FILE "
@@ -158,103 +303,114 @@ int RunInWindow(void (*program)()) {
                  SDL_GetError());
     return 1;
   }
-  std::signal(SIGINT, QuitAtOnce);
-  std::signal(SIGTERM, QuitAtOnce);
   wake_event = SDL_RegisterEvents(1);
 
-  int window_w = 1280, window_h = 960;
-  SDL_DisplayMode desktop;
-  if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
-    while (window_w > 320 && (window_w > desktop.w * 9 / 10 || window_h > desktop.h * 9 / 10)) {
-      window_w -= 320;
-      window_h -= 240;
-    }
+  WindowSize size{1280, 960};
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    size = DefaultWindowSize(usable.w, usable.h);
   }
-  SDL_Window* window = SDL_CreateWindow("quorvantis", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window_w,
-                                        window_h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (window == nullptr) {
-    std::fprintf(stderr, "intro: cannot open a window (%s); to run without a window use: introtool record "
-                         "PROGRAM_FILE --out DIR\n", SDL_GetError());
+  SDL_Window* window = SDL_CreateWindow("quorvantis", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
+                                        size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  SDL_Renderer* renderer = nullptr;
+  if (window != nullptr) {
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (renderer == nullptr) {
+    std::fprintf(stderr,
+                 "intro: cannot open a window (%s); to run without a window use: introtool record PROGRAM_FILE "
+                 "--out DIR\n",
+                 SDL_GetError());
+    if (window != nullptr) SDL_DestroyWindow(window);
     SDL_Quit();
     return 1;
   }
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  SDL_SetWindowMinimumSize(window, 320, 240);
+  SDL_StopTextInput();
 
-  WindowBackend backend;
-  window_backend = &backend;
-  InstallBackend(&backend);
-  std::thread intro([program] {
+  std::atomic<int> exit_code{-1};
+  auto backend = std::make_unique<WindowBackend>();
+  InstallBackend(backend.get());
+  backend->LatchInitialState();
+  std::thread intro([program, &exit_code] {
+    // Wake-ups from the retrace waits land within microseconds of their deadline.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     int code = 0;
     try {
       program();
     } catch (const ProgramExit& exit) {
       code = exit.code;
     }
-    intro_exit_code = code;
-    SDL_Event event{};
-    event.type = wake_event;
-    SDL_PushEvent(&event);
+    exit_code = code;
+    PushWake();
   });
 
-  SDL_Texture* texture = nullptr;
-  int texture_w = 0, texture_h = 0;
-  MonitorState state;
-  std::vector<uint32_t> argb;
-  bool have_image = false;
-  bool fullscreen = false;
-  while (intro_exit_code.load() < 0) {
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, 100) != 0) {
-      do {
-        if (event.type == SDL_QUIT) {
-          std::fflush(stdout);
-          _exit(kExitBreak);
-        }
-        if (event.type == SDL_KEYDOWN) {
-          const SDL_Keysym& key = event.key.keysym;
-          if ((key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT)) {
-            fullscreen = !fullscreen;
-            SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-            continue;
+  {
+    Monitor monitor(window, renderer);
+    MonitorState state;
+    bool have_state = false;
+    bool fullscreen = false;
+    const auto quit = [&] {
+      PrintStats(stats, *backend, monitor);
+      _exit(kExitBreak);
+    };
+    while (exit_code.load() < 0) {
+      const int timeout_ms = have_state && state.mode != kModeGraphics ? MsUntilNextBlink(backend->NowNs()) : 1000;
+      bool dirty = false;
+      SDL_Event event;
+      for (int got = SDL_WaitEventTimeout(&event, timeout_ms); got != 0; got = SDL_PollEvent(&event)) {
+        switch (event.type) {
+          case SDL_QUIT: quit(); break;
+          case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit();
+            dirty = true;
+            break;
+          case SDL_KEYDOWN: {
+            const KeyPress press = TranslateKeyDown(event.key.keysym, event.key.repeat != 0);
+            switch (press.action) {
+              case KeyAction::kKey: PostKey(press.ch, press.scan); break;
+              case KeyAction::kBreak: PostBreak(); break;
+              case KeyAction::kToggleFullscreen:
+                fullscreen = !fullscreen;
+                SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                dirty = true;
+                break;
+              case KeyAction::kClose: quit(); break;
+              case KeyAction::kIgnore: break;
+            }
+            if (press.action == KeyAction::kKey || press.action == KeyAction::kBreak) backend->KeyPosted();
+            break;
           }
-          if (key.sym == SDLK_PAUSE && (key.mod & KMOD_CTRL)) {
-            PostBreak();
-          } else if (uint8_t ch, scan; TranslateKey(key, ch, scan)) {
-            PostKey(ch, scan);
-          }
-          backend.KeyPosted();
+          case SDL_RENDER_TARGETS_RESET:
+          case SDL_RENDER_DEVICE_RESET: dirty = true; break;
+          default: break;
         }
-      } while (SDL_PollEvent(&event) != 0);
-    }
-    if (backend.TakeLatched(state)) {
-      int w, h;
-      RenderMonitorImage(state, argb, w, h);
-      if (texture == nullptr || w != texture_w || h != texture_h) {
-        if (texture != nullptr) SDL_DestroyTexture(texture);
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-        texture_w = w;
-        texture_h = h;
       }
-      SDL_UpdateTexture(texture, nullptr, argb.data(), w * 4);
-      have_image = true;
+      if (backend->TakeLatched(state)) {
+        have_state = true;
+        dirty = true;
+      }
+      if (!have_state) continue;
+      if (state.mode != kModeGraphics) {
+        const bool lit = CursorLitAt(RetraceIndexAt(backend->NowNs()));
+        if (lit != state.cursor_lit) dirty = true;
+        state.cursor_lit = lit;
+      }
+      if (dirty) {
+        monitor.Show(state);
+        if (stats.first_picture_ns < 0) {
+          stats.first_picture_ns = backend->NowNs();
+          stats.first_picture_realtime_ns = RealtimeNs();
+        }
+      }
     }
-    if (have_image) {
-      int out_w, out_h;
-      SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
-      const SDL_Rect target = FitRect(out_w, out_h);
-      SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-      SDL_RenderClear(renderer);
-      SDL_RenderCopy(renderer, texture, nullptr, &target);
-      SDL_RenderPresent(renderer);
-    }
+    intro.join();
+    PrintStats(stats, *backend, monitor);
   }
-  intro.join();
   InstallBackend(nullptr);
-  if (texture != nullptr) SDL_DestroyTexture(texture);
   SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
   SDL_Quit();
-  return intro_exit_code.load();
+  return exit_code.load();
 }

@@ -1,6 +1,18 @@
 // The window backend: the adapter shown in an SDL window, keys from the keyboard, a real clock.
 #pragma once
 
-// Opens the window, runs program on its own thread and returns its exit code.
+// Opens the window, runs program on its own thread and returns its exit code. Closing the window,
+// Alt+F4, SIGINT and SIGTERM end the process at once with exit code 255 and no text.
 // Returns 1 with a one-line message on standard error when no display can be opened.
+// With INTRO_WINDOW_STATS set in the environment, a line of timing figures goes to standard error
+// at the end (presented frames, their rate, the first picture's time).
 int RunInWindow(void (*program)());
+
+struct WindowSize {
+  int w = 0;
+  int h = 0;
+  bool operator==(const WindowSize&) const = default;
+};
+// The window's opening size on a desktop whose usable area is usable_w x usable_h: 1280x960 when it
+// fits with room for the window frame, else the largest 4:3 size (a multiple of 4x3) that does.
+WindowSize DefaultWindowSize(int usable_w, int usable_h);

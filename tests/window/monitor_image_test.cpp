@@ -1,0 +1,262 @@
+// The monitor's picture: palette and text rendering, the 4:3 letter-box, the integer prescale and the
+// one-pass scaling chain checked against a plain two-step reference.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <vector>
+
+#include "platform/monitor_image.h"
+#include "platform/sdl_window.h"
+
+namespace {
+
+uint32_t Channel(uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
+
+TEST(MonitorImageTest, GraphicsPixelsTakeTheirDacColourWidenedToEightBits) {
+  MonitorState state;
+  state.mode = kModeGraphics;
+  state.palette[7] = DacColor{63, 32, 0};
+  state.palette[200] = DacColor{1, 16, 62};
+  state.pixels[0] = 7;
+  state.pixels[kScreenBytes - 1] = 200;
+  std::vector<uint32_t> argb;
+  int w = 0, h = 0;
+  RenderMonitorImage(state, argb, w, h);
+  ASSERT_EQ(w, 320);
+  ASSERT_EQ(h, 200);
+  EXPECT_EQ(argb[0], 0xFFFF8200u);                 // 63 -> 255, 32 -> 130, 0 -> 0
+  EXPECT_EQ(argb[kScreenBytes - 1], 0xFF0441FBu);  // 1 -> 4, 16 -> 65, 62 -> 251
+}
+
+TEST(MonitorImageTest, TextCursorLightsLinesThirteenAndFourteenOfItsCellInTheCellsForeground) {
+  MonitorState state;
+  state.mode = kModeText;
+  for (auto& cell : state.text) cell = TextCell{' ', 0x1E};  // yellow on blue
+  state.cursor_column = 79;
+  state.cursor_row = 24;
+  std::vector<uint32_t> argb;
+  int w = 0, h = 0;
+  const auto pixel = [&](int x, int y) { return argb[static_cast<size_t>(y) * w + x]; };
+  const uint32_t yellow = 0xFFFFFF55u, blue = 0xFF0000AAu;
+
+  state.cursor_lit = false;
+  RenderMonitorImage(state, argb, w, h);
+  ASSERT_EQ(w, kTextImageWidth);
+  ASSERT_EQ(h, kTextImageHeight);
+  EXPECT_EQ(pixel(719, 399 - 2), blue);
+
+  state.cursor_lit = true;
+  RenderMonitorImage(state, argb, w, h);
+  for (int dot = 0; dot < 9; ++dot) {
+    const int x = 79 * 9 + dot;
+    EXPECT_EQ(pixel(x, 24 * 16 + 12), blue) << dot;
+    EXPECT_EQ(pixel(x, 24 * 16 + 13), yellow) << dot;
+    EXPECT_EQ(pixel(x, 24 * 16 + 14), yellow) << dot;
+    EXPECT_EQ(pixel(x, 24 * 16 + 15), blue) << dot;
+  }
+  EXPECT_EQ(pixel(78 * 9 + 8, 24 * 16 + 13), blue);  // the cell to the left stays dark
+}
+
+TEST(MonitorImageTest, CursorBlinksEightRefreshesOnEightOff) {
+  for (int64_t k = 0; k < 64; ++k) EXPECT_EQ(CursorLitAt(k), (k % 16) < 8) << k;
+}
+
+TEST(MonitorImageTest, SamePictureLooksOnlyAtWhatTheModeShows) {
+  MonitorState a, b;
+  a.mode = b.mode = kModeGraphics;
+  b.text[5].ch = 'x';  // text memory is not on screen in graphics mode
+  b.cursor_row = 3;
+  EXPECT_TRUE(SamePicture(a, b));
+  b.palette[255].blue = 1;
+  EXPECT_FALSE(SamePicture(a, b));
+  b = a;
+  b.pixels[31999] = 1;
+  EXPECT_FALSE(SamePicture(a, b));
+
+  a.mode = b.mode = kModeText;
+  b = a;
+  b.pixels[0] = 9;  // graphics memory is not on screen in text mode
+  EXPECT_TRUE(SamePicture(a, b));
+  b.cursor_column = 1;
+  EXPECT_FALSE(SamePicture(a, b));
+  b = a;
+  b.text[1999].attr = 0x70;
+  EXPECT_FALSE(SamePicture(a, b));
+  b = a;
+  b.mode = kModeGraphics;
+  EXPECT_FALSE(SamePicture(a, b));
+}
+
+TEST(MonitorGeometryTest, PictureIsTheLargestCentredFourByThreeRectangle) {
+  struct Case {
+    int out_w, out_h;
+    PictureRect expected;
+  };
+  const Case cases[] = {
+      {640, 480, {0, 0, 640, 480}},       {1280, 960, {0, 0, 1280, 960}},     {1920, 1080, {240, 0, 1440, 1080}},
+      {800, 1000, {0, 200, 800, 600}},    {1921, 1440, {0, 0, 1920, 1440}},   {1366, 768, {171, 0, 1024, 768}},
+      {0, 480, {0, 0, 0, 0}},             {641, 480, {0, 0, 640, 480}},
+  };
+  for (const Case& c : cases) {
+    const PictureRect r = FitPicture(c.out_w, c.out_h);
+    EXPECT_EQ(r, c.expected) << c.out_w << "x" << c.out_h << " gave " << r.x << "," << r.y << " " << r.w << "x"
+                             << r.h;
+  }
+}
+
+TEST(MonitorGeometryTest, PrescaleIsTheSmallestIntegerThatReachesTheTarget) {
+  struct Case {
+    int src_w, src_h, target_w, target_h;
+    Prescale expected;
+  };
+  const Case cases[] = {
+      {320, 200, 1280, 960, {4, 5}}, {320, 200, 640, 480, {2, 3}},  {320, 200, 640, 400, {2, 2}},
+      {720, 400, 1280, 960, {2, 3}}, {720, 400, 640, 480, {1, 2}},  {320, 200, 200, 150, {1, 1}},
+      {320, 200, 1440, 1080, {5, 6}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChoosePrescale(c.src_w, c.src_h, c.target_w, c.target_h), c.expected)
+        << c.src_w << "x" << c.src_h << " -> " << c.target_w << "x" << c.target_h;
+  }
+}
+
+TEST(MonitorGeometryTest, WindowOpensAtTwelveEightyByNineSixtyOrTheLargestFourByThreeThatFits) {
+  struct Case {
+    int usable_w, usable_h;
+    WindowSize expected;
+  };
+  const Case cases[] = {
+      {1920, 1200, {1280, 960}}, {2560, 1440, {1280, 960}}, {1366, 728, {904, 678}},
+      {1280, 1024, {1264, 948}}, {1920, 1000, {1268, 951}}, {300, 200, {320, 240}},
+  };
+  for (const Case& c : cases) {
+    const WindowSize size = DefaultWindowSize(c.usable_w, c.usable_h);
+    EXPECT_EQ(size, c.expected) << c.usable_w << "x" << c.usable_h << " gave " << size.w << "x" << size.h;
+    EXPECT_EQ(size.w * 3, size.h * 4);
+  }
+}
+
+// Distinct colours everywhere: red from the column, green from the row, blue mixed.
+std::vector<uint32_t> PatternImage(int w, int h) {
+  std::vector<uint32_t> image(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      image[static_cast<size_t>(y) * w + x] = 0xFF000000u | (uint32_t((x * 37) & 0xFF) << 16) |
+                                              (uint32_t((y * 53) & 0xFF) << 8) | uint32_t((x * 11 + y * 7) & 0xFF);
+    }
+  }
+  return image;
+}
+
+// The chain done plainly: a prescaled copy, then a bilinear sample at each output pixel's centre.
+std::vector<uint32_t> ReferenceScale(const std::vector<uint32_t>& src, int src_w, int src_h, int dst_w, int dst_h) {
+  const Prescale f = ChoosePrescale(src_w, src_h, dst_w, dst_h);
+  const int pw = src_w * f.x_factor, ph = src_h * f.y_factor;
+  std::vector<uint32_t> big(static_cast<size_t>(pw) * ph);
+  PrescaleImage(src.data(), src_w, src_h, f, big.data(), pw);
+  std::vector<uint32_t> out(static_cast<size_t>(dst_w) * dst_h);
+  for (int y = 0; y < dst_h; ++y) {
+    const double v = std::clamp((y + 0.5) * ph / dst_h - 0.5, 0.0, ph - 1.0);
+    const int y0 = static_cast<int>(v), y1 = std::min(y0 + 1, ph - 1);
+    const double fy = v - y0;
+    for (int x = 0; x < dst_w; ++x) {
+      const double u = std::clamp((x + 0.5) * pw / dst_w - 0.5, 0.0, pw - 1.0);
+      const int x0 = static_cast<int>(u), x1 = std::min(x0 + 1, pw - 1);
+      const double fx = u - x0;
+      uint32_t pixel = 0xFF000000u;
+      for (int shift = 0; shift <= 16; shift += 8) {
+        const auto at = [&](int px, int py) { return double(Channel(big[size_t(py) * pw + px], shift)); };
+        const double top = at(x0, y0) * (1 - fx) + at(x1, y0) * fx;
+        const double bottom = at(x0, y1) * (1 - fx) + at(x1, y1) * fx;
+        pixel |= uint32_t(std::lround(top * (1 - fy) + bottom * fy)) << shift;
+      }
+      out[size_t(y) * dst_w + x] = pixel;
+    }
+  }
+  return out;
+}
+
+TEST(MonitorScalerTest, OnePassMatchesPrescaleThenLinearFitAtCommonSizes) {
+  struct Case {
+    int src_w, src_h, dst_w, dst_h;
+  };
+  const Case cases[] = {
+      {320, 200, 640, 480},  {320, 200, 1280, 960}, {320, 200, 1024, 768}, {320, 200, 800, 600},
+      {320, 200, 1440, 1080}, {320, 200, 640, 400},  {720, 400, 640, 480},  {720, 400, 1280, 960},
+      {320, 200, 333, 250},
+  };
+  MonitorScaler scaler;  // one scaler through all sizes: its tables must follow the geometry
+  for (const Case& c : cases) {
+    const auto src = PatternImage(c.src_w, c.src_h);
+    const auto expected = ReferenceScale(src, c.src_w, c.src_h, c.dst_w, c.dst_h);
+    std::vector<uint32_t> out(static_cast<size_t>(c.dst_w) * c.dst_h);
+    scaler.Scale(src.data(), c.src_w, c.src_h, out.data(), c.dst_w, c.dst_w, c.dst_h);
+    int worst = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+      ASSERT_EQ(out[i] >> 24, 0xFFu);
+      for (int shift = 0; shift <= 16; shift += 8) {
+        worst = std::max(worst, std::abs(int(Channel(out[i], shift)) - int(Channel(expected[i], shift))));
+      }
+    }
+    EXPECT_LE(worst, 2) << c.src_w << "x" << c.src_h << " -> " << c.dst_w << "x" << c.dst_h;
+  }
+}
+
+// Crisp at 4:3: at 640x480 and 1280x960 every source column is exactly 2 or 4 output columns, and between
+// two source rows at most one output row is a blend; every other row is one source row's own colours.
+TEST(MonitorScalerTest, ColumnsKeepEvenWidthsAndRowsBlendAtMostOneLineAtEachEdge) {
+  for (const int scale : {2, 4}) {
+    const int dst_w = 320 * scale, dst_h = 240 * scale;
+    const auto src = PatternImage(320, 200);
+    std::vector<uint32_t> out(static_cast<size_t>(dst_w) * dst_h);
+    MonitorScaler scaler;
+    scaler.Scale(src.data(), 320, 200, out.data(), dst_w, dst_w, dst_h);
+    for (int x = 0; x < dst_w; ++x) ASSERT_EQ(out[x], src[x / scale]) << "column " << x;
+    // Which source row each output row shows (-1: a blend), down column 0.
+    std::vector<int> source_row(dst_h, -1);
+    for (int y = 0; y < dst_h; ++y) {
+      for (int r = 0; r < 200; ++r) {
+        if (out[size_t(y) * dst_w] == src[size_t(r) * 320]) source_row[y] = r;
+      }
+    }
+    int expected_row = 0, pure_run = 0;
+    std::set<int> run_lengths;
+    for (int y = 0; y < dst_h; ++y) {
+      if (source_row[y] == -1) {
+        ASSERT_GT(y, 0);
+        ASSERT_NE(source_row[y - 1], -1) << "two blended rows in a row at " << y;
+        continue;
+      }
+      if (source_row[y] != expected_row) {
+        ASSERT_EQ(source_row[y], expected_row + 1) << "row " << y << " skips a source row";
+        run_lengths.insert(pure_run);
+        ++expected_row;
+        pure_run = 0;
+      }
+      ++pure_run;
+    }
+    EXPECT_EQ(expected_row, 199);
+    for (const int run : run_lengths) {
+      EXPECT_GE(run, scale * 6 / 5 - 1) << "scale " << scale;
+      EXPECT_LE(run, scale * 6 / 5 + 1) << "scale " << scale;
+    }
+  }
+}
+
+TEST(MonitorScalerTest, WritesOnlyTheTargetRectangleOfAWiderPitch) {
+  const auto src = PatternImage(320, 200);
+  const int pitch = 700;
+  std::vector<uint32_t> out(static_cast<size_t>(pitch) * 480, 0x12345678u);
+  MonitorScaler scaler;
+  scaler.Scale(src.data(), 320, 200, out.data(), pitch, 640, 480);
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 640; x < pitch; ++x) ASSERT_EQ(out[size_t(y) * pitch + x], 0x12345678u) << x << "," << y;
+  }
+  EXPECT_EQ(out[0], src[0]);
+  EXPECT_EQ(out[size_t(479) * pitch + 639], src[size_t(199) * 320 + 319]);
+}
+
+}  // namespace

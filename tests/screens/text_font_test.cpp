@@ -1,0 +1,122 @@
+// The text-mode font and the text screen as it is seen: the glyphs' shape rules, and the closing page
+// rendered as the monitor shows it (also written to /tmp/closing_page.png for a look).
+#include "platform/text_font.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "introtool/png_writer.h"
+#include "intro/closing_page.h"
+#include "platform/console.h"
+#include "platform/monitor_image.h"
+#include "screen_run.h"
+
+namespace {
+
+bool Lit(uint8_t ch, int row, int column) { return (TextFont8x16[ch][row] & (0x80 >> column)) != 0; }
+
+int LowestLitRow(uint8_t ch) {
+  int lowest = -1;
+  for (int row = 0; row < 16; ++row) lowest = TextFont8x16[ch][row] ? row : lowest;
+  return lowest;
+}
+
+int HighestLitRow(uint8_t ch) {
+  for (int row = 0; row < 16; ++row) {
+    if (TextFont8x16[ch][row]) return row;
+  }
+  return -1;
+}
+
+TEST(TextFontTest, EveryPrintableCharacterHasItsOwnGlyphAndTheRestAreBlank) {
+  std::set<std::array<uint8_t, 16>> seen;
+  for (int ch = 0; ch < 256; ++ch) {
+    const auto& glyph = TextFont8x16[ch];
+    const bool blank = glyph == std::array<uint8_t, 16>{};
+    if (ch > 32 && ch < 127) {
+      EXPECT_FALSE(blank) << "'" << static_cast<char>(ch) << "' is blank";
+      EXPECT_TRUE(seen.insert(glyph).second) << "'" << static_cast<char>(ch) << "' repeats another glyph";
+    } else {
+      EXPECT_TRUE(blank) << "code " << ch;
+    }
+  }
+}
+
+TEST(TextFontTest, GlyphsKeepClearOfTheCellEdgesExceptTheUnderscore) {
+  for (int ch = 33; ch < 127; ++ch) {
+    EXPECT_EQ(TextFont8x16[ch][15], 0) << "'" << static_cast<char>(ch) << "' touches the row below";
+    if (ch == '_') continue;
+    for (int row = 0; row < 16; ++row) EXPECT_FALSE(Lit(ch, row, 7)) << "'" << static_cast<char>(ch) << "' row " << row;
+  }
+}
+
+TEST(TextFontTest, CapitalsAndDigitsStandOnOneLineAndOnlyTheDescendersGoBelowIt) {
+  constexpr int kBaseline = 11;  // the last row of a capital
+  for (const char ch : std::string("ABCDEFGHIJKLMNOPRSTUVWXYZ0123456789")) {
+    EXPECT_EQ(HighestLitRow(ch), 2) << ch;
+    EXPECT_EQ(LowestLitRow(ch), kBaseline) << ch;
+  }
+  for (const char ch : std::string("acemnorsuvwxz")) {
+    EXPECT_EQ(HighestLitRow(ch), 5) << ch;
+    EXPECT_EQ(LowestLitRow(ch), kBaseline) << ch;
+  }
+  for (const char ch : std::string("gjpqy")) EXPECT_GE(LowestLitRow(ch), 13) << ch;
+  for (const char ch : std::string("bdhklt")) EXPECT_LT(HighestLitRow(ch), 5) << ch;
+}
+
+TEST(TextFontTest, TheLeftmostDotIsBit7) {
+  // 'L' has its stem on the left and its foot reaching right; '/' rises to the right.
+  EXPECT_TRUE(Lit('L', 5, 1));
+  EXPECT_FALSE(Lit('L', 5, 5));
+  EXPECT_TRUE(Lit('L', 11, 6));
+  EXPECT_TRUE(Lit('/', HighestLitRow('/'), 6));
+  EXPECT_TRUE(Lit('/', LowestLitRow('/'), 0));
+}
+
+void ClosingPageOnTextScreen() {
+  SetVideoMode(kModeText);
+  ClearTextScreen();
+  PrintClosingPage();
+}
+
+using TextScreenImageTest = ScreenTest;
+
+TEST_F(TextScreenImageTest, TheClosingPageRendersCellByCellInLightGreyOnBlack) {
+  HeadlessBackend backend(KeyScript{KeyScript::Trigger::kNever});
+  ASSERT_EQ(RunHeadless(backend, ClosingPageOnTextScreen), 0);
+  MonitorState state;
+  CaptureMonitorState(state);
+  std::vector<uint32_t> argb;
+  int width = 0;
+  int height = 0;
+  RenderMonitorImage(state, argb, width, height);
+  ASSERT_EQ(width, 720);
+  ASSERT_EQ(height, 400);
+  WriteRgbPng("/tmp/closing_page.png", width, height, argb.data());
+
+  const uint32_t black = 0xFF000000u;
+  const DacColor grey = StandardTextColours()[7];
+  const uint32_t light_grey = 0xFF000000u | uint32_t{WidenDacComponent(grey.red)} << 16 |
+                              uint32_t{WidenDacComponent(grey.green)} << 8 | WidenDacComponent(grey.blue);
+  for (int row = 0; row < kTextRows; ++row) {
+    for (int column = 0; column < kTextColumns; ++column) {
+      const uint8_t ch = TextMemory[row * kTextColumns + column].ch;
+      int lit = 0;
+      for (int line = 0; line < 16; ++line) {
+        for (int dot = 0; dot < 9; ++dot) {
+          const uint32_t pixel = argb[static_cast<size_t>(row * 16 + line) * width + column * 9 + dot];
+          ASSERT_TRUE(pixel == black || pixel == light_grey) << "row " << row << " column " << column;
+          const bool expected = dot < 8 && Lit(ch, line, dot);
+          ASSERT_EQ(pixel == light_grey, expected) << "'" << ch << "' row " << row << " column " << column;
+          lit += expected;
+        }
+      }
+      EXPECT_EQ(lit > 0, ch != ' ') << "row " << row << " column " << column;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// PauseMs on the virtual clock and on a clock that oversleeps, and the scripted key of the headless
+// backend.
+#include <vector>
+
+#include "fresh_platform.h"
+
+namespace {
+
+using VirtualClockTest = FreshPlatform;
+
+TEST_F(VirtualClockTest, PauseAdvancesExactlyItsLength) {
+  int64_t expected_ns = 0;
+  for (const uint16_t ms : {1, 5, 20, 1000, 0, 4000, 65535}) {
+    PauseMs(ms);
+    expected_ns += int64_t{ms} * 1'000'000;
+    EXPECT_EQ(backend.NowNs(), expected_ns) << "after PauseMs(" << ms << ")";
+  }
+}
+
+TEST_F(VirtualClockTest, APauseAfterARetraceWaitRunsItsFullLength) {
+  PauseMs(14);
+  WaitRetraceStart();  // retrace 1 starts at 14.268 ms, 0.27 ms after the pause ended
+  WaitRetraceEnd();
+  const int64_t before = backend.NowNs();
+  PauseMs(1);
+  EXPECT_EQ(backend.NowNs() - before, 1'000'000);
+}
+
+TEST_F(VirtualClockTest, PausesAreRecordedWithTheirStart) {
+  PauseMs(1000);
+  PauseMs(0);
+  PauseMs(5);
+  const auto& timeline = backend.Timeline();
+  ASSERT_EQ(timeline.size(), 2u);  // a pause of 0 does nothing
+  EXPECT_EQ(timeline[1].event, "pause");
+  EXPECT_EQ(timeline[1].value, 5);
+  EXPECT_EQ(timeline[1].t_ns, 1'000'000'000);
+}
+
+// A host clock whose sleeps always end late.
+class OversleepingBackend : public Backend {
+ public:
+  explicit OversleepingBackend(int64_t late_ns) : late_ns_(late_ns) {}
+  int64_t NowNs() override { return now_ns_; }
+  void WaitUntilNs(int64_t t_ns) override {
+    if (t_ns > now_ns_) now_ns_ = t_ns + late_ns_;
+  }
+  void WaitForKey() override { throw ProgramExit{1}; }
+  void Compute(int64_t ns) { now_ns_ += ns; }
+
+ private:
+  int64_t late_ns_;
+  int64_t now_ns_ = 0;
+};
+
+TEST(PauseDrift, ConsecutivePausesKeepToTheirDeadlinesOnALateClock) {
+  ResetConsole();
+  OversleepingBackend clock(300'000);  // every sleep ends 0.3 ms late
+  InstallBackend(&clock);
+  for (int i = 0; i < 1000; ++i) {
+    PauseMs(1);
+    clock.Compute(20'000);  // a little work between the pauses, as TypeText does
+  }
+  InstallBackend(nullptr);
+  // 1000 ms plus one lateness and one bit of work, not 1000 x 1.32 ms.
+  EXPECT_EQ(clock.NowNs(), 1'000'000'000 + 300'000 + 20'000);
+}
+
+TEST(PauseDrift, APauseAfterALongGapStartsFromNow) {
+  ResetConsole();
+  OversleepingBackend clock(0);
+  InstallBackend(&clock);
+  PauseMs(10);
+  clock.Compute(50'000'000);  // 50 ms of other work
+  PauseMs(10);
+  InstallBackend(nullptr);
+  EXPECT_EQ(clock.NowNs(), 70'000'000);
+}
+
+class ScriptedKeyTest : public FreshPlatform {
+ protected:
+  static KeyScript AtMs(int64_t ms) {
+    KeyScript keys;
+    keys.trigger = KeyScript::Trigger::kAtMs;
+    keys.at_ns = ms * 1'000'000;
+    keys.ch = 'k';
+    return keys;
+  }
+};
+
+class KeyAt1500Ms : public ScriptedKeyTest {
+ protected:
+  KeyAt1500Ms() { backend = HeadlessBackend(AtMs(1500)); }
+};
+
+TEST_F(KeyAt1500Ms, TheKeyIsPendingFromItsTimeEvenInsideAPause) {
+  PauseMs(1000);
+  EXPECT_FALSE(KeyWaiting());
+  PauseMs(1000);
+  EXPECT_TRUE(KeyWaiting());
+  EXPECT_EQ(backend.NowNs(), 2'000'000'000);
+  const auto& timeline = backend.Timeline();
+  ASSERT_EQ(timeline.size(), 3u);
+  EXPECT_EQ(timeline[2].event, "key_pending");
+  EXPECT_EQ(timeline[2].t_ns, 1'500'000'000);
+}
+
+TEST_F(KeyAt1500Ms, TakeKeyWaitsOnTheVirtualClockUntilTheKeyComes) {
+  EXPECT_EQ(TakeKey(), 'k');
+  EXPECT_EQ(backend.NowNs(), 1'500'000'000);
+}
+
+class KeyAfterFrame3 : public ScriptedKeyTest {
+ protected:
+  KeyAfterFrame3() {
+    KeyScript keys;
+    keys.after_frame = 3;
+    backend = HeadlessBackend(keys);
+  }
+};
+
+TEST_F(KeyAfterFrame3, TheKeyIsPendingRightAfterThatFrame) {
+  std::vector<uint8_t> frame(kScreenBytes, 1);
+  BackBuffer = frame.data();
+  std::vector<bool> waiting;
+  for (int i = 0; i < 4; ++i) {
+    waiting.push_back(KeyWaiting());
+    PresentFrame();
+  }
+  BackBuffer = nullptr;
+  EXPECT_EQ(waiting, (std::vector<bool>{false, false, false, true}));
+  EXPECT_EQ(TakeKey(), ' ');
+}
+
+TEST_F(VirtualClockTest, TakeKeyWithNoKeyEverComingEndsTheRun) {
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(TakeKey(), ProgramExit);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("never sends"), std::string::npos);
+}
+
+}  // namespace

@@ -89,7 +89,7 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
 std::vector<std::string> CheckPicture(const std::string& path, ImageSlot slot, const std::vector<uint8_t>& bytes) {
   const int s = static_cast<int>(slot);
   const SlotGeometry& g = kSlotGeometry[s];
-  const std::string role = std::string("a ") + kSlotNames[s] + " picture";
+  const std::string role = std::string("the ") + kSlotNames[s] + " picture";
   std::vector<std::string> problems;
   auto problem = [&](const std::string& what) { problems.push_back(Describe(path, what)); };
   if (bytes.size() != static_cast<size_t>(g.picture_bytes)) {
@@ -98,7 +98,7 @@ std::vector<std::string> CheckPicture(const std::string& path, ImageSlot slot, c
     if (bytes.size() < static_cast<size_t>(kPictureHeaderBytes)) return problems;
   }
   if (bytes[0] != 'B' || bytes[1] != 'M') problem("no BMP signature \"BM\"");
-  if (U32(bytes, 2) != bytes.size()) problem("header's file size " + std::to_string(U32(bytes, 2)) + " differs from the file's");
+  if (bytes.size() == static_cast<size_t>(g.picture_bytes) && U32(bytes, 2) != bytes.size()) problem("header's file size " + std::to_string(U32(bytes, 2)) + " differs from the file's");
   if (U32(bytes, 10) != static_cast<uint32_t>(kPictureHeaderBytes)) {
     problem("pixel data starts at " + std::to_string(U32(bytes, 10)) + ", not 1078");
   }

@@ -1,0 +1,263 @@
+// The window backend under SDL's dummy video driver: key presses turned into BIOS keys, synthetic
+// events that end the animation or break it, the hotkeys that never become keys, and the ways the
+// process ends at once (run in forked children).
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/console.h"
+#include "platform/display.h"
+#include "platform/process.h"
+#include "platform/sdl_keys.h"
+#include "platform/sdl_window.h"
+
+namespace {
+
+SDL_Keysym Sym(SDL_Keycode sym, Uint16 mod = KMOD_NONE, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN) {
+  SDL_Keysym key{};
+  key.sym = sym;
+  key.mod = mod;
+  key.scancode = scancode;
+  return key;
+}
+
+TEST(TranslateKeyTest, KeyPressesBecomeBiosKeysAndHotkeysStayWithTheWindow) {
+  struct Case {
+    const char* name;
+    SDL_Keysym key;
+    bool repeat;
+    KeyAction action;
+    uint8_t ch;
+    uint8_t scan;  // checked for keys without a character code
+  };
+  const Case cases[] = {
+      {"a", Sym(SDLK_a), false, KeyAction::kKey, 'a', 0},
+      {"shift a", Sym(SDLK_a, KMOD_LSHIFT), false, KeyAction::kKey, 'A', 0},
+      {"caps a", Sym(SDLK_a, KMOD_CAPS), false, KeyAction::kKey, 'A', 0},
+      {"caps shift a", Sym(SDLK_a, KMOD_CAPS | KMOD_RSHIFT), false, KeyAction::kKey, 'a', 0},
+      {"space", Sym(SDLK_SPACE), false, KeyAction::kKey, ' ', 0},
+      {"shift 1", Sym(SDLK_1, KMOD_LSHIFT), false, KeyAction::kKey, '!', 0},
+      {"shift slash", Sym(SDLK_SLASH, KMOD_LSHIFT), false, KeyAction::kKey, '?', 0},
+      {"enter", Sym(SDLK_RETURN), false, KeyAction::kKey, 13, 0},
+      {"escape", Sym(SDLK_ESCAPE), false, KeyAction::kKey, 27, 0},
+      {"ctrl c is a key, not the break", Sym(SDLK_c, KMOD_LCTRL), false, KeyAction::kKey, 3, 0},
+      {"F1", Sym(SDLK_F1), false, KeyAction::kKey, 0, 0x3B},
+      {"up", Sym(SDLK_UP), false, KeyAction::kKey, 0, 0x48},
+      {"alt x", Sym(SDLK_x, KMOD_LALT), false, KeyAction::kKey, 0, 0x2D},
+      {"repeat of a held key", Sym(SDLK_b), true, KeyAction::kKey, 'b', 0},
+      {"ctrl pause", Sym(SDLK_PAUSE, KMOD_RCTRL), false, KeyAction::kBreak, 3, 0},
+      {"ctrl break scancode", Sym(SDLK_UNKNOWN, KMOD_LCTRL, SDL_SCANCODE_PAUSE), false, KeyAction::kBreak, 3, 0},
+      {"pause alone", Sym(SDLK_PAUSE), false, KeyAction::kIgnore, 0, 0},
+      {"alt enter", Sym(SDLK_RETURN, KMOD_LALT), false, KeyAction::kToggleFullscreen, 0, 0},
+      {"alt keypad enter", Sym(SDLK_KP_ENTER, KMOD_RALT), false, KeyAction::kToggleFullscreen, 0, 0},
+      {"alt enter held", Sym(SDLK_RETURN, KMOD_LALT), true, KeyAction::kIgnore, 0, 0},
+      {"alt F4", Sym(SDLK_F4, KMOD_LALT), false, KeyAction::kClose, 0, 0},
+      {"shift alone", Sym(SDLK_LSHIFT, KMOD_LSHIFT), false, KeyAction::kIgnore, 0, 0},
+      {"alt alone", Sym(SDLK_LALT, KMOD_LALT), false, KeyAction::kIgnore, 0, 0},
+      {"super e", Sym(SDLK_e, KMOD_LGUI), false, KeyAction::kIgnore, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const KeyPress press = TranslateKeyDown(c.key, c.repeat);
+    EXPECT_EQ(press.action, c.action) << c.name;
+    if (c.action == KeyAction::kKey || c.action == KeyAction::kBreak) {
+      EXPECT_EQ(press.ch, c.ch) << c.name;
+    }
+    if (c.action == KeyAction::kKey && c.ch == 0) {
+      EXPECT_EQ(press.scan, c.scan) << c.name;
+    }
+  }
+}
+
+void PushKeyDown(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.state = SDL_PRESSED;
+  event.key.keysym = Sym(sym, mod);
+  SDL_PushEvent(&event);
+}
+
+// What a program run in the window saw; the programs are plain functions, so they report here.
+struct Seen {
+  uint32_t frames_when_key_pending = 0;
+  std::vector<int> codes;
+};
+Seen seen;
+int push_after_frames = 0;
+std::vector<std::pair<SDL_Keycode, Uint16>> presses;
+
+// The frame loop's shape: frames until a key is pending, the presses pushed once enough frames went by.
+void AnimateUntilKey() {
+  SetVideoMode(kModeGraphics);
+  static uint8_t frame[kScreenBytes];
+  BackBuffer = frame;
+  uint32_t frames = 0;
+  while (!KeyWaiting()) {
+    if (frames == static_cast<uint32_t>(push_after_frames)) {
+      for (const auto& [sym, mod] : presses) PushKeyDown(sym, mod);
+    }
+    frame[frames % kScreenBytes] = static_cast<uint8_t>(frames);
+    WaitRetraceStart();
+    WaitRetraceEnd();
+    PresentFrame();
+    ++frames;
+    if (frames > 70 * 20) EndProgram(99);  // the key never came
+  }
+  seen.frames_when_key_pending = frames;
+}
+
+void AnimateThenTakeAllKeys() {
+  AnimateUntilKey();
+  SetVideoMode(kModeText);
+  PauseMs(30);  // the monitor shows the text page and its cursor meanwhile
+  while (KeyWaiting()) seen.codes.push_back(TakeKey());
+  EndProgram(0);
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ResetDisplay();
+    ResetConsole();
+    ResetHeap();
+    seen = {};
+    push_after_frames = 0;
+    presses.clear();
+  }
+  void TearDown() override { BackBuffer = nullptr; }
+};
+
+TEST_F(WindowTest, AKeyPressEndsTheAnimationAndStaysPendingUntilTaken) {
+  push_after_frames = 5;
+  presses = {{SDLK_x, KMOD_NONE}};
+  EXPECT_EQ(RunInWindow(AnimateThenTakeAllKeys), 0);
+  EXPECT_GE(seen.frames_when_key_pending, 6u);
+  EXPECT_EQ(seen.codes, (std::vector<int>{'x'}));
+}
+
+TEST_F(WindowTest, ExtendedKeyGivesZeroThenItsScanCode) {
+  presses = {{SDLK_F10, KMOD_NONE}};
+  EXPECT_EQ(RunInWindow(AnimateThenTakeAllKeys), 0);
+  EXPECT_EQ(seen.codes, (std::vector<int>{0, 0x44}));
+}
+
+TEST_F(WindowTest, AltEnterAndModifiersAloneAreNotKeys) {
+  push_after_frames = 2;
+  presses = {{SDLK_RETURN, KMOD_LALT}, {SDLK_LSHIFT, KMOD_LSHIFT}, {SDLK_RETURN, KMOD_LALT}, {SDLK_q, KMOD_NONE}};
+  EXPECT_EQ(RunInWindow(AnimateThenTakeAllKeys), 0);
+  EXPECT_EQ(seen.codes, (std::vector<int>{'q'}));
+}
+
+TEST_F(WindowTest, CtrlPauseIsTheBreakKeystroke) {
+  presses = {{SDLK_PAUSE, KMOD_LCTRL}};
+  // The break ends the loop like any key; taking it acts on the break request: exit code 255.
+  EXPECT_EQ(RunInWindow(AnimateThenTakeAllKeys), kExitBreak);
+  EXPECT_GE(seen.frames_when_key_pending, 1u);
+  EXPECT_TRUE(seen.codes.empty());
+}
+
+// Runs body in a forked child with its standard output and error captured; returns the wait status.
+struct ChildResult {
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  return text;
+}
+
+ChildResult RunChild(void (*body)()) {
+  int out[2], err[2];
+  EXPECT_EQ(pipe(out), 0);
+  EXPECT_EQ(pipe(err), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    close(out[0]);
+    close(err[0]);
+    alarm(20);  // a child that hangs dies of the alarm and fails the test
+    body();
+    _exit(77);
+  }
+  close(out[1]);
+  close(err[1]);
+  ChildResult result;
+  result.out = ReadAll(out[0]);
+  result.err = ReadAll(err[0]);
+  close(out[0]);
+  close(err[0]);
+  waitpid(pid, &result.status, 0);
+  return result;
+}
+
+// A program that ends itself through the given host event, then keeps waiting as the intro would.
+void (*ending)() = nullptr;
+void WaitOnAfterEnding() {
+  SetVideoMode(kModeGraphics);
+  PauseMs(20);
+  ending();
+  for (;;) PauseMs(1000);
+}
+
+void PushQuit() {
+  SDL_Event event{};
+  event.type = SDL_QUIT;
+  SDL_PushEvent(&event);
+}
+void PushWindowClose() {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = SDL_WINDOWEVENT_CLOSE;
+  SDL_PushEvent(&event);
+}
+void PushAltF4() { PushKeyDown(SDLK_F4, KMOD_LALT); }
+void RaiseSigint() { kill(getpid(), SIGINT); }
+void RaiseSigterm() { kill(getpid(), SIGTERM); }
+
+TEST_F(WindowTest, ClosingTheWindowOrASignalEndsTheProcessAtOnceWith255AndNoText) {
+  struct Case {
+    const char* name;
+    void (*end)();
+  };
+  const Case cases[] = {{"quit event", PushQuit},   {"window close", PushWindowClose}, {"alt F4", PushAltF4},
+                        {"SIGINT", RaiseSigint},    {"SIGTERM", RaiseSigterm}};
+  for (const Case& c : cases) {
+    ending = c.end;
+    const ChildResult child = RunChild([] { _exit(RunInWindow(WaitOnAfterEnding)); });
+    ASSERT_TRUE(WIFEXITED(child.status)) << c.name << ": status " << child.status;
+    EXPECT_EQ(WEXITSTATUS(child.status), kExitBreak) << c.name;
+    EXPECT_EQ(child.out, "") << c.name;
+    EXPECT_EQ(child.err, "") << c.name;
+  }
+}
+
+TEST_F(WindowTest, WithoutADisplayOneLineNamesTheCauseAndTheHeadlessWay) {
+  const ChildResult child = RunChild([] {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    _exit(RunInWindow([] { EndProgram(0); }));
+  });
+  ASSERT_TRUE(WIFEXITED(child.status));
+  EXPECT_EQ(WEXITSTATUS(child.status), 1);
+  EXPECT_EQ(child.out, "");
+  ASSERT_FALSE(child.err.empty());
+  EXPECT_EQ(child.err.find('\n'), child.err.size() - 1) << child.err;
+  EXPECT_NE(child.err.find("no display"), std::string::npos) << child.err;
+  EXPECT_NE(child.err.find("introtool record"), std::string::npos) << child.err;
+}
+
+}  // namespace

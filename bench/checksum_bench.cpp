@@ -1,0 +1,102 @@
+// The release check's speed from the page cache: VerifyRelease reading 1 MiB blocks, next to a fold
+// that makes one 4-byte read request per group, as the check was first written.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "integrity/checksum.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "resources/trailer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A release file of `bytes` pseudo-random bytes in a temp folder, read once so it sits in the page cache.
+fs::path MakeReleaseFile(const std::string& name, size_t bytes) {
+  const fs::path path = fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
+  std::vector<uint8_t> data(bytes);
+  uint32_t state = 12345;
+  for (auto& b : data) {
+    state = state * 1664525u + 1013904223u;
+    b = static_cast<uint8_t>(state >> 24);
+  }
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), data.size());
+  return path;
+}
+
+// A program file in memory whose trailer lists `name` with an expected value that never matches.
+void MountProgramListing(const std::string& name) {
+  std::vector<uint8_t> file(200, 0);
+  std::array<uint8_t, kReleaseListBytes> plain = BuildReleaseList({name});
+  const auto stored = ScrambleReleaseList(plain);
+  std::copy(stored.begin(), stored.end(), file.end() - kTrailerBytes + kTrailerListOffset);
+  MountMemoryFile("/memory/bench_program", file);
+  SetProgramPath("/memory/bench_program");
+}
+
+void BM_VerifyReleaseBlocks(benchmark::State& state) {
+  const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
+  const fs::path path = MakeReleaseFile("bench_block", bytes);
+  const auto previous = fs::current_path();
+  fs::current_path(path.parent_path());
+  MountProgramListing(path.filename().string().substr(0, 12));
+  // The listed name is cut to 12 characters: give the file that name too.
+  const fs::path listed = path.parent_path() / path.filename().string().substr(0, 12);
+  if (listed != path) fs::rename(path, listed);
+  for (auto _ : state) {
+    ResetChecksum();
+    benchmark::DoNotOptimize(VerifyRelease());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+  fs::current_path(previous);
+  fs::remove(listed);
+  UnmountMemoryFiles();
+}
+BENCHMARK(BM_VerifyReleaseBlocks)->Arg(256)->Unit(benchmark::kMillisecond);
+
+void BM_FourByteReadFold(benchmark::State& state) {
+  const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
+  const fs::path path = MakeReleaseFile("bench_4byte", bytes);
+  for (auto _ : state) {
+    FileHandle file = OpenFile(path.string());
+    int64_t remaining = FileSize(file);
+    ChecksumFold fold;
+    uint8_t group[4];
+    while (remaining > 4) {
+      FileRead(file, group, 4);
+      fold.Update(group, 4);
+      remaining -= 4;
+    }
+    if (remaining > 0) {
+      FileRead(file, group, static_cast<size_t>(remaining));
+      fold.Update(group, static_cast<size_t>(remaining));
+    }
+    fold.EndFile();
+    FileClose(file);
+    benchmark::DoNotOptimize(fold.Value());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+  fs::remove(path);
+}
+BENCHMARK(BM_FourByteReadFold)->Arg(8)->Unit(benchmark::kMillisecond);
+
+void BM_FoldInMemory(benchmark::State& state) {
+  std::vector<uint8_t> data(static_cast<size_t>(state.range(0)) << 20, 0x5A);
+  for (auto _ : state) {
+    ChecksumFold fold;
+    fold.FoldFile(data.data(), data.size());
+    benchmark::DoNotOptimize(fold.Value());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
+}
+BENCHMARK(BM_FoldInMemory)->Arg(64)->Unit(benchmark::kMillisecond);
+
+}  // namespace

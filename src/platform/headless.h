@@ -22,7 +22,7 @@ struct KeyScript {
 struct TimelineEvent {
   int64_t t_ns = 0;
   std::string event;  // mode, palette, pause, present, key_pending, key_take, text, exit
-  int64_t value = 0;  // mode, count, ms, frame, code or row
+  int64_t value = 0;  // mode, count, ms, frame, code or row (1-based: the cursor's row when the write began)
   std::string text;   // for text events
 };
 
@@ -33,6 +33,9 @@ class HeadlessBackend : public Backend {
   int64_t NowNs() override { return now_ns_; }
   void WaitUntilNs(int64_t t_ns) override;
   void PumpInput() override;
+  // TakeKey with no key pending: with a key due at a virtual time, the clock moves on to it; when the
+  // script can never deliver one, a one-line message on standard error and the run ends with code 1
+  // (the intro itself would wait silently for ever).
   void WaitForKey() override;
 
   void OnVideoMode(uint8_t mode) override;

@@ -1,0 +1,168 @@
+// The integrity picture: a hexagon mesh over a deep blue field at the top, a dark console panel for
+// the typed heading, the progress bar and the verdict, and below it a shield with a padlock standing on
+// a perspective grid that a scan beam sweeps across.
+#include <algorithm>
+#include <cmath>
+
+#include "art.h"
+#include "shield.h"
+
+namespace artgen {
+
+namespace {
+
+constexpr int kWidth = 257;
+constexpr int kHeight = 200;
+// The panel under the texts (picture column = screen column - 30).
+constexpr int kPanelLeft = 0;
+constexpr int kPanelRight = 241;
+constexpr int kPanelTop = 42;
+constexpr int kPanelBottom = 123;
+// The groove the progress bar fills: the bar covers picture columns 3..230 of rows 80..82.
+constexpr int kGrooveLeft = 1;
+constexpr int kGrooveRight = 232;
+constexpr int kGrooveTop = 78;
+constexpr int kGrooveBottom = 84;
+constexpr int kHorizon = 132;
+constexpr int kScanRow = 170;
+
+// Distance to the nearest edge of a pointy-topped hexagon mesh of corner radius r (positive inside).
+float HexEdge(float x, float y, float r) {
+  const float w = r * 1.7320508f;
+  const float row_h = r * 1.5f;
+  float best = 1e9f;
+  const int row0 = static_cast<int>(std::floor(y / row_h));
+  for (int row = row0 - 1; row <= row0 + 1; ++row) {
+    const float off = (row & 1) ? w * 0.5f : 0.0f;
+    const int col0 = static_cast<int>(std::floor((x - off) / w));
+    for (int col = col0 - 1; col <= col0 + 1; ++col) {
+      const float dx = std::abs(x - (col * w + off));
+      const float dy = std::abs(y - row * row_h);
+      best = std::min(best, std::max(dx, dx * 0.5f + dy * 0.8660254f));
+    }
+  }
+  return r * 0.8660254f - best;
+}
+
+}  // namespace
+
+Picture PaintIntegrity() {
+  Picture p(kWidth, kHeight);
+  p.colours[0] = {0, 0};
+  const Ramp field = p.AddRamp(24, {{0, 2}, {1, 7}, {3, 14}, {6, 20}});
+  const Ramp mesh = p.AddRamp(24, {{1, 8}, {8, 24}, {24, 44}, {44, 60}});
+  const Ramp panel = p.AddRamp(8, {{0, 1}, {1, 5}});
+  const Ramp frame = p.AddRamp(16, {{3, 12}, {14, 32}, {34, 54}, {54, 63}});
+  const Ramp grid = p.AddRamp(24, {{1, 6}, {6, 20}, {22, 42}, {44, 58}});
+  const Ramp beam = p.AddRamp(24, {{2, 10}, {14, 34}, {40, 58}, {60, 63}});
+  const Ramp rim = p.AddRamp(24, {{1, 6}, {6, 22}, {24, 46}, {50, 62}});
+  const Ramp face = p.AddRamp(24, {{1, 8}, {4, 20}, {10, 34}, {22, 46}});
+  const Ramp emblem = p.AddRamp(24, {{6, 10}, {26, 30}, {48, 48}, {62, 60}});
+  const uint8_t ink = p.AddColour({0, 2});
+  const uint8_t groove = p.AddColour({0, 0.6f});
+  constexpr uint8_t kYellow = 255;  // the loader makes entry 255 yellow, the colour of the typed text
+
+  // The field: deep blue, lighter towards the horizon, with the hexagon mesh fading out downwards.
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const float fy = static_cast<float>(y);
+      const float fx = static_cast<float>(x);
+      float t = 0.25f + 0.6f * SmoothStep(20, static_cast<float>(kHorizon), fy);
+      if (y > kHorizon) t = 0.55f - 0.4f * SmoothStep(kHorizon, kHeight, fy);
+      // Edge fade into colour 0, so the picture sits in the dark screen.
+      const float edge = std::min(fx, static_cast<float>(kWidth - 1) - fx);
+      const float fade = SmoothStep(0, 14, edge);
+      p.At(x, y) = field.At(t * fade, x, y);
+      if (y < kPanelTop) {
+        const float e = HexEdge(fx + 3, fy + 2, 11);
+        const float strength = (1.0f - SmoothStep(4, static_cast<float>(kPanelTop), fy)) * fade;
+        const float glow = 0.5f + 0.5f * std::sin(fx / 23.0f + fy / 17.0f);
+        if (e < 1.0f) p.At(x, y) = mesh.At(strength * (0.45f + 0.5f * glow), x, y);
+        else if (e < 2.2f) p.At(x, y) = mesh.At(strength * 0.22f * glow, x, y);
+      }
+    }
+  }
+
+  // The perspective floor under the horizon.
+  const float vanish_x = 128;
+  for (int y = kHorizon + 1; y < kHeight; ++y) {
+    const float depth = static_cast<float>(y - kHorizon);  // 1 .. 67
+    const float z = 600.0f / depth;  // distance into the floor
+    for (int x = 0; x < kWidth; ++x) {
+      const float world_x = (static_cast<float>(x) - vanish_x) * z / 100.0f;
+      const float fx = static_cast<float>(x);
+      const float edge = std::min(fx, static_cast<float>(kWidth - 1) - fx);
+      const float fade = SmoothStep(0, 14, edge) * SmoothStep(0, 30, depth);
+      const float gx = std::abs(world_x / 4.0f - std::round(world_x / 4.0f)) * 4.0f * 100.0f / z;
+      const float gz = std::abs(z / 24.0f - std::round(z / 24.0f)) * 24.0f * depth * depth / 600.0f;
+      const float line = std::max(1.0f - gx, 1.0f - gz);
+      if (line > 0.0f) p.At(x, y) = grid.At(Clamp01(line) * (0.25f + 0.6f * fade), x, y);
+    }
+  }
+
+  // The scan beam crossing the floor, with its glow above and below.
+  for (int y = kScanRow - 6; y <= kScanRow + 6; ++y) {
+    const float glow = std::exp(-std::abs(static_cast<float>(y - kScanRow)) * 0.55f);
+    for (int x = 0; x < kWidth; ++x) {
+      const float fx = static_cast<float>(x);
+      const float edge = std::min(fx, static_cast<float>(kWidth - 1) - fx);
+      const float fade = SmoothStep(0, 24, edge);
+      const float t = glow * fade * (0.85f + 0.15f * std::sin(fx / 5.0f));
+      if (t > 0.12f) p.At(x, y) = beam.At(t, x, y);
+    }
+  }
+
+  // The console panel: dark, with a thin frame and bright corner brackets.
+  for (int y = kPanelTop; y <= kPanelBottom; ++y) {
+    for (int x = kPanelLeft; x <= kPanelRight; ++x) {
+      const bool border = y == kPanelTop || y == kPanelBottom || x == kPanelLeft || x == kPanelRight;
+      const float v = static_cast<float>(y - kPanelTop) / (kPanelBottom - kPanelTop);
+      p.At(x, y) = border ? frame.At(0.25f + 0.2f * (1.0f - v), x, y) : panel.At(0.9f - 0.8f * v, x, y);
+    }
+  }
+  for (int i = 0; i < 12; ++i) {
+    const float t = 1.0f - i / 14.0f;
+    for (const int x : {kPanelLeft + i, kPanelRight - i}) {
+      p.At(x, kPanelTop) = frame.Flat(t);
+      p.At(x, kPanelBottom) = frame.Flat(t * 0.8f);
+    }
+    for (const int y : {kPanelTop + i, kPanelBottom - i}) {
+      p.At(kPanelLeft, y) = frame.Flat(t);
+      p.At(kPanelRight, y) = frame.Flat(t * 0.8f);
+    }
+  }
+  // A faint rule under the heading line and the groove for the bar with ticks every 16 columns.
+  for (int x = 3; x <= 234; x += 2) p.At(x, 60) = frame.Flat(0.12f);
+  for (int y = kGrooveTop; y <= kGrooveBottom; ++y) {
+    for (int x = kGrooveLeft; x <= kGrooveRight; ++x) {
+      const bool border = y == kGrooveTop || y == kGrooveBottom || x == kGrooveLeft || x == kGrooveRight;
+      p.At(x, y) = border ? frame.Flat(y == kGrooveTop ? 0.1f : 0.35f) : groove;
+    }
+  }
+  for (int x = 3; x <= 230; ++x) {
+    if (((x + 30) & 15) == 0) {
+      p.At(x, kGrooveBottom + 2) = frame.Flat(0.4f);
+      p.At(x, kGrooveBottom + 3) = frame.Flat(0.25f);
+    }
+  }
+  // Status lights in the panel's top right corner.
+  for (int i = 0; i < 3; ++i) {
+    const int x = 222 + 6 * i;
+    p.At(x, 46) = i == 2 ? kYellow : frame.Flat(0.5f);
+    p.At(x + 1, 46) = i == 2 ? kYellow : frame.Flat(0.5f);
+  }
+
+  ShieldStyle shield;
+  shield.centre_x = 200;
+  shield.top = 128;
+  shield.half_width = 30;
+  shield.height = 68;
+  shield.rim = rim;
+  shield.face = face;
+  shield.emblem = emblem;
+  shield.ink = ink;
+  PaintShield(p, shield);
+  return p;
+}
+
+}  // namespace artgen

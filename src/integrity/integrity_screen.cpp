@@ -4,6 +4,7 @@
 #include "integrity/integrity_screen.h"
 
 #include <string>
+#include <string_view>
 
 #include "font/font.h"
 #include "integrity/checksum.h"
@@ -32,6 +33,11 @@ constexpr uint16_t kBarStepPauseMs = 5;
 constexpr uint16_t kPictureShownMs = 1000;
 constexpr uint16_t kAlteredPictureShownMs = 2000;
 constexpr uint16_t kVerdictShownMs = 4000;
+
+// Typing does not clip: the report line that carries the address must end inside the screen (the
+// last character of n starts at x + 8n and is 7 pixels wide).
+static_assert(kTextX + 8 * static_cast<int>(kGroupEmail.size() + std::string_view(", so we can").size()) + 7 <=
+              kScreenWidth);
 
 void DrawProgressBar() {
   for (int16_t x = kBarFirstX; x <= kBarLastX; ++x) {

@@ -47,6 +47,15 @@ constexpr ClosingRow kClosingRows[kPageRows] = {
     {33, "intro by Quillon of QUORVANTiS - 14 march 1998"},
 };
 
+// A row of 80 would wrap into the next one and scroll the banner off the screen.
+constexpr bool EveryRowFitsWithoutWrapping() {
+  for (const ClosingRow& r : kClosingRows) {
+    if (r.indent + r.text.size() + r.address.size() > 79) return false;
+  }
+  return true;
+}
+static_assert(EveryRowFitsWithoutWrapping());
+
 }  // namespace
 
 void PrintClosingPage() {

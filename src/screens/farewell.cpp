@@ -7,11 +7,16 @@
 #include "font/font.h"
 #include "intro/contact.h"
 #include "platform/console.h"
+#include "platform/display.h"
 #include "resources/picture.h"
 
 namespace {
 
 constexpr uint16_t kFarewellShownMs = 5000;
+
+// Typing does not clip: both addresses, after their 6-character prefixes at x = 9, end inside the screen.
+static_assert(9 + 8 * static_cast<int>(6 + kGroupEmail.size()) + 7 <= kScreenWidth);
+static_assert(9 + 8 * static_cast<int>(6 + kGroupHomePage.size()) + 7 <= kScreenWidth);
 
 struct FarewellLine {
   int16_t x;

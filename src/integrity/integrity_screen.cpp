@@ -36,8 +36,9 @@ constexpr uint16_t kVerdictShownMs = 4000;
 
 // Typing does not clip: the report line that carries the address must end inside the screen (the
 // last character of n starts at x + 8n and is 7 pixels wide).
-static_assert(kTextX + 8 * static_cast<int>(kGroupEmail.size() + std::string_view(", so we can").size()) + 7 <=
-              kScreenWidth);
+constexpr std::string_view kContactLineTail = ", so we can";
+constexpr int kContactLineChars = static_cast<int>(kGroupEmail.size() + kContactLineTail.size());
+static_assert(kTextX + 8 * kContactLineChars + 7 <= kScreenWidth);
 
 void DrawProgressBar() {
   for (int16_t x = kBarFirstX; x <= kBarLastX; ++x) {
@@ -51,7 +52,7 @@ void ShowAlteredReport() {
   LoadPicture(ImageSlot::kAltered);
   PauseMs(kAlteredPictureShownMs);
   ClearScreenMemory();
-  const std::string contact_line = std::string(kGroupEmail) + ", so we can";
+  const std::string contact_line = std::string(kGroupEmail) + std::string(kContactLineTail);
   const std::string_view lines[] = {
       "this release has been altered.",
       "please drop in an email to",

@@ -259,7 +259,8 @@ constexpr FontTable BuildTextFont() {
           throw "glyph art: only '#' and '.' draw";
         }
       }
-      if (g + 1 < glyphs && art[static_cast<size_t>(g * 9 + 8)] != ' ') throw "glyph art: glyphs are one space apart";
+      if (g + 1 < glyphs && art[static_cast<size_t>(g * 9 + 8)] != ' ')
+        throw "glyph art: glyphs are one space apart";
       font[static_cast<size_t>(first + g)][static_cast<size_t>(row)] = bits;
     }
   }

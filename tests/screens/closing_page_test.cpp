@@ -87,7 +87,8 @@ TEST_F(ClosingPageTest, FillsTheScreenRowByRowWithoutScrolling) {
   const std::string credit = credit_row.substr(33);
   EXPECT_EQ(credit.size(), 46u);
   EXPECT_NE(credit.find("Quillon"), std::string::npos) << credit;
-  EXPECT_TRUE(std::any_of(credit.begin(), credit.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+  EXPECT_TRUE(std::any_of(credit.begin(), credit.end(),
+                          [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
       << "no date in " << credit;
   EXPECT_NE(credit.back(), ' ');
 
@@ -128,11 +129,14 @@ TEST_F(ClosingPageTest, SectionsLineUpInTheirColumns) {
       {{25}, 34, "credit line"},
   };
   for (const Column& c : columns) {
-    for (const int row : c.rows) EXPECT_EQ(LeadingSpaces(TextRow(row - 1)) + 1, c.column) << c.what << ", row " << row;
+    for (const int row : c.rows)
+      EXPECT_EQ(LeadingSpaces(TextRow(row - 1)) + 1, c.column) << c.what << ", row " << row;
   }
-  for (const int row : {9, 10, 11, 14, 15, 18}) EXPECT_EQ(TextRow(row - 1).substr(23, 3), "-> ") << "row " << row;
+  for (const int row : {9, 10, 11, 14, 15, 18})
+    EXPECT_EQ(TextRow(row - 1).substr(23, 3), "-> ") << "row " << row;
   for (const int row : {9, 10, 11}) EXPECT_EQ(TextRow(row - 1).find('['), 36u) << "row " << row;
-  for (const int row : {2, 6, 8, 12, 16, 19, 23, 24}) EXPECT_EQ(RawRow(row - 1), std::string(80, ' ')) << "row " << row;
+  for (const int row : {2, 6, 8, 12, 16, 19, 23, 24})
+    EXPECT_EQ(RawRow(row - 1), std::string(80, ' ')) << "row " << row;
   // The two addresses start in the same column.
   EXPECT_EQ(TextRow(3).find(kGroupEmail), TextRow(4).find(kGroupHomePage));
 }

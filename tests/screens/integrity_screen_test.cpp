@@ -34,7 +34,8 @@ std::map<uint16_t, Snapshot> snapshots;
 void RecordLongPauses(HeadlessBackend& backend) {
   snapshots.clear();
   backend.on_long_pause = [](uint16_t ms) {
-    snapshots[ms] = Snapshot{std::vector<uint8_t>(ScreenMemory, ScreenMemory + kScreenBytes), CurrentPalette()};
+    snapshots[ms] =
+        Snapshot{std::vector<uint8_t>(ScreenMemory, ScreenMemory + kScreenBytes), CurrentPalette()};
   };
 }
 
@@ -70,13 +71,17 @@ std::vector<int64_t> BarPauses() {
   return pauses;
 }
 
-std::vector<int64_t> Repeat(int64_t ms, int64_t count) { return std::vector<int64_t>(static_cast<size_t>(count), ms); }
+std::vector<int64_t> Repeat(int64_t ms, int64_t count) {
+  return std::vector<int64_t>(static_cast<size_t>(count), ms);
+}
 
-void Append(std::vector<int64_t>& to, const std::vector<int64_t>& more) { to.insert(to.end(), more.begin(), more.end()); }
+void Append(std::vector<int64_t>& to, const std::vector<int64_t>& more) {
+  to.insert(to.end(), more.begin(), more.end());
+}
 
 std::vector<std::string> ReportLines() {
-  return {"this release has been altered.", "please drop in an email to", std::string(kGroupEmail) + ", so we can",
-          "take care of the problem."};
+  return {"this release has been altered.", "please drop in an email to",
+          std::string(kGroupEmail) + ", so we can", "take care of the problem."};
 }
 
 // Draws texts into a copy of a screen with the font's own drawing (the same glyph pixels typing leaves).
@@ -137,8 +142,10 @@ TEST_P(IntegrityScreenTest, TheKeyboardIsNeitherReadNorCleared) {
   EXPECT_TRUE(key_pending_afterwards);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothVerdicts, IntegrityScreenTest, ::testing::Values(Verdict::kPassed, Verdict::kAltered),
-                         [](const auto& info) { return info.param == Verdict::kPassed ? "Passed" : "Altered"; });
+INSTANTIATE_TEST_SUITE_P(BothVerdicts, IntegrityScreenTest,
+                         ::testing::Values(Verdict::kPassed, Verdict::kAltered), [](const auto& info) {
+                           return info.param == Verdict::kPassed ? "Passed" : "Altered";
+                         });
 
 TEST(IntegrityBarTest, TheListedSlowColumnsAreThoseWithBits0And4ClearAndMake2300Ms) {
   const std::set<int> slow = SlowColumns();
@@ -223,7 +230,8 @@ TEST_F(IntegrityPictureTest, AlteredShowsItsPictureOverTheScreenThenTheFourLines
   ASSERT_EQ(snapshots.count(4000), 1u);
 
   const DacPalette altered_palette = ExpectedPaletteAfterLoad(ImageSlot::kAltered, parts.pictures[1]);
-  EXPECT_TRUE(snapshots[2000].pixels == altered_reference) << "the altered picture is not over the integrity screen";
+  EXPECT_TRUE(snapshots[2000].pixels == altered_reference)
+      << "the altered picture is not over the integrity screen";
   EXPECT_EQ(snapshots[2000].palette, altered_palette);
 
   std::vector<uint8_t> expected(kScreenBytes, 0);

@@ -8,15 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "introtool/png_writer.h"
 #include "intro/closing_page.h"
+#include "introtool/png_writer.h"
 #include "platform/console.h"
 #include "platform/monitor_image.h"
 #include "screen_run.h"
 
 namespace {
 
-bool Lit(uint8_t ch, int row, int column) { return (TextFont8x16[ch][row] & (0x80 >> column)) != 0; }
+bool Lit(uint8_t ch, int row, int column) {
+  return (TextFont8x16[ch][row] & (0x80 >> column)) != 0;
+}
 
 int LowestLitRow(uint8_t ch) {
   int lowest = -1;
@@ -49,7 +51,8 @@ TEST(TextFontTest, GlyphsKeepClearOfTheCellEdgesExceptTheUnderscore) {
   for (int ch = 33; ch < 127; ++ch) {
     EXPECT_EQ(TextFont8x16[ch][15], 0) << "'" << static_cast<char>(ch) << "' touches the row below";
     if (ch == '_') continue;
-    for (int row = 0; row < 16; ++row) EXPECT_FALSE(Lit(ch, row, 7)) << "'" << static_cast<char>(ch) << "' row " << row;
+    for (int row = 0; row < 16; ++row)
+      EXPECT_FALSE(Lit(ch, row, 7)) << "'" << static_cast<char>(ch) << "' row " << row;
   }
 }
 

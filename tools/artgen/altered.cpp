@@ -1,6 +1,7 @@
 // The altered picture: the integrity shield split by a crack and knocked apart, between two bands of
 // warning stripes, under a glitching "ALTERED" with its colour planes torn apart; scan lines and broken
 // rows over a black field. Entry 255 is the bright cyan of the report typed afterwards on entry 0.
+#include <algorithm>
 #include <cmath>
 
 #include "art.h"
@@ -15,12 +16,27 @@ constexpr int kHeight = 200;
 constexpr int kStripeBand = 16;
 constexpr uint8_t kReportColour = 255;
 
-// The crack: x position of the break at row y, a jagged line down the shield.
-float CrackX(int y, int centre) {
-  const float fy = static_cast<float>(y);
-  return static_cast<float>(centre) + 5.0f * std::sin(fy / 6.0f) + 3.0f * std::sin(fy / 2.3f + 1.3f) +
-         (HashUnit(static_cast<uint32_t>(y / 3), 0, 41) - 0.5f) * 6.0f;
-}
+// The crack: a jagged line down the shield, straight pieces between points every few rows.
+class Crack {
+ public:
+  Crack(int centre, int top, int bottom) : top_(top) {
+    Random random(77);
+    for (int y = top; y <= bottom + kStep; y += kStep) {
+      points_.push_back(static_cast<float>(centre) + static_cast<float>(random.Below(15) - 7));
+    }
+  }
+  float X(int y) const {
+    const float at = std::clamp(static_cast<float>(y - top_) / kStep, 0.0f, static_cast<float>(points_.size() - 1));
+    const size_t i = std::min(static_cast<size_t>(at), points_.size() - 2);
+    const float f = at - static_cast<float>(i);
+    return points_[i] + (points_[i + 1] - points_[i]) * f;
+  }
+
+ private:
+  static constexpr int kStep = 7;
+  int top_;
+  std::vector<float> points_;
+};
 
 }  // namespace
 
@@ -30,13 +46,13 @@ Picture PaintAltered() {
   p.colours[kReportColour] = {63, 63};
   const Ramp field = p.AddRamp(16, {{0, 1}, {3, 6}, {8, 10}});
   const Ramp acid = p.AddRamp(16, {{8, 2}, {34, 6}, {56, 14}, {63, 30}});
-  const Ramp rim = p.AddRamp(24, {{1, 6}, {6, 22}, {24, 46}, {50, 62}});
-  const Ramp face = p.AddRamp(24, {{1, 8}, {4, 20}, {10, 34}, {22, 46}});
-  const Ramp emblem = p.AddRamp(24, {{6, 10}, {26, 30}, {48, 48}, {62, 60}});
+  const Ramp rim = p.AddRamp(24, {{2, 3}, {12, 8}, {36, 20}, {60, 36}});
+  const Ramp face = p.AddRamp(24, {{0, 4}, {4, 12}, {12, 24}, {26, 38}});
+  const Ramp emblem = p.AddRamp(24, {{4, 4}, {18, 14}, {42, 30}, {63, 50}});
   const Ramp torn_green = p.AddRamp(8, {{10, 0}, {63, 8}});
   const Ramp torn_blue = p.AddRamp(8, {{0, 14}, {18, 63}});
   const uint8_t ink = p.AddColour({0, 1});
-  const uint8_t crack_glow = p.AddColour({40, 50});
+  const uint8_t crack_glow = p.AddColour({50, 56});
 
   // Field with scan lines and a few noisy blocks.
   for (int y = 0; y < kHeight; ++y) {
@@ -50,45 +66,48 @@ Picture PaintAltered() {
     }
   }
 
-  // The shield, painted whole into a scratch picture, then broken along the crack: the right part
-  // drops and slides away.
+  // The shield, painted whole into a scratch picture, then broken along the crack: the left part
+  // lifts away, the right part drops and slides off; the break glows on both edges.
   Picture whole(kWidth, kHeight);
   whole.pixels.assign(whole.pixels.size(), 0);
   ShieldStyle shield;
   shield.centre_x = 77;
-  shield.top = 52;
-  shield.half_width = 50;
-  shield.height = 118;
+  shield.top = 54;
+  shield.half_width = 48;
+  shield.height = 114;
   shield.rim = rim;
   shield.face = face;
   shield.emblem = emblem;
   shield.ink = ink;
   PaintShield(whole, shield);
-  constexpr int kShiftX = 6;
-  constexpr int kShiftY = 7;
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const uint8_t left = whole.At(x, y);
-      if (left != 0 && static_cast<float>(x) < CrackX(y, shield.centre_x) - 1.0f) p.At(x, y) = left;
-      const int sx = x - kShiftX;
-      const int sy = y - kShiftY;
-      if (whole.Inside(sx, sy)) {
-        const uint8_t right = whole.At(sx, sy);
-        if (right != 0 && static_cast<float>(sx) > CrackX(sy, shield.centre_x) + 1.0f) p.At(x, y) = right;
+  const Crack crack(shield.centre_x - 4, shield.top, shield.top + shield.height);
+  struct Piece {
+    int dx, dy;
+    bool left;
+  };
+  for (const Piece piece : {Piece{-4, -2, true}, Piece{5, 6, false}}) {
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const int sx = x - piece.dx;
+        const int sy = y - piece.dy;
+        if (!whole.Inside(sx, sy) || whole.At(sx, sy) == 0) continue;
+        const float edge = static_cast<float>(sx) - crack.X(sy);
+        if (piece.left ? edge < -1.5f : edge > 1.5f) {
+          const bool rim_of_break = piece.left ? edge > -3.0f : edge < 3.0f;
+          p.At(x, y) = rim_of_break ? crack_glow : whole.At(sx, sy);
+        }
       }
     }
   }
-  // The glowing edge of the break and a few splinters.
-  for (int y = shield.top; y < shield.top + shield.height; ++y) {
-    const int cx = static_cast<int>(std::lround(CrackX(y, shield.centre_x)));
-    if (whole.Inside(cx - 2, y) && whole.At(cx - 2, y) != 0 && (y & 3) != 0) p.At(cx - 1, y) = crack_glow;
-  }
+  // Splinters falling out of the break.
   Random splinters(2024);
-  for (int i = 0; i < 14; ++i) {
-    const int y = shield.top + 20 + splinters.Below(shield.height - 30);
-    const int x = static_cast<int>(CrackX(y, shield.centre_x)) + 2 + splinters.Below(6);
-    const int len = 2 + splinters.Below(4);
-    for (int k = 0; k < len; ++k) p.Set(x + k, y + k / 2, (k == 0) ? crack_glow : ink);
+  for (int i = 0; i < 10; ++i) {
+    const int y = shield.top + 30 + splinters.Below(shield.height - 20);
+    const int x = static_cast<int>(crack.X(y)) + splinters.Below(5) - 1;
+    const int size = 1 + splinters.Below(3);
+    for (int k = 0; k < size; ++k) {
+      for (int j = 0; j <= k; ++j) p.Set(x + j, y + k, j == 0 ? crack_glow : emblem.Flat(0.3f));
+    }
   }
 
   // Warning stripes top and bottom.

@@ -28,9 +28,9 @@ float Headland(float x) {
 Picture PaintFarewell() {
   Picture p(kWidth, kHeight);
   p.colours[0] = {0, 0};
-  const Ramp sky = p.AddRamp(48, {{0, 0}, {0, 4}, {1, 9}, {4, 16}, {12, 24}, {26, 32}, {44, 38}});
+  const Ramp sky = p.AddRamp(48, {{0, 0}, {0, 4}, {1, 9}, {4, 17}, {12, 28}, {28, 38}, {48, 46}});
   const Ramp sun = p.AddRamp(32, {{20, 30}, {40, 40}, {56, 46}, {63, 58}});
-  const Ramp sea = p.AddRamp(32, {{0, 1}, {1, 6}, {3, 12}, {8, 20}, {20, 30}});
+  const Ramp sea = p.AddRamp(32, {{0, 1}, {1, 6}, {3, 12}, {8, 20}, {20, 32}, {36, 46}});
   const Ramp glitter = p.AddRamp(16, {{14, 26}, {40, 44}, {63, 58}});
   const Ramp land = p.AddRamp(8, {{0, 1}, {1, 4}});
   const Ramp star = p.AddRamp(8, {{3, 8}, {20, 30}});
@@ -44,9 +44,9 @@ Picture PaintFarewell() {
       uint8_t index = 0;
       if (y <= kHorizon) {
         // Sky: dark until below the typed lines, then the glow of the sunset.
-        const float glow = SmoothStep(72, kHorizon + 4, fy);
-        const float halo = std::exp(-std::pow((fx - kSunX) / 70.0f, 2.0f)) * SmoothStep(80, kHorizon, fy);
-        float t = 0.02f + 0.12f * SmoothStep(0, 78, fy) + 0.45f * glow + 0.4f * halo;
+        const float glow = SmoothStep(70, kHorizon + 2, fy);
+        const float halo = std::exp(-std::pow((fx - kSunX) / 55.0f, 2.0f)) * SmoothStep(78, kHorizon, fy);
+        float t = 0.02f + 0.12f * SmoothStep(0, 78, fy) + 0.5f * glow + 0.45f * halo;
         // Thin bands of cloud across the glow.
         const float cloud = std::sin(fy * 0.9f + std::sin(fx / 13.0f) * 1.5f);
         if (fy > 90 && cloud > 0.92f) t -= 0.12f;
@@ -75,7 +75,11 @@ Picture PaintFarewell() {
                            std::sin(fx / 17.0f - depth * 0.6f);
         float t = 0.28f * (1.0f - SmoothStep(0, 40, depth)) + 0.05f;
         if (wave > 0.55f) t += 0.12f * (1.0f - SmoothStep(10, 60, depth)) + 0.06f;
-        if (depth > 54) t += 0.22f * SmoothStep(54, 74, depth) * (wave > 0.2f ? 1.0f : 0.4f);
+        if (depth > 54) {
+          // The near waves: long rolling crests with lit tops.
+          const float crest = std::sin(fx / 11.0f + std::sin(fx / 29.0f) * 2.0f - depth * 0.55f);
+          t += SmoothStep(54, 72, depth) * (crest > 0.75f ? 0.55f : (crest > 0.2f ? 0.25f : 0.05f));
+        }
         index = sea.At(t * fade, x, y);
         // The sun's reflection: broken dashes, narrowing and fading away from the horizon.
         const float spread = kSunR * (1.0f - depth / 16.0f);
@@ -85,6 +89,29 @@ Picture PaintFarewell() {
         }
       }
       p.At(x, y) = index;
+    }
+  }
+
+  // A letter flying off over the sea with its trail: the contact lines are an invitation.
+  constexpr int kMailLeft = 150;
+  constexpr int kMailTop = 88;
+  constexpr int kMailW = 17;
+  constexpr int kMailH = 11;
+  for (int y = 0; y <= kMailH; ++y) {
+    for (int x = 0; x <= kMailW; ++x) {
+      const bool border = x == 0 || y == 0 || x == kMailW || y == kMailH;
+      // The flap: two lines from the top corners down to the middle.
+      const int flap = x <= kMailW / 2 ? x * 6 / (kMailW / 2) : (kMailW - x) * 6 / (kMailW / 2);
+      const bool fold = y == flap;
+      const float shade = 0.95f - 0.4f * static_cast<float>(y) / kMailH;
+      p.At(kMailLeft + x, kMailTop + y) = (border || fold) ? land.Flat(0.3f) : sun.At(shade, x, y);
+    }
+  }
+  for (int i = 0; i < 5; ++i) {
+    const int y = kMailTop + 2 + i * 2;
+    const int length = 10 - std::abs(i - 2) * 3;
+    for (int x = kMailLeft - 4 - length; x < kMailLeft - 3; x += (i & 1) ? 2 : 1) {
+      p.At(x, y) = glitter.Flat(0.2f + 0.6f * static_cast<float>(x - (kMailLeft - 4 - length)) / length);
     }
   }
   return p;

@@ -58,11 +58,11 @@ __attribute__((noinline)) uint8_t* TakeHeap(size_t bytes) {
   if (bytes > heap_limit - heap_taken) {
     FatalError(kErrorHeapExhausted, CallSiteLocation(__builtin_return_address(0)));
   }
-  try {
-    heap_blocks.push_back(std::make_unique_for_overwrite<uint8_t[]>(bytes));
-  } catch (const std::bad_alloc&) {
-    FatalError(kErrorHeapExhausted, CallSiteLocation(__builtin_return_address(0)));
-  }
+  // A host refusal comes back as a null block, also under AddressSanitizer (allocator_may_return_null=1),
+  // whose throwing new aborts on an impossible size instead of throwing.
+  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[bytes]);
+  if (!block) FatalError(kErrorHeapExhausted, CallSiteLocation(__builtin_return_address(0)));
+  heap_blocks.push_back(std::move(block));
   heap_taken += bytes;
   return heap_blocks.back().get();
 }

@@ -26,8 +26,9 @@ constexpr int kGrooveBottom = 84;
 constexpr int kHorizon = 132;
 constexpr int kScanRow = 170;
 
-// Distance to the nearest edge of a pointy-topped hexagon mesh of corner radius r (positive inside).
-float HexEdge(float x, float y, float r) {
+// Distance to the nearest edge of a pointy-topped hexagon mesh of corner radius r (positive inside),
+// and the cell that holds (x, y).
+float HexEdge(float x, float y, float r, int& cell_row, int& cell_col) {
   const float w = r * 1.7320508f;
   const float row_h = r * 1.5f;
   float best = 1e9f;
@@ -38,7 +39,12 @@ float HexEdge(float x, float y, float r) {
     for (int col = col0 - 1; col <= col0 + 1; ++col) {
       const float dx = std::abs(x - (col * w + off));
       const float dy = std::abs(y - row * row_h);
-      best = std::min(best, std::max(dx, dx * 0.5f + dy * 0.8660254f));
+      const float d = std::max(dx, dx * 0.5f + dy * 0.8660254f);
+      if (d < best) {
+        best = d;
+        cell_row = row;
+        cell_col = col;
+      }
     }
   }
   return r * 0.8660254f - best;
@@ -74,11 +80,19 @@ Picture PaintIntegrity() {
       const float fade = SmoothStep(0, 14, edge);
       p.At(x, y) = field.At(t * fade, x, y);
       if (y < kPanelTop) {
-        const float e = HexEdge(fx + 3, fy + 2, 11);
+        int cell_row = 0, cell_col = 0;
+        const float e = HexEdge(fx + 3, fy + 2, 11, cell_row, cell_col);
         const float strength = (1.0f - SmoothStep(4, static_cast<float>(kPanelTop), fy)) * fade;
         const float glow = 0.5f + 0.5f * std::sin(fx / 23.0f + fy / 17.0f);
-        if (e < 1.0f) p.At(x, y) = mesh.At(strength * (0.45f + 0.5f * glow), x, y);
-        else if (e < 2.2f) p.At(x, y) = mesh.At(strength * 0.22f * glow, x, y);
+        // A few cells lit, as if the scan had just passed them.
+        const float lit = HashUnit(static_cast<uint32_t>(cell_col + 50), static_cast<uint32_t>(cell_row + 50), 3);
+        if (e < 1.0f) {
+          p.At(x, y) = mesh.At(strength * (0.45f + 0.5f * glow), x, y);
+        } else if (lit > 0.82f) {
+          p.At(x, y) = mesh.At(strength * (0.25f + 0.35f * Clamp01(1.0f - e / 9.0f)) * (0.6f + 0.4f * glow), x, y);
+        } else if (e < 2.2f) {
+          p.At(x, y) = mesh.At(strength * 0.22f * glow, x, y);
+        }
       }
     }
   }
@@ -150,6 +164,26 @@ Picture PaintIntegrity() {
     const int x = 222 + 6 * i;
     p.At(x, 46) = i == 2 ? kYellow : frame.Flat(0.5f);
     p.At(x + 1, 46) = i == 2 ? kYellow : frame.Flat(0.5f);
+  }
+
+  // The horizon line, and a halo behind the shield.
+  for (int x = 0; x < kWidth; ++x) {
+    const float fx = static_cast<float>(x);
+    const float edge = std::min(fx, static_cast<float>(kWidth - 1) - fx);
+    const float t = SmoothStep(0, 60, edge) * (0.55f + 0.45f * std::exp(-std::pow((fx - 128) / 70.0f, 2.0f)));
+    p.At(x, kHorizon) = beam.At(t * 0.7f, x, kHorizon);
+    p.At(x, kHorizon + 1) = grid.At(t * 0.5f, x, kHorizon + 1);
+  }
+  for (int y = kPanelBottom + 2; y < kHeight; ++y) {
+    for (int x = 150; x < kWidth; ++x) {
+      const float d = std::hypot(static_cast<float>(x - 200) / 34.0f, static_cast<float>(y - 160) / 40.0f);
+      const float glow = std::exp(-std::max(0.0f, d - 0.8f) * 3.5f) * 0.75f;
+      const float fx = static_cast<float>(x);
+      const float edge = std::min(fx, static_cast<float>(kWidth - 1) - fx);
+      const uint8_t halo = beam.At(glow * SmoothStep(0, 14, edge), x, y);
+      const auto brightness = [&](uint8_t i) { return p.colours[i].green + p.colours[i].blue; };
+      if (glow > 0.08f && brightness(halo) > brightness(p.At(x, y))) p.At(x, y) = halo;
+    }
   }
 
   ShieldStyle shield;

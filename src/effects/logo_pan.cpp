@@ -22,23 +22,39 @@ namespace {
 constexpr uint8_t kBackground = 0;
 constexpr uint8_t kPanPhaseXStep = 1;
 constexpr uint8_t kPanPhaseYStep = 2;
+constexpr int kChunkBytes = 16;
+
+// Runs of bytes are moved in 16-byte chunks, the last chunk overlapping the one before: for lengths it
+// knows to be at most a row, the compiler would otherwise emit string instructions that cost more than
+// the copy itself.
+void CopyRun(uint8_t* target, const uint8_t* source, int bytes) {
+  if (bytes < kChunkBytes) {
+    for (int i = 0; i < bytes; ++i) target[i] = source[i];
+    return;
+  }
+  for (int i = 0; i + kChunkBytes <= bytes; i += kChunkBytes) std::memcpy(target + i, source + i, kChunkBytes);
+  std::memcpy(target + bytes - kChunkBytes, source + bytes - kChunkBytes, kChunkBytes);
+}
 
 }  // namespace
 
 void DrawLogo() {
-  // Screen columns [first, last) show logo columns [first + PanX, last + PanX); the same for every row.
+  // Screen columns [first, last) show logo columns [first + PanX, last + PanX), the same in every row;
+  // screen rows [top, bottom) show logo rows [top + PanY, bottom + PanY).
   const int first = std::clamp(-PanX, 0, kScreenWidth);
   const int last = std::clamp(kLogoWidth - PanX, first, kScreenWidth);
-  for (int y = 0; y < kScreenHeight; ++y) {
-    uint8_t* target = BackBuffer + y * kScreenWidth;
-    const int row = y + PanY;
-    if (row < 0 || row >= kLogoHeight) {
-      std::memset(target, kBackground, kScreenWidth);
-      continue;
-    }
-    std::memset(target, kBackground, first);
-    std::memcpy(target + first, LogoRows[row] + first + PanX, last - first);
-    std::memset(target + last, kBackground, kScreenWidth - last);
+  const int top = std::clamp(-PanY, 0, kScreenHeight);
+  const int bottom = std::clamp(kLogoHeight - PanY, top, kScreenHeight);
+  if (first == 0 && last == kScreenWidth) {
+    // The rows above and below the logo, each band in one operation.
+    std::memset(BackBuffer, kBackground, top * kScreenWidth);
+    std::memset(BackBuffer + bottom * kScreenWidth, kBackground, (kScreenHeight - bottom) * kScreenWidth);
+  } else {
+    // Colour 0 on one side of every row as well: cheaper as one fill of the frame than row by row.
+    std::memset(BackBuffer, kBackground, kScreenBytes);
+  }
+  for (int y = top; y < bottom; ++y) {
+    CopyRun(BackBuffer + y * kScreenWidth + first, LogoRows[y + PanY] + first + PanX, last - first);
   }
 }
 

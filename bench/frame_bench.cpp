@@ -1,0 +1,139 @@
+// One animated frame as the frame loop composes it (logo, pan step, stars, orbiting letters, pager
+// line, signature), each pass alone, and a plain 64,000-byte memset in the same run for scale.
+// Target: the whole frame within 20 us median and within 8x of the memset.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstring>
+
+#include "effects/logo_pan.h"
+#include "effects/orbit_letters.h"
+#include "effects/pager.h"
+#include "effects/starfield.h"
+#include "effects/wave_tables.h"
+#include "font/font.h"
+#include "platform/display.h"
+#include "resources/picture.h"
+
+namespace {
+
+alignas(64) std::array<uint8_t, kScreenBytes> frame_buffer;
+alignas(64) std::array<std::array<uint8_t, kLogoWidth>, kLogoHeight> logo;
+
+// A logo like the real one: lettering and shading in many colours over a background of colour 0,
+// with colour 0 between the letters, so about half of it lets the stars through.
+void PrepareAnimation() {
+  for (int row = 0; row < kLogoHeight; ++row) {
+    for (int column = 0; column < kLogoWidth; ++column) {
+      const int letter_column = column % 71;
+      const bool stroke = (letter_column < 14 || letter_column > 56 || (row > 60 && row < 80)) && row > 12 &&
+                          row < 130 && letter_column < 64;
+      logo[row][column] = stroke ? static_cast<uint8_t>(16 + (row + column / 4) % 200) : 0;
+    }
+    LogoRows[row] = logo[row].data();
+  }
+  BackBuffer = frame_buffer.data();
+  ResetWaveTables();
+  ResetLogoPan();
+  ResetStarfield();
+  ResetOrbitLetters();
+  ResetPager();
+  BuildWaveTables();
+  InitStars();
+}
+
+void ComposeFrame() {
+  DrawLogo();
+  StepPan();
+  StepStars();
+  DrawOrbitLetters();
+  DrawPagerLine();
+  DrawText(kSignatureX, kSignatureY, kSignature);
+}
+
+void BM_WholeFrame(benchmark::State& state) {
+  PrepareAnimation();
+  for (auto _ : state) {
+    ComposeFrame();
+    benchmark::DoNotOptimize(frame_buffer.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_WholeFrame)->Repetitions(15)->ReportAggregatesOnly(true);
+
+// A frame while the longest pager line (29 characters) is on show.
+void BM_WholeFrameLongestLine(benchmark::State& state) {
+  PrepareAnimation();
+  for (auto _ : state) {
+    PagerIndex = 3;
+    ComposeFrame();
+    benchmark::DoNotOptimize(frame_buffer.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_WholeFrameLongestLine)->Repetitions(15)->ReportAggregatesOnly(true);
+
+void BM_Memset64000(benchmark::State& state) {
+  uint8_t value = 0;
+  for (auto _ : state) {
+    std::memset(frame_buffer.data(), value++, kScreenBytes);
+    benchmark::DoNotOptimize(frame_buffer.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Memset64000)->Repetitions(15)->ReportAggregatesOnly(true);
+
+void BM_DrawLogoAndStepPan(benchmark::State& state) {
+  PrepareAnimation();
+  for (auto _ : state) {
+    DrawLogo();
+    StepPan();
+    benchmark::DoNotOptimize(frame_buffer.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DrawLogoAndStepPan)->Repetitions(15)->ReportAggregatesOnly(true);
+
+void BM_StepStars(benchmark::State& state) {
+  PrepareAnimation();
+  DrawLogo();
+  for (auto _ : state) {
+    StepStars();
+    benchmark::DoNotOptimize(frame_buffer.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_StepStars)->Repetitions(15)->ReportAggregatesOnly(true);
+
+void BM_DrawOrbitLetters(benchmark::State& state) {
+  PrepareAnimation();
+  for (auto _ : state) {
+    DrawOrbitLetters();
+    benchmark::DoNotOptimize(frame_buffer.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DrawOrbitLetters)->Repetitions(15)->ReportAggregatesOnly(true);
+
+void BM_DrawPagerLongestLine(benchmark::State& state) {
+  PrepareAnimation();
+  for (auto _ : state) {
+    PagerIndex = 3;
+    DrawPagerLine();
+    benchmark::DoNotOptimize(frame_buffer.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DrawPagerLongestLine)->Repetitions(15)->ReportAggregatesOnly(true);
+
+void BM_DrawSignature(benchmark::State& state) {
+  PrepareAnimation();
+  for (auto _ : state) {
+    DrawText(kSignatureX, kSignatureY, kSignature);
+    benchmark::DoNotOptimize(frame_buffer.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DrawSignature)->Repetitions(15)->ReportAggregatesOnly(true);
+
+}  // namespace

@@ -113,6 +113,14 @@ inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
   return 0xFF000000u | red_blue | green;
 }
 
+// Two rows mixed byte by byte (alpha included: 255 stays 255), weight/256 of b. The blended rows are
+// most of the monitor's work, so this one loop is built for vector code.
+__attribute__((optimize("O3"))) void BlendRows(const uint8_t* __restrict a, const uint8_t* __restrict b,
+                                               uint8_t* __restrict out, int bytes, uint32_t weight) {
+  const uint16_t w = static_cast<uint16_t>(weight), keep = static_cast<uint16_t>(256 - weight);
+  for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>((a[i] * keep + b[i] * w) >> 8);
+}
+
 }  // namespace
 
 // Output pixel o samples the prescaled image (src * factor pixels) at u = (o + 0.5) * P / dst - 0.5,
@@ -155,7 +163,17 @@ void MonitorScaler::Scale(const uint32_t* src, int src_w, int src_h, uint32_t* d
   if (src_w <= 0 || src_h <= 0 || dst_w <= 0 || dst_h <= 0) return;
   if (src_w != src_w_ || src_h != src_h_ || dst_w != dst_w_ || dst_h != dst_h_) {
     const Prescale factors = ChoosePrescale(src_w, src_h, dst_w, dst_h);
-    BuildTaps(src_w, factors.x_factor, dst_w, columns_);
+    std::vector<Tap> columns;
+    BuildTaps(src_w, factors.x_factor, dst_w, columns);
+    column_runs_.clear();
+    for (const Tap& tap : columns) {
+      if (tap.weight == 0 && !column_runs_.empty() && column_runs_.back().weight == 0 &&
+          column_runs_.back().first == tap.first) {
+        ++column_runs_.back().count;
+      } else {
+        column_runs_.push_back(Run{tap.first, 1, tap.weight});
+      }
+    }
     BuildTaps(src_h, factors.y_factor, dst_h, rows_);
     row_cache_.assign(static_cast<size_t>(src_h) * dst_w, 0);
     src_w_ = src_w;
@@ -166,9 +184,13 @@ void MonitorScaler::Scale(const uint32_t* src, int src_w, int src_h, uint32_t* d
   for (int y = 0; y < src_h; ++y) {
     const uint32_t* in = src + static_cast<size_t>(y) * src_w;
     uint32_t* out = &row_cache_[static_cast<size_t>(y) * dst_w];
-    for (int x = 0; x < dst_w; ++x) {
-      const Tap& tap = columns_[static_cast<size_t>(x)];
-      out[x] = tap.weight == 0 ? in[tap.first] : Blend(in[tap.first], in[tap.second], tap.weight);
+    for (const Run& run : column_runs_) {
+      if (run.weight != 0) {
+        *out++ = Blend(in[run.first], in[run.first + 1], run.weight);
+        continue;
+      }
+      const uint32_t pixel = in[run.first];
+      for (int k = 0; k < run.count; ++k) *out++ = pixel;
     }
   }
   for (int y = 0; y < dst_h; ++y) {
@@ -179,7 +201,8 @@ void MonitorScaler::Scale(const uint32_t* src, int src_w, int src_h, uint32_t* d
       std::memcpy(out, first, sizeof(uint32_t) * dst_w);
       continue;
     }
-    const uint32_t* second = &row_cache_[static_cast<size_t>(tap.second) * dst_w];
-    for (int x = 0; x < dst_w; ++x) out[x] = Blend(first[x], second[x], tap.weight);
+    BlendRows(reinterpret_cast<const uint8_t*>(first),
+              reinterpret_cast<const uint8_t*>(&row_cache_[static_cast<size_t>(tap.second) * dst_w]),
+              reinterpret_cast<uint8_t*>(out), dst_w * 4, tap.weight);
   }
 }

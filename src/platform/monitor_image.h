@@ -76,10 +76,16 @@ class MonitorScaler {
     int second = 0;      // source index
     uint32_t weight = 0;  // of `second`, 0..256
   };
+  // Across a row: `count` copies of source pixel `first`, or (weight > 0) one blend of it with the next.
+  struct Run {
+    int first = 0;
+    int count = 0;
+    uint32_t weight = 0;
+  };
   static void BuildTaps(int src, int factor, int dst, std::vector<Tap>& taps);
 
   int src_w_ = 0, src_h_ = 0, dst_w_ = 0, dst_h_ = 0;
-  std::vector<Tap> columns_;
+  std::vector<Run> column_runs_;
   std::vector<Tap> rows_;
   std::vector<uint32_t> row_cache_;  // src_h rows of dst_w pixels: each source row fitted across
 };

@@ -153,9 +153,10 @@ void QuitAtOnce(int) { _exit(kExitBreak); }
 // here and the GPU does the linear fit.
 class Monitor {
  public:
+  // renderer == nullptr: the software path, straight into the window's surface.
   Monitor(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) == 0) {
+    if (renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0) {
       software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::strcmp(info.name, "software") == 0;
       max_texture_w_ = info.max_texture_width > 0 ? info.max_texture_width : 16384;
       max_texture_h_ = info.max_texture_height > 0 ? info.max_texture_height : 16384;
@@ -175,6 +176,10 @@ class Monitor {
   void Show(const MonitorState& state) {
     int src_w = 0, src_h = 0;
     RenderMonitorImage(state, argb_, src_w, src_h);
+    if (renderer_ == nullptr) {
+      ShowOnSurface(src_w, src_h);
+      return;
+    }
     int out_w = 0, out_h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0 || out_w <= 0 || out_h <= 0) return;
     const PictureRect fit = FitPicture(out_w, out_h);
@@ -221,8 +226,48 @@ class Monitor {
   }
 
   uint64_t Shown() const { return shown_; }
+  const char* PathName() const { return renderer_ == nullptr ? "window surface" : "renderer"; }
 
  private:
+  // One pass from the 320x200 (or 720x400) image into the surface that the window shows as it is.
+  void ShowOnSurface(int src_w, int src_h) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
+    const PictureRect fit = FitPicture(surface->w, surface->h);
+    if (fit.w <= 0 || fit.h <= 0) return;
+    const Uint32 format = surface->format->format;
+    const bool direct = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    if (direct) {
+      auto* origin = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(fit.y) * surface->pitch +
+                     static_cast<size_t>(fit.x) * 4;
+      scaler_.Scale(argb_.data(), src_w, src_h, reinterpret_cast<uint32_t*>(origin), surface->pitch / 4, fit.w,
+                    fit.h);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (!direct) {
+      // An unusual surface format: scale into a buffer of our own and let SDL convert it.
+      scaled_.resize(static_cast<size_t>(fit.w) * fit.h);
+      scaler_.Scale(argb_.data(), src_w, src_h, scaled_.data(), fit.w, fit.w, fit.h);
+      SDL_Surface* image = SDL_CreateRGBSurfaceWithFormatFrom(scaled_.data(), fit.w, fit.h, 32, fit.w * 4,
+                                                              SDL_PIXELFORMAT_ARGB8888);
+      if (image == nullptr) return;
+      SDL_Rect target{fit.x, fit.y, fit.w, fit.h};
+      SDL_BlitSurface(image, nullptr, surface, &target);
+      SDL_FreeSurface(image);
+    }
+    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+    const SDL_Rect bars[4] = {{0, 0, surface->w, fit.y},
+                              {0, fit.y + fit.h, surface->w, surface->h - fit.y - fit.h},
+                              {0, fit.y, fit.x, fit.h},
+                              {fit.x + fit.w, fit.y, surface->w - fit.x - fit.w, fit.h}};
+    for (const SDL_Rect& bar : bars) {
+      if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
+    }
+    SDL_UpdateWindowSurface(window_);
+    ++shown_;
+  }
+
   bool EnsureTexture(int w, int h) {
     if (texture_ != nullptr && w == texture_w_ && h == texture_h_) return true;
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
@@ -245,6 +290,7 @@ class Monitor {
   int texture_w_ = 0;
   int texture_h_ = 0;
   std::vector<uint32_t> argb_;
+  std::vector<uint32_t> scaled_;
   MonitorScaler scaler_;
   uint64_t shown_ = 0;
 };
@@ -261,11 +307,27 @@ void PrintStats(const RunStats& stats, const WindowBackend& backend, const Monit
   const double span_s = static_cast<double>(presents.last_present_ns - presents.first_present_ns) / 1e9;
   const double rate_hz = presents.frames > 1 && span_s > 0 ? (presents.frames - 1) / span_s : 0.0;
   std::fprintf(stderr,
-               "window stats: frames %u over %.3f s, %.4f Hz (refresh %.4f Hz); pictures shown %llu; first picture "
-               "at %.1f ms (realtime %lld ns)\n",
+               "window stats: frames %u over %.3f s, %.4f Hz (refresh %.4f Hz); pictures shown %llu through the %s; "
+               "first picture at %.1f ms (realtime %lld ns)\n",
                presents.frames, span_s, rate_hz, kRefreshHz, static_cast<unsigned long long>(monitor.Shown()),
+               monitor.PathName(),
                static_cast<double>(stats.first_picture_ns) / 1e6,
                static_cast<long long>(stats.first_picture_realtime_ns));
+}
+
+// True when the renderer is OpenGL and that OpenGL runs on the CPU (llvmpipe, softpipe and the like).
+bool IsSoftwareOpenGl(const SDL_RendererInfo& info) {
+  if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (get_string == nullptr) return false;
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const auto* name = reinterpret_cast<const char*>(get_string(kGlRenderer));
+  if (name == nullptr) return false;
+  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
+    if (std::strstr(name, software) != nullptr) return true;
+  }
+  return false;
 }
 
 // Milliseconds until the text cursor's blink next changes, from the backend's clock.
@@ -293,6 +355,9 @@ int RunInWindow(void (*program)()) {
   std::signal(SIGTERM, QuitAtOnce);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  // The software renderer draws into the window surface; have SDL show that surface directly (X11:
+  // shared memory) rather than through an OpenGL texture, which on a software GL costs a core.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   RunStats stats;
   stats.enabled = std::getenv("INTRO_WINDOW_STATS") != nullptr;
 
@@ -310,14 +375,33 @@ int RunInWindow(void (*program)()) {
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
     size = DefaultWindowSize(usable.w, usable.h);
   }
-  SDL_Window* window = SDL_CreateWindow("quorvantis", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
-                                        size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  const auto open_window = [&size] {
+    return SDL_CreateWindow("quorvantis", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  };
+  SDL_Window* window = open_window();
   SDL_Renderer* renderer = nullptr;
+  bool use_surface = false;
   if (window != nullptr) {
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    // No GPU (the software renderer asked for or picked, or OpenGL done on the CPU): the monitor draws
+    // into the window surface itself, which costs one pass over the picture and no more.
+    SDL_RendererInfo info{};
+    const bool software_renderer = renderer == nullptr || (SDL_GetRendererInfo(renderer, &info) == 0 &&
+                                                           ((info.flags & SDL_RENDERER_SOFTWARE) != 0 ||
+                                                            std::strcmp(info.name, "software") == 0));
+    const bool software_gl = renderer != nullptr && !software_renderer && IsSoftwareOpenGl(info);
+    if (software_renderer || software_gl) {
+      if (renderer != nullptr) SDL_DestroyRenderer(renderer);
+      renderer = nullptr;
+      if (software_gl) {
+        SDL_DestroyWindow(window);
+        window = open_window();
+      }
+      use_surface = window != nullptr && SDL_GetWindowSurface(window) != nullptr;
+    }
   }
-  if (renderer == nullptr) {
+  if (renderer == nullptr && !use_surface) {
     std::fprintf(stderr,
                  "intro: cannot open a window (%s); to run without a window use: introtool record PROGRAM_FILE "
                  "--out DIR\n",
@@ -409,7 +493,7 @@ int RunInWindow(void (*program)()) {
     PrintStats(stats, *backend, monitor);
   }
   InstallBackend(nullptr);
-  SDL_DestroyRenderer(renderer);
+  if (renderer != nullptr) SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
   SDL_Quit();
   return exit_code.load();

@@ -1,0 +1,90 @@
+// The monitor's work per displayed refresh: the adapter state to RGB, and the prescale + linear fit to
+// common window sizes (what the software-renderer path does for every new picture).
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "platform/monitor_image.h"
+
+namespace {
+
+MonitorState GraphicsState() {
+  MonitorState state;
+  state.mode = kModeGraphics;
+  for (int i = 0; i < kScreenBytes; ++i) state.pixels[i] = static_cast<uint8_t>(i * 7 + i / 320);
+  for (int i = 0; i < kPaletteEntries; ++i) {
+    state.palette[i] = DacColor{uint8_t(i & 63), uint8_t((i >> 2) & 63), uint8_t((255 - i) & 63)};
+  }
+  return state;
+}
+
+MonitorState TextState() {
+  MonitorState state;
+  state.mode = kModeText;
+  for (int i = 0; i < kTextRows * kTextColumns; ++i) state.text[i] = TextCell{uint8_t(32 + i % 90), 0x1F};
+  state.cursor_lit = true;
+  return state;
+}
+
+void BM_RenderGraphics(benchmark::State& bench) {
+  const MonitorState state = GraphicsState();
+  std::vector<uint32_t> argb;
+  int w = 0, h = 0;
+  for (auto _ : bench) {
+    RenderMonitorImage(state, argb, w, h);
+    benchmark::DoNotOptimize(argb.data());
+  }
+}
+BENCHMARK(BM_RenderGraphics);
+
+void BM_RenderText(benchmark::State& bench) {
+  const MonitorState state = TextState();
+  std::vector<uint32_t> argb;
+  int w = 0, h = 0;
+  for (auto _ : bench) {
+    RenderMonitorImage(state, argb, w, h);
+    benchmark::DoNotOptimize(argb.data());
+  }
+}
+BENCHMARK(BM_RenderText);
+
+// Render + scale to a w x h output, as the window does for each new graphics picture.
+void BM_ShowGraphics(benchmark::State& bench) {
+  const int out_w = static_cast<int>(bench.range(0)), out_h = static_cast<int>(bench.range(1));
+  const MonitorState state = GraphicsState();
+  std::vector<uint32_t> argb, out(static_cast<size_t>(out_w) * out_h);
+  MonitorScaler scaler;
+  int w = 0, h = 0;
+  for (auto _ : bench) {
+    RenderMonitorImage(state, argb, w, h);
+    scaler.Scale(argb.data(), w, h, out.data(), out_w, out_w, out_h);
+    benchmark::DoNotOptimize(out.data());
+  }
+  bench.SetItemsProcessed(bench.iterations() * out_w * out_h);
+}
+BENCHMARK(BM_ShowGraphics)->Args({640, 480})->Args({1280, 960})->Args({1440, 1080})->Args({1920, 1440});
+
+void BM_ShowText(benchmark::State& bench) {
+  const int out_w = static_cast<int>(bench.range(0)), out_h = static_cast<int>(bench.range(1));
+  const MonitorState state = TextState();
+  std::vector<uint32_t> argb, out(static_cast<size_t>(out_w) * out_h);
+  MonitorScaler scaler;
+  int w = 0, h = 0;
+  for (auto _ : bench) {
+    RenderMonitorImage(state, argb, w, h);
+    scaler.Scale(argb.data(), w, h, out.data(), out_w, out_w, out_h);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_ShowText)->Args({640, 480})->Args({1280, 960});
+
+void BM_CaptureAndCompare(benchmark::State& bench) {
+  MonitorState a = GraphicsState(), b;
+  for (auto _ : bench) {
+    CaptureMonitorState(b);
+    benchmark::DoNotOptimize(SamePicture(a, b));
+  }
+}
+BENCHMARK(BM_CaptureAndCompare);
+
+}  // namespace

@@ -44,13 +44,23 @@ Picture PaintAltered() {
   Picture p(kWidth, kHeight);
   p.colours[0] = {0, 0};
   p.colours[kReportColour] = {63, 63};
-  const Ramp field = p.AddRamp(16, {{0, 1}, {3, 6}, {8, 10}});
+  // The altered picture lands on the integrity screen without a clear, and its palette recolours what
+  // stays visible beside it: the entries the integrity picture uses show its colours again, drained to
+  // a dim alarm green, so the whole screen seems to turn at once.
+  const Picture integrity = PaintIntegrity();
+  for (int i = 1; i < integrity.next_free_entry; ++i) {
+    const ScreenColour c = integrity.colours[static_cast<size_t>(i)];
+    const float level = 0.5f * (c.green + c.blue);
+    p.colours[static_cast<size_t>(i)] = {level * 0.8f, level * 0.3f};
+  }
+  p.next_free_entry = integrity.next_free_entry;
+  const Ramp field = p.AddRamp(12, {{0, 1}, {3, 6}, {8, 10}});
   const Ramp acid = p.AddRamp(16, {{8, 2}, {34, 6}, {56, 14}, {63, 30}});
-  const Ramp rim = p.AddRamp(24, {{2, 3}, {12, 8}, {36, 20}, {60, 36}});
-  const Ramp face = p.AddRamp(24, {{0, 4}, {4, 12}, {12, 24}, {26, 38}});
-  const Ramp emblem = p.AddRamp(24, {{4, 4}, {18, 14}, {42, 30}, {63, 50}});
-  const Ramp torn_green = p.AddRamp(8, {{10, 0}, {63, 8}});
-  const Ramp torn_blue = p.AddRamp(8, {{0, 14}, {18, 63}});
+  const Ramp rim = p.AddRamp(16, {{2, 3}, {12, 8}, {36, 20}, {60, 36}});
+  const Ramp face = p.AddRamp(16, {{0, 4}, {4, 12}, {12, 24}, {26, 38}});
+  const Ramp emblem = p.AddRamp(16, {{4, 4}, {18, 14}, {42, 30}, {63, 50}});
+  const Ramp torn_green = p.AddRamp(6, {{10, 0}, {63, 8}});
+  const Ramp torn_blue = p.AddRamp(6, {{0, 14}, {18, 63}});
   const uint8_t ink = p.AddColour({0, 1});
   const uint8_t crack_glow = p.AddColour({50, 56});
 

@@ -55,15 +55,15 @@ float HexEdge(float x, float y, float r, int& cell_row, int& cell_col) {
 Picture PaintIntegrity() {
   Picture p(kWidth, kHeight);
   p.colours[0] = {0, 0};
-  const Ramp field = p.AddRamp(24, {{0, 2}, {1, 7}, {3, 14}, {6, 20}});
-  const Ramp mesh = p.AddRamp(24, {{1, 8}, {8, 24}, {24, 44}, {44, 60}});
-  const Ramp panel = p.AddRamp(8, {{0, 1}, {1, 5}});
-  const Ramp frame = p.AddRamp(16, {{3, 12}, {14, 32}, {34, 54}, {54, 63}});
-  const Ramp grid = p.AddRamp(24, {{1, 6}, {6, 20}, {22, 42}, {44, 58}});
-  const Ramp beam = p.AddRamp(24, {{2, 10}, {14, 34}, {40, 58}, {60, 63}});
-  const Ramp rim = p.AddRamp(24, {{1, 6}, {6, 22}, {24, 46}, {50, 62}});
-  const Ramp face = p.AddRamp(24, {{1, 8}, {4, 20}, {10, 34}, {22, 46}});
-  const Ramp emblem = p.AddRamp(24, {{6, 10}, {26, 30}, {48, 48}, {62, 60}});
+  const Ramp field = p.AddRamp(16, {{0, 2}, {1, 7}, {3, 14}, {6, 20}});
+  const Ramp mesh = p.AddRamp(16, {{1, 8}, {8, 24}, {24, 44}, {44, 60}});
+  const Ramp panel = p.AddRamp(6, {{0, 1}, {1, 5}});
+  const Ramp frame = p.AddRamp(12, {{3, 12}, {14, 32}, {34, 54}, {54, 63}});
+  const Ramp grid = p.AddRamp(16, {{1, 6}, {6, 20}, {22, 42}, {44, 58}});
+  const Ramp beam = p.AddRamp(16, {{2, 10}, {14, 34}, {40, 58}, {60, 63}});
+  const Ramp rim = p.AddRamp(16, {{1, 6}, {6, 22}, {24, 46}, {50, 62}});
+  const Ramp face = p.AddRamp(16, {{1, 8}, {4, 20}, {10, 34}, {22, 46}});
+  const Ramp emblem = p.AddRamp(16, {{6, 10}, {26, 30}, {48, 48}, {62, 60}});
   const uint8_t ink = p.AddColour({0, 2});
   const uint8_t groove = p.AddColour({0, 0.6f});
   constexpr uint8_t kYellow = 255;  // the loader makes entry 255 yellow, the colour of the typed text

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -12,6 +13,7 @@
 
 #include "introtool/commands.h"
 #include "introtool/png_writer.h"
+#include "introtool/video.h"
 #include "intro/run_intro.h"
 #include "platform/display.h"
 #include "platform/headless.h"
@@ -21,7 +23,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: introtool record PROGRAM_FILE --out DIR [--key-at-frame N | --key-at-ms T] [--key K] "
-    "[--frames A-B] [--snapshots] [--heap-limit BYTES]";
+    "[--frames A-B] [--snapshots] [--heap-limit BYTES] [--video FILE]";
 
 struct RecordOptions {
   std::string program_file;
@@ -32,6 +34,7 @@ struct RecordOptions {
   uint32_t last_frame = 0;
   bool snapshots = false;
   std::optional<size_t> heap_limit_bytes;
+  std::string video_file;  // what the monitor shows, through ffmpeg; none when empty
 };
 
 template <typename Number>
@@ -97,6 +100,10 @@ std::optional<std::string> ParseRecordArgs(const std::vector<std::string>& args,
       size_t limit = 0;
       if (bytes == nullptr || !ParseNumber(*bytes, limit)) return "--heap-limit needs a number of bytes";
       options.heap_limit_bytes = limit;
+    } else if (arg == "--video") {
+      const std::string* file = value();
+      if (file == nullptr || file->empty()) return "--video needs a file name";
+      options.video_file = *file;
     } else if (arg.starts_with("--")) {
       return "unknown option " + arg;
     } else if (options.program_file.empty()) {
@@ -181,6 +188,17 @@ int RunRecordCommand(const std::vector<std::string>& args) {
     };
   }
 
+  std::unique_ptr<VideoRecorder> video;
+  if (!options.video_file.empty()) {
+    std::string problem;
+    video = VideoRecorder::Start(options.video_file, problem);
+    if (video == nullptr) {
+      std::fprintf(stderr, "introtool record: %s\n", problem.c_str());
+      return 2;
+    }
+    backend.on_refresh = [&video](int64_t refresh_index) { video->AddRefresh(refresh_index); };
+  }
+
   ResetIntroState();
   SetProgramPath(std::filesystem::absolute(options.program_file).lexically_normal().string());
   run_heap_limit = options.heap_limit_bytes;
@@ -191,6 +209,14 @@ int RunRecordCommand(const std::vector<std::string>& args) {
   }
   if (!WriteTextFile(options.out_dir / "text-screen.txt", TextScreenLines())) {
     unwritten.push_back(options.out_dir / "text-screen.txt");
+  }
+  if (video != nullptr) {
+    std::string problem;
+    if (!video->Finish(problem)) {
+      std::fprintf(stderr, "introtool record: could not write the video %s: %s\n", options.video_file.c_str(),
+                   problem.c_str());
+      return 1;
+    }
   }
   if (!unwritten.empty()) {
     std::fprintf(stderr, "introtool record: could not write %s (and %zu more)\n", unwritten.front().c_str(),

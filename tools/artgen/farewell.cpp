@@ -92,9 +92,45 @@ Picture PaintFarewell() {
     }
   }
 
+  // A lighthouse on the right headland, its beam sweeping out over the water.
+  constexpr int kTowerX = 181;
+  const int tower_base = kHorizon - static_cast<int>(Headland(static_cast<float>(kTowerX))) + 2;
+  constexpr int kTowerTop = 94;
+  constexpr float kLampX = 181.5f;
+  constexpr float kLampY = 92.0f;
+  for (int y = 80; y < kHorizon; ++y) {
+    for (int x = 90; x < kTowerX; ++x) {
+      const float dx = static_cast<float>(x) - kLampX;
+      const float dy = static_cast<float>(y) - kLampY;
+      const float slope = dy / dx;  // dx < 0: the beam points left
+      if (slope < -0.13f || slope > 0.09f) continue;
+      const float across = 1.0f - std::abs(slope + 0.02f) / 0.11f;
+      const float strength = across * (1.0f - (-dx) / 95.0f);
+      if (strength <= 0 || static_cast<float>(y) > kHorizon - Headland(static_cast<float>(x))) continue;
+      const float sun_dx = static_cast<float>(x) - kSunX;
+      const float sun_dy = static_cast<float>(y) - kSunY;
+      if (sun_dx * sun_dx + sun_dy * sun_dy <= kSunR * kSunR) continue;
+      if (Bayer(x, y) < strength * 0.8f) p.At(x, y) = glitter.Flat(0.05f + 0.45f * strength);
+    }
+  }
+  for (int y = kTowerTop; y <= tower_base; ++y) {
+    const int half = 1 + (y - kTowerTop) / 8;
+    for (int x = kTowerX - half; x <= kTowerX + half; ++x) {
+      const bool band = ((y - kTowerTop) / 3) % 2 == 0;
+      const bool lit_side = x <= kTowerX;
+      p.At(x, y) = band ? glitter.Flat(lit_side ? 0.35f : 0.15f) : land.Flat(lit_side ? 0.6f : 0.2f);
+    }
+  }
+  p.At(kTowerX - 1, kTowerTop - 2) = glitter.Flat(1.0f);
+  p.At(kTowerX, kTowerTop - 2) = glitter.Flat(1.0f);
+  p.At(kTowerX + 1, kTowerTop - 2) = glitter.Flat(0.8f);
+  p.At(kTowerX, kTowerTop - 1) = glitter.Flat(0.9f);
+  for (int x = kTowerX - 2; x <= kTowerX + 2; ++x) p.At(x, kTowerTop - 3) = land.Flat(0.3f);
+  p.At(kTowerX, kTowerTop - 4) = land.Flat(0.3f);
+
   // A letter flying off over the sea with its trail: the contact lines are an invitation.
-  constexpr int kMailLeft = 150;
-  constexpr int kMailTop = 88;
+  constexpr int kMailLeft = 26;
+  constexpr int kMailTop = 86;
   constexpr int kMailW = 17;
   constexpr int kMailH = 11;
   for (int y = 0; y <= kMailH; ++y) {
@@ -110,8 +146,10 @@ Picture PaintFarewell() {
   for (int i = 0; i < 5; ++i) {
     const int y = kMailTop + 2 + i * 2;
     const int length = 10 - std::abs(i - 2) * 3;
-    for (int x = kMailLeft - 4 - length; x < kMailLeft - 3; x += (i & 1) ? 2 : 1) {
-      p.At(x, y) = glitter.Flat(0.2f + 0.6f * static_cast<float>(x - (kMailLeft - 4 - length)) / length);
+    // The trail streams out behind, to the right: the letter flies off to the left.
+    const int start = kMailLeft + kMailW + 3;
+    for (int x = start; x < start + length; x += (i & 1) ? 2 : 1) {
+      p.At(x, y) = glitter.Flat(0.8f - 0.6f * static_cast<float>(x - start) / length);
     }
   }
   return p;

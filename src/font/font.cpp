@@ -5,6 +5,8 @@
 // is skipped by both: no pixel and no pause. Character k of a text (from 1) stands at x + 8k.
 #include "font/font.h"
 
+#include <cstring>
+
 #include "platform/console.h"
 #include "platform/display.h"
 
@@ -18,13 +20,38 @@ const uint8_t* GlyphPixels(uint8_t ch) { return GlyphTable.data() + GlyphMap[ch]
 
 int PixelOffset(int x, int y) { return y * kScreenWidth + x; }
 
+// 0xFF in every byte of v that is not 0, 0x00 in the others.
+uint64_t NonZeroByteMask(uint64_t v) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  constexpr uint64_t kHigh = 0x8080808080808080ULL;
+  const uint64_t high_bits = (((v & kLow7) + kLow7) | v) & kHigh;
+  return (high_bits >> 7) * 0xFF;
+}
+
 }  // namespace
 
 void DrawGlyph(uint8_t ch, int16_t x, int16_t y) {
   if (ch == kSpace) return;
   const uint8_t* pixels = GlyphPixels(ch);
+  const int top_left = PixelOffset(x, y);
+  if (top_left + (kGlyphHeight - 1) * kScreenWidth + kGlyphWidth <= kScreenBytes) {
+    // A row of eight pixels at a time: lit bytes replace the frame's, clear bytes keep it. Column 7 is
+    // written back unchanged, which is only allowed while it lies inside the frame.
+    for (int row = 0; row < kGlyphHeight; ++row) {
+      uint64_t glyph_row;
+      std::memcpy(&glyph_row, pixels + row * kGlyphWidth, sizeof glyph_row);
+      if (glyph_row == 0) continue;
+      uint8_t* target = BackBuffer + top_left + row * kScreenWidth;
+      uint64_t frame_row;
+      std::memcpy(&frame_row, target, sizeof frame_row);
+      const uint64_t lit_mask = NonZeroByteMask(glyph_row);
+      frame_row = (frame_row & ~lit_mask) | (glyph_row & lit_mask);
+      std::memcpy(target, &frame_row, sizeof frame_row);
+    }
+    return;
+  }
   for (int row = 0; row < kGlyphHeight; ++row) {
-    uint8_t* target = BackBuffer + PixelOffset(x, y + row);
+    uint8_t* target = BackBuffer + top_left + row * kScreenWidth;
     const uint8_t* source = pixels + row * kGlyphWidth;
     for (int column = 0; column < kGlyphWidth; ++column) {
       if (source[column] != 0) target[column] = source[column];

@@ -138,19 +138,26 @@ class DrawTextTest : public ::testing::Test {
   uint8_t* saved_ = nullptr;
 };
 
+// Every glyph, in the middle and at the corners of the safe area (the last one ends at the frame's
+// last byte): only its lit pixels change, whatever lies underneath shows through the rest.
 TEST_F(DrawTextTest, GlyphChangesOnlyItsLitPixelsAndLetsThePictureShowThrough) {
-  DrawGlyph('Q', 100, 50);
-  const int glyph = GlyphMap['Q'];
-  for (int row = 0; row < kGlyphHeight; ++row) {
-    for (int column = 0; column < kGlyphWidth; ++column) {
-      const uint8_t expected = GlyphByte(glyph, row, column) ? kLit : Before(100 + column, 50 + row);
-      EXPECT_EQ(At(100 + column, 50 + row), expected) << "row " << row << " column " << column;
+  struct Position {
+    int16_t x, y;
+  };
+  const Position positions[] = {{100, 50}, {0, 0}, {313, 0}, {0, 193}, {312, 193}, {313, 193}};
+  for (int code = 0; code < 256; ++code) {
+    const int glyph = GlyphMap[code];
+    for (const Position& p : positions) {
+      SCOPED_TRACE(testing::Message() << "code " << code << " at " << p.x << "," << p.y);
+      DrawGlyph(static_cast<uint8_t>(code), p.x, p.y);
+      for (int offset = 0; offset < kScreenBytes; ++offset) {
+        const int x = offset % kScreenWidth - p.x, y = offset / kScreenWidth - p.y;
+        const bool in_cell = x >= 0 && x < kGlyphWidth && y >= 0 && y < kGlyphHeight;
+        const bool lit = code != ' ' && in_cell && GlyphByte(glyph, y, x) != 0;
+        ASSERT_EQ(frame_[offset], lit ? kLit : before_[offset]) << "cell pixel " << x << "," << y;
+      }
+      std::memcpy(frame_.data(), before_.data(), kScreenBytes);
     }
-  }
-  const auto changed = ChangedOffsets();
-  for (const int offset : changed) {
-    const int x = offset % kScreenWidth, y = offset / kScreenWidth;
-    EXPECT_TRUE(x >= 100 && x < 107 && y >= 50 && y < 57) << "pixel " << x << "," << y;
   }
 }
 

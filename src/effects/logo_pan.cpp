@@ -32,7 +32,8 @@ void CopyRun(uint8_t* target, const uint8_t* source, int bytes) {
     for (int i = 0; i < bytes; ++i) target[i] = source[i];
     return;
   }
-  for (int i = 0; i + kChunkBytes <= bytes; i += kChunkBytes) std::memcpy(target + i, source + i, kChunkBytes);
+  for (int i = 0; i + kChunkBytes <= bytes; i += kChunkBytes)
+    std::memcpy(target + i, source + i, kChunkBytes);
   std::memcpy(target + bytes - kChunkBytes, source + bytes - kChunkBytes, kChunkBytes);
 }
 

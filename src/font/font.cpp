@@ -16,9 +16,13 @@ constexpr uint8_t kSpace = ' ';
 constexpr uint8_t kTextColour = 255;
 constexpr uint16_t kTypePauseMs = 1;
 
-const uint8_t* GlyphPixels(uint8_t ch) { return GlyphTable.data() + GlyphMap[ch] * kGlyphBytes; }
+const uint8_t* GlyphPixels(uint8_t ch) {
+  return GlyphTable.data() + GlyphMap[ch] * kGlyphBytes;
+}
 
-int PixelOffset(int x, int y) { return y * kScreenWidth + x; }
+int PixelOffset(int x, int y) {
+  return y * kScreenWidth + x;
+}
 
 // 0xFF in every byte of v that is not 0, 0x00 in the others.
 uint64_t NonZeroByteMask(uint64_t v) {
@@ -70,7 +74,9 @@ void TypeGlyph(uint8_t ch, int16_t x, int16_t y) {
   const uint8_t* pixels = GlyphPixels(ch);
   for (int row = 0; row < kGlyphHeight; ++row) {
     for (int column = 0; column < kGlyphWidth; ++column) {
-      if (pixels[row * kGlyphWidth + column] != 0) ScreenMemory[PixelOffset(x + column, y + row)] = kTextColour;
+      if (pixels[row * kGlyphWidth + column] != 0) {
+        ScreenMemory[PixelOffset(x + column, y + row)] = kTextColour;
+      }
       PauseMs(kTypePauseMs);
     }
   }

@@ -8,6 +8,8 @@
 
 namespace {
 
+using GlyphBytes = std::array<uint8_t, static_cast<size_t>(kGlyphCount) * kGlyphBytes>;
+
 constexpr uint8_t kLitPixel = 255;
 
 constexpr uint8_t kGlyphA = 0;
@@ -419,8 +421,8 @@ constexpr std::array<uint8_t, 256> BuildGlyphMap() {
   return map;
 }
 
-constexpr std::array<uint8_t, kGlyphCount * kGlyphBytes> BuildGlyphTable() {
-  std::array<uint8_t, kGlyphCount * kGlyphBytes> table{};
+constexpr GlyphBytes BuildGlyphTable() {
+  GlyphBytes table{};
   for (int glyph = 0; glyph < kGlyphCount; ++glyph) {
     const std::string_view picture = kGlyphPictures[glyph];
     if (picture.size() != kGlyphBytes) throw "a glyph picture must have 7 rows of 8 pixels";
@@ -438,4 +440,4 @@ constexpr std::array<uint8_t, kGlyphCount * kGlyphBytes> BuildGlyphTable() {
 }  // namespace
 
 constinit const std::array<uint8_t, 256> GlyphMap = BuildGlyphMap();
-constinit const std::array<uint8_t, kGlyphCount * kGlyphBytes> GlyphTable = BuildGlyphTable();
+constinit const GlyphBytes GlyphTable = BuildGlyphTable();

@@ -1,12 +1,13 @@
 // The swinging logo: every byte of the frame at a given offset, the edges of the window at the ends of
 // the pan ranges, and the sequence of offsets frame by frame.
+#include "effects/logo_pan.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
-#include "effects/logo_pan.h"
 #include "effects/wave_tables.h"
 #include "platform/display.h"
 #include "resources/picture.h"
@@ -64,8 +65,8 @@ TEST_F(LogoPanTest, FrameShowsTheLogoThroughTheWindowByteForByte) {
     int16_t pan_x, pan_y;
   };
   const Case cases[] = {
-      {0, 0},       {110, -30},  {117, -25}, {-190, 0},  {410, 0},   {0, -130},   {0, 70},
-      {-190, -130}, {410, 70},   {-190, 70}, {410, -130}, {248, 0},  {249, -58},  {-1, -1},
+      {0, 0},       {110, -30}, {117, -25}, {-190, 0},   {410, 0}, {0, -130},  {0, 70},
+      {-190, -130}, {410, 70},  {-190, 70}, {410, -130}, {248, 0}, {249, -58}, {-1, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "pan (" << c.pan_x << ", " << c.pan_y << ")");
@@ -146,10 +147,10 @@ TEST_F(LogoPanTest, OffsetsFollowThePanTablesFromTheSecondFrameOn) {
     ASSERT_EQ(shown[n - 1].x, shown[n + 255].x);
     ASSERT_EQ(shown[n - 1].y, shown[n + 255].y);
   }
-  const auto [min_x, max_x] = std::minmax_element(shown.begin() + 1, shown.end(),
-                                                  [](Shown a, Shown b) { return a.x < b.x; });
-  const auto [min_y, max_y] = std::minmax_element(shown.begin() + 1, shown.end(),
-                                                  [](Shown a, Shown b) { return a.y < b.y; });
+  const auto [min_x, max_x] =
+      std::minmax_element(shown.begin() + 1, shown.end(), [](Shown a, Shown b) { return a.x < b.x; });
+  const auto [min_y, max_y] =
+      std::minmax_element(shown.begin() + 1, shown.end(), [](Shown a, Shown b) { return a.y < b.y; });
   EXPECT_EQ(min_x->x, -190);
   EXPECT_EQ(max_x->x, 410);
   EXPECT_EQ(min_y->y, -130);

@@ -1,10 +1,11 @@
 // The orbiting letters: which glyph stands where in frames 1 and 97, and the figure's 256-frame period.
+#include "effects/orbit_letters.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 
-#include "effects/orbit_letters.h"
 #include "effects/wave_tables.h"
 #include "font/font.h"
 #include "platform/display.h"
@@ -60,8 +61,16 @@ TEST_F(OrbitLettersTest, FirstFramePlacesTheTwoGroupsOnOppositeSidesOfTheEllipse
   EXPECT_EQ(OrbitPhaseX, 0);
   EXPECT_EQ(OrbitPhaseY, 64);
   DrawFrame();
-  ExpectExactly({{{'.', 170, 180}, {'K', 220, 173}, {'V', 262, 153}, {'Q', 290, 124}, {'.', 300, 89},
-                  {'.', 168, 0}, {'K', 119, 8}, {'V', 77, 28}, {'Q', 49, 57}, {'.', 40, 90}}});
+  ExpectExactly({{{'.', 170, 180},
+                  {'K', 220, 173},
+                  {'V', 262, 153},
+                  {'Q', 290, 124},
+                  {'.', 300, 89},
+                  {'.', 168, 0},
+                  {'K', 119, 8},
+                  {'V', 77, 28},
+                  {'Q', 49, 57},
+                  {'.', 40, 90}}});
   EXPECT_EQ(OrbitPhaseX, 1);
   EXPECT_EQ(OrbitPhaseY, 65);
 }
@@ -71,8 +80,16 @@ TEST_F(OrbitLettersTest, Frame97ReadsQvkAlongTheTopAndKvqAlongTheBottom) {
   EXPECT_EQ(OrbitPhaseX, 96);
   EXPECT_EQ(OrbitPhaseY, 160);
   DrawFrame();
-  ExpectExactly({{{'.', 261, 25}, {'K', 218, 6}, {'V', 168, 0}, {'Q', 119, 8}, {'.', 77, 28},
-                  {'.', 80, 154}, {'K', 123, 173}, {'V', 170, 180}, {'Q', 220, 173}, {'.', 262, 153}}});
+  ExpectExactly({{{'.', 261, 25},
+                  {'K', 218, 6},
+                  {'V', 168, 0},
+                  {'Q', 119, 8},
+                  {'.', 77, 28},
+                  {'.', 80, 154},
+                  {'K', 123, 173},
+                  {'V', 170, 180},
+                  {'Q', 220, 173},
+                  {'.', 262, 153}}});
 }
 
 TEST_F(OrbitLettersTest, FigureRepeatsEvery256FramesAndStaysInsideItsArea) {
@@ -83,7 +100,8 @@ TEST_F(OrbitLettersTest, FigureRepeatsEvery256FramesAndStaysInsideItsArea) {
     for (int i = 0; i < kScreenBytes; ++i) {
       if (frame_[i] == 0) continue;
       const int x = i % kScreenWidth, y = i / kScreenWidth;
-      ASSERT_TRUE(x >= 40 && x <= 306 && y >= 0 && y <= 186) << "frame " << frame << " pixel " << x << "," << y;
+      ASSERT_TRUE(x >= 40 && x <= 306 && y >= 0 && y <= 186)
+          << "frame " << frame << " pixel " << x << "," << y;
     }
   }
   EXPECT_EQ(OrbitPhaseX, 0);

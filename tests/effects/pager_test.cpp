@@ -1,12 +1,13 @@
 // The pager: the 34 lines as stored, their placement on the screen, and the 128-frame rhythm over the
 // 4,352-frame cycle.
+#include "effects/pager.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <string>
 
-#include "effects/pager.h"
 #include "font/font.h"
 #include "intro/contact.h"
 #include "platform/display.h"
@@ -60,15 +61,24 @@ TEST_F(PagerTest, LinesHoldTheirLeadingSpacesAndTexts) {
   const std::string mail = "mail: " + std::string(kGroupEmail);
   const std::string url = "url: " + std::string(kGroupHomePage);
   const Case cases[] = {
-      {1, 10, "quorvantis"},         {3, 0, "the possibilities are endless"},
-      {6, 11, "members"},            {7, 9, "Ruskfield"},
-      {8, 1, "webmaster/botmaster/founder"}, {10, 11, "Quillon"},
-      {11, 4, "cracker/coder/founder"},      {14, 10, "Morrant"},
-      {15, 11, "cracker"},           {16, 10, "couriers"},
-      {17, 11, "vexor^"},            {18, 10, "oldbrook"},
-      {21, 4, "irc: #quorvantis/efnet"},     {23, 2, mail},
-      {25, 2, url},                  {28, 4, "we are searching for"},
-      {29, 10, "crackers"},          {31, 3, "contact us to apply for"},
+      {1, 10, "quorvantis"},
+      {3, 0, "the possibilities are endless"},
+      {6, 11, "members"},
+      {7, 9, "Ruskfield"},
+      {8, 1, "webmaster/botmaster/founder"},
+      {10, 11, "Quillon"},
+      {11, 4, "cracker/coder/founder"},
+      {14, 10, "Morrant"},
+      {15, 11, "cracker"},
+      {16, 10, "couriers"},
+      {17, 11, "vexor^"},
+      {18, 10, "oldbrook"},
+      {21, 4, "irc: #quorvantis/efnet"},
+      {23, 2, mail},
+      {25, 2, url},
+      {28, 4, "we are searching for"},
+      {29, 10, "crackers"},
+      {31, 3, "contact us to apply for"},
       {32, 7, "trial membership"},
   };
   std::array<bool, kMessageLines> has_text{};
@@ -118,7 +128,7 @@ TEST_F(PagerTest, EveryLineIsCentredNearColumn171AndStaysOnTheScreen) {
       EXPECT_LE(std::abs((e.min_x + e.max_x) / 2 - 171), 7) << "lit columns " << e.min_x << ".." << e.max_x;
     }
     if (index == 3) {
-      EXPECT_EQ(e.min_x, 58);  // no leading spaces: the first glyph at 50 + 8
+      EXPECT_EQ(e.min_x, 58);   // no leading spaces: the first glyph at 50 + 8
       EXPECT_LE(e.max_x, 288);  // the last glyph at 282: no lit pixel past 288
     }
   }

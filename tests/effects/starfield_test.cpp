@@ -1,11 +1,12 @@
 // The starfield: the generator's seeds and results, the initial field, the first respawn, and stars
 // plotted only where the logo pass left colour 0.
+#include "effects/starfield.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
 
-#include "effects/starfield.h"
 #include "platform/display.h"
 
 namespace {
@@ -39,9 +40,9 @@ TEST_F(StarfieldTest, GeneratorStepsTheSeedAndReturnsTheUpperHalfOfSeedTimesBoun
   };
   // From seed 0: the first three seeds are 1, 134775814 and 3698175007.
   const Case cases[] = {
-      {320, 1u, 0},                 // 1 * 320 / 2^32
-      {200, 134775814u, 6},         // 134775814 * 200 / 2^32 = 6.27
-      {4, 3698175007u, 3},          // 3698175007 * 4 / 2^32 = 3.44
+      {320, 1u, 0},          // 1 * 320 / 2^32
+      {200, 134775814u, 6},  // 134775814 * 200 / 2^32 = 6.27
+      {4, 3698175007u, 3},   // 3698175007 * 4 / 2^32 = 3.44
   };
   uint32_t expected_seed = 0;
   for (const Case& c : cases) {
@@ -122,12 +123,12 @@ TEST_F(StarfieldTest, FirstFrameDrawsEveryStarAtItsInitialPositionAndStarZeroRes
 TEST_F(StarfieldTest, StarsShowOnlyOnColourZeroAndOnlyOnTheScreen) {
   InitStars();
   for (int i = 0; i < kStarCount; ++i) PlaceStar(i, 600, 0, 1);  // off screen, out of the way
-  PlaceStar(0, 319, 10, 1);  // the last column is drawn
-  PlaceStar(1, 320, 11, 1);  // one beyond is not
-  PlaceStar(2, 50, 12, 2);   // over a logo pixel of colour 7: hidden
-  PlaceStar(3, 60, 13, 1);   // two stars on one pixel leave one star
+  PlaceStar(0, 319, 10, 1);                                      // the last column is drawn
+  PlaceStar(1, 320, 11, 1);                                      // one beyond is not
+  PlaceStar(2, 50, 12, 2);                                       // over a logo pixel of colour 7: hidden
+  PlaceStar(3, 60, 13, 1);                                       // two stars on one pixel leave one star
   PlaceStar(4, 60, 13, 3);
-  PlaceStar(5, 2, 14, 4);    // x below its speed: drawn, then respawned in the same step
+  PlaceStar(5, 2, 14, 4);  // x below its speed: drawn, then respawned in the same step
   Pixel(50, 12) = 7;
   std::array<uint8_t, kScreenBytes> expected = frame_;
   expected[10 * kScreenWidth + 319] = 255;

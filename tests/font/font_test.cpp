@@ -1,5 +1,7 @@
 // The font: the glyph map's classes, the glyph pictures, transparent drawing into the BackBuffer and
 // typing onto the screen with its pauses.
+#include "font/font.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "font/font.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/headless.h"
@@ -39,9 +40,8 @@ TEST(GlyphMap, DigitsAndPunctuationHaveTheirOwnGlyphs) {
     uint8_t glyph;
   };
   const Case cases[] = {
-      {' ', 26}, {'0', 27}, {'5', 32}, {'9', 36}, {'!', 37}, {',', 38}, {'\n', 39}, {'\r', 39},
-      {'<', 39}, {'>', 39}, {'/', 40}, {'.', 41}, {'#', 42}, {':', 43}, {'@', 44},  {'^', 45},
-      {'_', 46},
+      {' ', 26}, {'0', 27}, {'5', 32}, {'9', 36}, {'!', 37}, {',', 38}, {'\n', 39}, {'\r', 39}, {'<', 39},
+      {'>', 39}, {'/', 40}, {'.', 41}, {'#', 42}, {':', 43}, {'@', 44}, {'^', 45},  {'_', 46},
   };
   for (const Case& c : cases) EXPECT_EQ(GlyphMap[c.code], c.glyph) << "code " << int{c.code};
   for (int digit = 0; digit < 10; ++digit) EXPECT_EQ(GlyphMap['0' + digit], 27 + digit);
@@ -162,7 +162,8 @@ TEST_F(DrawTextTest, GlyphChangesOnlyItsLitPixelsAndLetsThePictureShowThrough) {
 }
 
 TEST_F(DrawTextTest, SpacesBlanksAndEmptyTextsDrawNothing) {
-  for (const std::string_view text : {std::string_view(""), std::string_view("   "), std::string_view("\n\r<>")}) {
+  for (const std::string_view text :
+       {std::string_view(""), std::string_view("   "), std::string_view("\n\r<>")}) {
     DrawText(40, 40, text);
     EXPECT_TRUE(ChangedOffsets().empty()) << "text \"" << text << "\"";
   }
@@ -228,7 +229,9 @@ int PauseCount(const HeadlessBackend& backend) {
 
 std::string_view g_typed_text;
 
-void TypeTheText() { TypeText(10, 20, g_typed_text); }
+void TypeTheText() {
+  TypeText(10, 20, g_typed_text);
+}
 
 TEST(TypeText, EveryCharacterButTheSpaceCostsFiftySixOneMillisecondPauses) {
   struct Case {
@@ -281,7 +284,9 @@ class SnapshotBackend : public HeadlessBackend {
 
 constexpr int kTypeX = 100;
 constexpr int kTypeY = 60;
-void TypeOneGlyph() { TypeGlyph('H', kTypeX, kTypeY); }
+void TypeOneGlyph() {
+  TypeGlyph('H', kTypeX, kTypeY);
+}
 
 TEST(TypeGlyph, BuildsRowsTopToBottomEachLeftToRightOnePositionPerPause) {
   SnapshotBackend backend;

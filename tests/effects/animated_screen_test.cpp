@@ -56,12 +56,13 @@ class AnimatedScreenTest : public ::testing::Test {
     return logo_[row][column];
   }
 
-  // The glyph cells drawn over frame n: ten orbiting letters, the pager line and the signature.
+  // The glyph cells drawn over frame n (the seven columns a glyph can light): ten orbiting letters,
+  // the pager line and the signature.
   static std::vector<bool> TextCells(int n) {
     std::vector<bool> cells(kScreenBytes, false);
     const auto mark = [&](int x, int y) {
       for (int row = 0; row < 7; ++row) {
-        for (int column = 0; column < 8; ++column) cells[(y + row) * kScreenWidth + x + column] = true;
+        for (int column = 0; column < 7; ++column) cells[(y + row) * kScreenWidth + x + column] = true;
       }
     };
     for (const int d : {0, 16, 32, 48, 64, 128, 144, 160, 176, 192}) {

@@ -12,6 +12,7 @@
 #include "effects/starfield.h"
 #include "effects/wave_tables.h"
 #include "font/font.h"
+#include "intro/run_intro.h"
 #include "platform/display.h"
 #include "resources/picture.h"
 
@@ -42,19 +43,10 @@ void PrepareAnimation() {
   InitStars();
 }
 
-void ComposeFrame() {
-  DrawLogo();
-  StepPan();
-  StepStars();
-  DrawOrbitLetters();
-  DrawPagerLine();
-  DrawText(kSignatureX, kSignatureY, kSignature);
-}
-
 void BM_WholeFrame(benchmark::State& state) {
   PrepareAnimation();
   for (auto _ : state) {
-    ComposeFrame();
+    ComposeAnimationFrame();
     benchmark::DoNotOptimize(frame_buffer.data());
     benchmark::ClobberMemory();
   }
@@ -66,7 +58,7 @@ void BM_WholeFrameLongestLine(benchmark::State& state) {
   PrepareAnimation();
   for (auto _ : state) {
     PagerIndex = 3;
-    ComposeFrame();
+    ComposeAnimationFrame();
     benchmark::DoNotOptimize(frame_buffer.data());
     benchmark::ClobberMemory();
   }

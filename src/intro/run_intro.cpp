@@ -23,12 +23,7 @@ constexpr uint16_t kFinalPauseMs = 5000;
 
 void RunAnimation() {
   while (!KeyWaiting()) {
-    DrawLogo();
-    StepPan();
-    StepStars();
-    DrawOrbitLetters();
-    DrawPagerLine();
-    DrawText(kSignatureX, kSignatureY, kSignature);
+    ComposeAnimationFrame();
     WaitRetraceStart();
     WaitRetraceEnd();
     PresentFrame();
@@ -36,6 +31,15 @@ void RunAnimation() {
 }
 
 }  // namespace
+
+void ComposeAnimationFrame() {
+  DrawLogo();
+  StepPan();
+  StepStars();
+  DrawOrbitLetters();
+  DrawPagerLine();
+  DrawText(kSignatureX, kSignatureY, kSignature);
+}
 
 void RunIntro() {
   InitConsole();

@@ -34,13 +34,17 @@ uint32_t Argb(const DacColor& c) {
 
 }  // namespace
 
+void PaletteToArgb(const DacPalette& palette, uint32_t colours[kPaletteEntries]) {
+  for (int i = 0; i < kPaletteEntries; ++i) colours[i] = Argb(palette[i]);
+}
+
 void RenderMonitorImage(const MonitorState& state, std::vector<uint32_t>& argb, int& width, int& height) {
   if (state.mode == kModeGraphics) {
     width = kScreenWidth;
     height = kScreenHeight;
     argb.resize(kScreenBytes);
     uint32_t colours[kPaletteEntries];
-    for (int i = 0; i < kPaletteEntries; ++i) colours[i] = Argb(state.palette[i]);
+    PaletteToArgb(state.palette, colours);
     for (int i = 0; i < kScreenBytes; ++i) argb[i] = colours[state.pixels[i]];
     return;
   }
@@ -161,6 +165,7 @@ void MonitorScaler::BuildTaps(int src, int factor, int dst, std::vector<Tap>& ta
 void MonitorScaler::Scale(const uint32_t* src, int src_w, int src_h, uint32_t* dst, int dst_pitch, int dst_w,
                           int dst_h) {
   if (src_w <= 0 || src_h <= 0 || dst_w <= 0 || dst_h <= 0) return;
+  indexed_valid_ = false;  // dst may be where ScaleIndexed's last result was
   if (src_w != src_w_ || src_h != src_h_ || dst_w != dst_w_ || dst_h != dst_h_) {
     const Prescale factors = ChoosePrescale(src_w, src_h, dst_w, dst_h);
     std::vector<Tap> columns;
@@ -204,5 +209,138 @@ void MonitorScaler::Scale(const uint32_t* src, int src_w, int src_h, uint32_t* d
     BlendRows(reinterpret_cast<const uint8_t*>(first),
               reinterpret_cast<const uint8_t*>(&row_cache_[static_cast<size_t>(tap.second) * dst_w]),
               reinterpret_cast<uint8_t*>(out), dst_w * 4, tap.weight);
+  }
+}
+
+namespace {
+
+// Calls fn(first, end) for each run [first, end) of consecutive set bits in mask.
+template <typename Fn>
+void ForEachBitRun(uint32_t mask, Fn&& fn) {
+  uint64_t bits = mask;
+  while (bits != 0) {
+    const int first = __builtin_ctzll(bits);
+    const int length = __builtin_ctzll(~(bits >> first));
+    fn(first, first + length);
+    bits &= ~(((uint64_t{1} << length) - 1) << first);
+  }
+}
+
+}  // namespace
+
+void MonitorScaler::ScaleIndexed(const uint8_t* src, const uint32_t* colours, uint32_t* dst, int dst_pitch,
+                                 int dst_w, int dst_h, std::vector<PictureRect>& changed) {
+  if (dst_w <= 0 || dst_h <= 0) return;
+  if (dst_w != indexed_w_ || dst_h != indexed_h_) {
+    const Prescale factors = ChoosePrescale(kScreenWidth, kScreenHeight, dst_w, dst_h);
+    BuildTaps(kScreenWidth, factors.x_factor, dst_w, indexed_columns_);
+    BuildTaps(kScreenHeight, factors.y_factor, dst_h, indexed_rows_);
+    for (int c = 0; c < kChunks; ++c) {
+      chunk_first_column_[c] = dst_w;
+      chunk_end_column_[c] = 0;
+    }
+    for (int o = 0; o < dst_w; ++o) {
+      const Tap& tap = indexed_columns_[static_cast<size_t>(o)];
+      for (int c = tap.first / kChunkPixels; c <= tap.second / kChunkPixels; ++c) {
+        chunk_first_column_[c] = std::min(chunk_first_column_[c], o);
+        chunk_end_column_[c] = std::max(chunk_end_column_[c], o + 1);
+      }
+    }
+    indexed_cache_.assign(static_cast<size_t>(kScreenHeight) * dst_w, 0);
+    indexed_w_ = dst_w;
+    indexed_h_ = dst_h;
+    indexed_valid_ = false;
+  }
+  const bool everything = !indexed_valid_ || dst != indexed_dst_ || dst_pitch != indexed_pitch_ ||
+                          std::memcmp(colours, shown_colours_, sizeof shown_colours_) != 0;
+  constexpr uint32_t kAllChunks = kChunks >= 32 ? ~0u : (1u << kChunks) - 1;
+  // The output columns that a run of chunks [first, end) reaches.
+  const auto columns_of = [this](int first, int end, int& lo, int& hi) {
+    lo = indexed_w_;
+    hi = 0;
+    for (int c = first; c < end; ++c) {
+      lo = std::min(lo, chunk_first_column_[c]);
+      hi = std::max(hi, chunk_end_column_[c]);
+    }
+  };
+
+  // Each source row fitted across, where it changed.
+  bool any = false;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const uint8_t* row = src + static_cast<size_t>(y) * kScreenWidth;
+    uint8_t* shown = shown_pixels_ + static_cast<size_t>(y) * kScreenWidth;
+    uint32_t mask = kAllChunks;
+    if (!everything) {
+      mask = 0;
+      for (int c = 0; c < kChunks; ++c) {
+        if (std::memcmp(row + c * kChunkPixels, shown + c * kChunkPixels, kChunkPixels) != 0) mask |= 1u << c;
+      }
+    }
+    changed_chunks_[y] = mask;
+    if (mask == 0) continue;
+    any = true;
+    std::memcpy(shown, row, kScreenWidth);
+    uint32_t* cache = &indexed_cache_[static_cast<size_t>(y) * dst_w];
+    ForEachBitRun(mask, [&](int first, int end) {
+      int lo = 0, hi = 0;
+      columns_of(first, end, lo, hi);
+      for (int o = lo; o < hi; ++o) {
+        const Tap& tap = indexed_columns_[static_cast<size_t>(o)];
+        const uint32_t a = colours[row[tap.first]];
+        cache[o] = tap.weight != 0 ? Blend(a, colours[row[tap.second]], tap.weight) : a;
+      }
+    });
+  }
+  indexed_valid_ = true;
+  indexed_dst_ = dst;
+  indexed_pitch_ = dst_pitch;
+  if (!any) return;
+  std::memcpy(shown_colours_, colours, sizeof shown_colours_);
+
+  // Output rows from their one or two source rows, where either changed; bands of changed rows closer
+  // than kBandGap rows are reported as one rectangle.
+  constexpr int kBandGap = 8;
+  const size_t first_rect = changed.size();
+  int band_top = -1, band_bottom = 0, band_lo = 0, band_hi = 0;
+  const auto close_band = [&] {
+    if (band_top >= 0) changed.push_back(PictureRect{band_lo, band_top, band_hi - band_lo, band_bottom - band_top});
+    band_top = -1;
+  };
+  for (int y = 0; y < dst_h; ++y) {
+    const Tap& tap = indexed_rows_[static_cast<size_t>(y)];
+    const uint32_t mask = changed_chunks_[tap.first] | (tap.weight != 0 ? changed_chunks_[tap.second] : 0u);
+    if (mask == 0) continue;
+    uint32_t* out = dst + static_cast<size_t>(y) * dst_pitch;
+    const uint32_t* first_row = &indexed_cache_[static_cast<size_t>(tap.first) * dst_w];
+    const uint32_t* second_row = &indexed_cache_[static_cast<size_t>(tap.second) * dst_w];
+    int row_lo = dst_w, row_hi = 0;
+    ForEachBitRun(mask, [&](int first, int end) {
+      int lo = 0, hi = 0;
+      columns_of(first, end, lo, hi);
+      if (lo >= hi) return;
+      row_lo = std::min(row_lo, lo);
+      row_hi = std::max(row_hi, hi);
+      if (tap.weight == 0) {
+        std::memcpy(out + lo, first_row + lo, sizeof(uint32_t) * (hi - lo));
+      } else {
+        BlendRows(reinterpret_cast<const uint8_t*>(first_row + lo), reinterpret_cast<const uint8_t*>(second_row + lo),
+                  reinterpret_cast<uint8_t*>(out + lo), (hi - lo) * 4, tap.weight);
+      }
+    });
+    if (row_lo >= row_hi) continue;
+    if (band_top >= 0 && y - band_bottom >= kBandGap) close_band();
+    if (band_top < 0) {
+      band_top = y;
+      band_lo = row_lo;
+      band_hi = row_hi;
+    }
+    band_bottom = y + 1;
+    band_lo = std::min(band_lo, row_lo);
+    band_hi = std::max(band_hi, row_hi);
+  }
+  close_band();
+  if (everything) {
+    changed.resize(first_rect);
+    changed.push_back(PictureRect{0, 0, dst_w, dst_h});
   }
 }

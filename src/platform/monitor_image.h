@@ -38,6 +38,8 @@ constexpr bool CursorLitAt(int64_t refresh_index) { return (refresh_index / kCur
 void RenderMonitorImage(const MonitorState& state, std::vector<uint32_t>& argb, int& width, int& height);
 
 inline uint8_t WidenDacComponent(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
+// The 256 DAC entries as the 0xAARRGGBB pixels RenderMonitorImage gives them.
+void PaletteToArgb(const DacPalette& palette, uint32_t colours[kPaletteEntries]);
 
 // Where the picture goes in an output of out_w x out_h pixels: the largest 4:3 rectangle, centred.
 struct PictureRect {
@@ -70,6 +72,17 @@ class MonitorScaler {
  public:
   void Scale(const uint32_t* src, int src_w, int src_h, uint32_t* dst, int dst_pitch, int dst_w, int dst_h);
 
+  // The same chain for the 320x200 graphics picture straight from its colour indices, each shown as
+  // colours[index]. Only what the picture changed since the previous call is redone: when the geometry,
+  // dst, dst_pitch and the colours are the same as then (and no Scale or Invalidate came between), the
+  // output is assumed to hold that call's result and only the output pixels that depend on a changed
+  // source pixel are written. The rectangles written (relative to dst) are appended to `changed`; the
+  // whole dst_w x dst_h rectangle when everything was redone, nothing when the picture is the same.
+  void ScaleIndexed(const uint8_t* src, const uint32_t* colours, uint32_t* dst, int dst_pitch, int dst_w, int dst_h,
+                    std::vector<PictureRect>& changed);
+  // The next ScaleIndexed redoes everything (the output was overwritten or lost).
+  void Invalidate() { indexed_valid_ = false; }
+
  private:
   struct Tap {
     int first = 0;       // source index
@@ -88,4 +101,20 @@ class MonitorScaler {
   std::vector<Run> column_runs_;
   std::vector<Tap> rows_;
   std::vector<uint32_t> row_cache_;  // src_h rows of dst_w pixels: each source row fitted across
+
+  // ScaleIndexed's own state. The picture is compared in chunks of kChunkPixels source pixels; each
+  // chunk's output columns are [chunk_first_column_, chunk_end_column_).
+  static constexpr int kChunkPixels = 16;
+  static constexpr int kChunks = kScreenWidth / kChunkPixels;
+  bool indexed_valid_ = false;
+  int indexed_w_ = 0, indexed_h_ = 0, indexed_pitch_ = 0;
+  const uint32_t* indexed_dst_ = nullptr;
+  std::vector<Tap> indexed_columns_;
+  std::vector<Tap> indexed_rows_;
+  int chunk_first_column_[kChunks] = {};
+  int chunk_end_column_[kChunks] = {};
+  uint8_t shown_pixels_[kScreenBytes] = {};
+  uint32_t shown_colours_[kPaletteEntries] = {};
+  uint32_t changed_chunks_[kScreenHeight] = {};  // per source row, bit c: chunk c changed
+  std::vector<uint32_t> indexed_cache_;         // kScreenHeight rows of indexed_w_ pixels
 };

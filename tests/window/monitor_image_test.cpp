@@ -2,6 +2,7 @@
 // one-pass scaling chain checked against a plain two-step reference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -257,6 +258,120 @@ TEST(MonitorScalerTest, WritesOnlyTheTargetRectangleOfAWiderPitch) {
   }
   EXPECT_EQ(out[0], src[0]);
   EXPECT_EQ(out[size_t(479) * pitch + 639], src[size_t(199) * 320 + 319]);
+}
+
+
+// The graphics picture scaled from its colour indices, frame after frame, against the full chain
+// (RenderMonitorImage + Scale) done afresh for each frame.
+class IndexedScaleTest : public ::testing::Test {
+ protected:
+  struct Size {
+    int w, h, pitch;
+  };
+
+  void SetUp() override {
+    state_.mode = kModeGraphics;
+    for (int i = 0; i < kScreenBytes; ++i) state_.pixels[i] = static_cast<uint8_t>((i * 13) ^ (i / 320) * 7);
+    for (int i = 0; i < kPaletteEntries; ++i) {
+      state_.palette[i] = DacColor{uint8_t((i * 5) & 63), uint8_t((i * 3 + 17) & 63), uint8_t((255 - i) & 63)};
+    }
+  }
+
+  std::vector<uint32_t> Expected(const Size& size) {
+    std::vector<uint32_t> argb;
+    int w = 0, h = 0;
+    RenderMonitorImage(state_, argb, w, h);
+    std::vector<uint32_t> out(static_cast<size_t>(size.pitch) * size.h, kPadding);
+    MonitorScaler fresh;
+    fresh.Scale(argb.data(), w, h, out.data(), size.pitch, size.w, size.h);
+    return out;
+  }
+
+  // Scales the current state into out (which holds the previous frame) and checks the pixels against a
+  // fresh full chain, and that every pixel that changed lies in a reported rectangle.
+  void ShowAndCheck(const Size& size, std::vector<uint32_t>& out, const char* step) {
+    const std::vector<uint32_t> before = out;
+    uint32_t colours[kPaletteEntries];
+    PaletteToArgb(state_.palette, colours);
+    std::vector<PictureRect> changed;
+    scaler_.ScaleIndexed(state_.pixels, colours, out.data(), size.pitch, size.w, size.h, changed);
+    const std::vector<uint32_t> expected = Expected(size);
+    for (int y = 0; y < size.h; ++y) {
+      for (int x = 0; x < size.pitch; ++x) {
+        const size_t i = static_cast<size_t>(y) * size.pitch + x;
+        ASSERT_EQ(out[i], expected[i]) << step << " at " << x << "," << y << " in " << size.w << "x" << size.h;
+        if (out[i] == before[i]) continue;
+        const bool covered = std::any_of(changed.begin(), changed.end(), [&](const PictureRect& r) {
+          return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+        });
+        ASSERT_TRUE(covered) << step << ": " << x << "," << y << " changed outside the reported rectangles";
+      }
+    }
+    last_changed_ = changed;
+  }
+
+  static constexpr uint32_t kPadding = 0x12345678u;
+  MonitorState state_;
+  MonitorScaler scaler_;
+  std::vector<PictureRect> last_changed_;
+};
+
+TEST_F(IndexedScaleTest, EachFrameMatchesTheFullChainWhateverChangedSinceTheLastOne) {
+  const Size sizes[] = {{640, 480, 640}, {1280, 960, 1300}, {933, 700, 933}, {320, 240, 320},
+                        {333, 250, 340}, {1440, 1080, 1440}, {256, 192, 256}};
+  for (const Size& size : sizes) {
+    SetUp();
+    std::vector<uint32_t> out(static_cast<size_t>(size.pitch) * size.h, kPadding);
+    ShowAndCheck(size, out, "first frame");
+    ASSERT_EQ(last_changed_.size(), 1u);
+    EXPECT_EQ(last_changed_[0], (PictureRect{0, 0, size.w, size.h}));
+
+    // Single pixels on both sides of a chunk edge, at the picture's corners and in a blended column.
+    for (const int x : {0, 15, 16, 31, 160, 303, 304, 319}) {
+      for (const int y : {0, 1, 99, 198, 199}) {
+        state_.pixels[y * 320 + x] ^= 0x5A;
+        ShowAndCheck(size, out, "one pixel");
+      }
+    }
+    // A moving block and a row-wide band, as the animation does.
+    for (int step = 0; step < 6; ++step) {
+      for (int y = 40 + step * 9; y < 70 + step * 9; ++y) {
+        for (int x = 50 + step * 23; x < 90 + step * 23; ++x) state_.pixels[y * 320 + x] += 31;
+      }
+      for (int x = 0; x < 320; ++x) state_.pixels[(150 + step) * 320 + x] = static_cast<uint8_t>(x + step);
+      ShowAndCheck(size, out, "moving block");
+    }
+    // A new colour redoes everything, even where no index changed.
+    state_.palette[state_.pixels[5]] = DacColor{63, 0, 63};
+    ShowAndCheck(size, out, "palette change");
+  }
+}
+
+TEST_F(IndexedScaleTest, AnUnchangedPictureWritesNothingUntilInvalidated) {
+  const Size size{640, 480, 640};
+  std::vector<uint32_t> out(static_cast<size_t>(size.pitch) * size.h, kPadding);
+  ShowAndCheck(size, out, "first frame");
+  // What the output holds is taken on trust: a mark in it survives an unchanged picture...
+  out[1000] = 0xFFABCDEFu;
+  uint32_t colours[kPaletteEntries];
+  PaletteToArgb(state_.palette, colours);
+  std::vector<PictureRect> changed;
+  scaler_.ScaleIndexed(state_.pixels, colours, out.data(), size.pitch, size.w, size.h, changed);
+  EXPECT_TRUE(changed.empty());
+  EXPECT_EQ(out[1000], 0xFFABCDEFu);
+  // ...and is repainted after Invalidate, after a plain Scale into the same output, and when the
+  // output moves.
+  scaler_.Invalidate();
+  ShowAndCheck(size, out, "after Invalidate");
+  int w = 0, h = 0;
+  state_.mode = kModeText;
+  std::vector<uint32_t> text;
+  RenderMonitorImage(state_, text, w, h);
+  scaler_.Scale(text.data(), w, h, out.data(), size.pitch, size.w, size.h);
+  state_.mode = kModeGraphics;
+  ShowAndCheck(size, out, "after a text picture");
+  std::vector<uint32_t> moved(out.size(), kPadding);
+  ShowAndCheck(size, moved, "into another buffer");
 }
 
 }  // namespace

@@ -28,6 +28,23 @@ std::string Hex(const std::array<uint8_t, 4>& bytes) {
   return text;
 }
 
+// A release name as read from a stranger's trailer, safe to print: bytes outside printable ASCII as \xNN,
+// so that control sequences in a name never reach the terminal.
+std::string PrintableName(const std::string& name) {
+  std::string out;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      out += c;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    }
+  }
+  return out;
+}
+
 // The headless load of one slot, for rendering.
 ImageSlot render_slot = ImageSlot::kLogo;
 void LoadOneSlot() {
@@ -161,7 +178,7 @@ int RunInspectCommand(const std::vector<std::string>& args) {
                 g.width, g.height, fits ? "" : "  (runs past the trailer)");
   }
   std::printf("release files: %zu\n", view->names.names.size());
-  for (const auto& name : view->names.names) std::printf("  %s\n", name.c_str());
+  for (const auto& name : view->names.names) std::printf("  %s\n", PrintableName(name).c_str());
   if (view->names.malformed) std::printf("  (a record's length byte exceeds 12: the list is damaged)\n");
   std::printf("expected checksum: %s\n", Hex(view->expected).c_str());
   std::printf("build constant:    %s\n", Hex(kChecksumStart).c_str());
@@ -187,15 +204,16 @@ int RunVerifyCommand(const std::vector<std::string>& args) {
     const std::string path = (std::filesystem::path(dir) / name).string();
     std::error_code code;
     const auto size = std::filesystem::file_size(path, code);
-    FILE* f = std::fopen(path.c_str(), "rb");
+    // Only a regular file is opened (as the intro does): an open of a FIFO would wait for a writer.
+    FILE* f = !code && std::filesystem::is_regular_file(path, code) ? std::fopen(path.c_str(), "rb") : nullptr;
     if (f == nullptr || code) {
       if (f != nullptr) std::fclose(f);
-      std::printf("%-12s  cannot be opened\n", name.c_str());
+      std::printf("%-12s  cannot be opened\n", PrintableName(name).c_str());
       all_open = false;
       continue;
     }
     std::fclose(f);
-    std::printf("%-12s  %12llu bytes%s\n", name.c_str(), static_cast<unsigned long long>(size),
+    std::printf("%-12s  %12llu bytes%s\n", PrintableName(name).c_str(), static_cast<unsigned long long>(size),
                 all_open ? "" : "  (not folded: an earlier file is missing)");
     if (all_open) folded.push_back(name);
   }

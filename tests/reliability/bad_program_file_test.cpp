@@ -3,6 +3,8 @@
 // or hangs, and leaves its folder untouched.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -88,18 +90,32 @@ TEST_P(BadProgramFile, EndsWithItsErrorAtTheUseThatMeetsTheDamage) {
 INSTANTIATE_TEST_SUITE_P(Cases, BadProgramFile, ::testing::ValuesIn(kProgramFileCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RecordFixture, AMissingProgramFileIsError2) {
+// What stands at the program file's path when it is not a readable file: the first open fails.
+struct ProgramPathCase {
+  const char* name;
+  std::function<void(const fs::path& path)> make;
+  int exit_code;
+};
+
+const ProgramPathCase kProgramPathCases[] = {
+    {"Missing", [](const fs::path&) {}, 2},
+    {"AFolder", [](const fs::path& p) { fs::create_directory(p); }, 5},
+    {"AFifoThatNobodyWrites", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, 5},
+    {"ADanglingLink", [](const fs::path& p) { fs::create_symlink("gone.exe", p); }, 2},
+};
+
+class ProgramPathAt : public RecordFixture, public ::testing::WithParamInterface<ProgramPathCase> {};
+
+TEST_P(ProgramPathAt, TheFirstOpenEndsTheRunWithItsError) {
+  GetParam().make(ProgramPath());
   const RecordResult run = Record();
-  EXPECT_EQ(run.exit_code, 2);
-  EXPECT_TRUE(IsFatalReport(run.stdout_text, 2));
+  EXPECT_EQ(run.exit_code, GetParam().exit_code);
+  EXPECT_TRUE(IsFatalReport(run.stdout_text, GetParam().exit_code));
+  EXPECT_EQ(CountEvents(run.timeline, "palette"), 0u);
 }
 
-TEST_F(RecordFixture, AProgramFileThatIsAFolderIsAccessDenied) {
-  fs::create_directory(ProgramPath());
-  const RecordResult run = Record();
-  EXPECT_EQ(run.exit_code, 5);
-  EXPECT_TRUE(IsFatalReport(run.stdout_text, 5));
-}
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramPathAt, ::testing::ValuesIn(kProgramPathCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The heap: the BackBuffer (64,000 bytes) first, then the logo's rows of 568 bytes from the bottom up.
 struct HeapCase {

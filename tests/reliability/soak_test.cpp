@@ -1,4 +1,4 @@
-// A million animated frames, the passes of the frame loop run on a backend that keeps no timeline:
+// A million animated frames, the frame loop's iterations run on a backend that keeps no timeline:
 // no heap block is taken after start-up, the process's resident memory stays flat, and the pan and
 // orbit phases come back every 256 frames and the pager every 4,352 (34 lines of 128 frames).
 #include <gtest/gtest.h>
@@ -57,13 +57,9 @@ long ResidentPages() {
 auto PanAndOrbit() { return std::make_tuple(PanX, PanY, PanPhaseX, PanPhaseY, OrbitPhaseX, OrbitPhaseY); }
 auto Pager() { return std::make_tuple(PagerIndex, PagerFrameCount); }
 
+// The frame loop's iteration, less its key test.
 void RunOneFrame() {
-  DrawLogo();
-  StepPan();
-  StepStars();
-  DrawOrbitLetters();
-  DrawPagerLine();
-  DrawText(kSignatureX, kSignatureY, kSignature);
+  ComposeAnimationFrame();
   WaitRetraceStart();
   WaitRetraceEnd();
   PresentFrame();

@@ -78,6 +78,39 @@ void BM_ShowText(benchmark::State& bench) {
 }
 BENCHMARK(BM_ShowText)->Args({640, 480})->Args({1280, 960});
 
+// The animated screen's kind of change from one refresh to the next: the lower half (the logo) pans by
+// a pixel, and a hundred stars move, as ScaleIndexed redoes it at the output size.
+void BM_ShowAnimatedGraphics(benchmark::State& bench) {
+  const int out_w = static_cast<int>(bench.range(0)), out_h = static_cast<int>(bench.range(1));
+  MonitorState state = GraphicsState();
+  std::vector<uint32_t> out(static_cast<size_t>(out_w) * out_h);
+  uint32_t colours[kPaletteEntries];
+  PaletteToArgb(state.palette, colours);
+  std::vector<PictureRect> changed;
+  MonitorScaler scaler;
+  uint32_t frame = 0;
+  for (auto _ : bench) {
+    ++frame;
+    for (int y = 0; y < 100; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) state.pixels[y * kScreenWidth + x] = 0;
+    }
+    for (int star = 0; star < 100; ++star) {
+      const uint32_t at = (star * 2654435761u + frame * (star % 3 + 1)) % (100 * kScreenWidth);
+      state.pixels[at] = static_cast<uint8_t>(15 + star % 16);
+    }
+    for (int y = 100; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        state.pixels[y * kScreenWidth + x] = static_cast<uint8_t>(((x + frame) / 8 + y / 10) % 7 == 0 ? 40 + y % 8 : 0);
+      }
+    }
+    changed.clear();
+    scaler.ScaleIndexed(state.pixels, colours, out.data(), out_w, out_w, out_h, changed);
+    benchmark::DoNotOptimize(out.data());
+  }
+  bench.SetItemsProcessed(bench.iterations() * out_w * out_h);
+}
+BENCHMARK(BM_ShowAnimatedGraphics)->Args({640, 480})->Args({1280, 960})->Args({933, 700});
+
 void BM_CaptureAndCompare(benchmark::State& bench) {
   MonitorState a = GraphicsState(), b;
   for (auto _ : bench) {

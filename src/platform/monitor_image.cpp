@@ -226,6 +226,16 @@ void ForEachBitRun(uint32_t mask, Fn&& fn) {
   }
 }
 
+// Source pixels [from, to) of an indexed row, each as kFactor copies of its colour at out[x * kFactor].
+template <int kFactor>
+void RepeatColours(const uint8_t* row, const uint32_t* colours, int from, int to, uint32_t* out) {
+  for (int x = from; x < to; ++x) {
+    const uint32_t pixel = colours[row[x]];
+    uint32_t* at = out + x * kFactor;
+    for (int k = 0; k < kFactor; ++k) at[k] = pixel;
+  }
+}
+
 }  // namespace
 
 void MonitorScaler::ScaleIndexed(const uint8_t* src, const uint32_t* colours, uint32_t* dst, int dst_pitch,
@@ -241,11 +251,25 @@ void MonitorScaler::ScaleIndexed(const uint8_t* src, const uint32_t* colours, ui
     }
     for (int o = 0; o < dst_w; ++o) {
       const Tap& tap = indexed_columns_[static_cast<size_t>(o)];
-      for (int c = tap.first / kChunkPixels; c <= tap.second / kChunkPixels; ++c) {
+      const int last_source = tap.weight != 0 ? tap.second : tap.first;
+      for (int c = tap.first / kChunkPixels; c <= last_source / kChunkPixels; ++c) {
         chunk_first_column_[c] = std::min(chunk_first_column_[c], o);
         chunk_end_column_[c] = std::max(chunk_end_column_[c], o + 1);
       }
     }
+    indexed_runs_.clear();
+    run_of_column_.resize(static_cast<size_t>(dst_w));
+    for (int o = 0; o < dst_w; ++o) {
+      const Tap& tap = indexed_columns_[static_cast<size_t>(o)];
+      if (tap.weight == 0 && !indexed_runs_.empty() && indexed_runs_.back().weight == 0 &&
+          indexed_runs_.back().first == tap.first) {
+        ++indexed_runs_.back().count;
+      } else {
+        indexed_runs_.push_back(Run{tap.first, 1, tap.weight});
+      }
+      run_of_column_[static_cast<size_t>(o)] = static_cast<int>(indexed_runs_.size()) - 1;
+    }
+    whole_x_factor_ = dst_w % kScreenWidth == 0 && indexed_runs_.size() == kScreenWidth ? dst_w / kScreenWidth : 0;
     indexed_cache_.assign(static_cast<size_t>(kScreenHeight) * dst_w, 0);
     indexed_w_ = dst_w;
     indexed_h_ = dst_h;
@@ -284,10 +308,25 @@ void MonitorScaler::ScaleIndexed(const uint8_t* src, const uint32_t* colours, ui
     ForEachBitRun(mask, [&](int first, int end) {
       int lo = 0, hi = 0;
       columns_of(first, end, lo, hi);
-      for (int o = lo; o < hi; ++o) {
-        const Tap& tap = indexed_columns_[static_cast<size_t>(o)];
-        const uint32_t a = colours[row[tap.first]];
-        cache[o] = tap.weight != 0 ? Blend(a, colours[row[tap.second]], tap.weight) : a;
+      if (whole_x_factor_ == 2) {
+        RepeatColours<2>(row, colours, first * kChunkPixels, end * kChunkPixels, cache);
+        return;
+      }
+      if (whole_x_factor_ == 4) {
+        RepeatColours<4>(row, colours, first * kChunkPixels, end * kChunkPixels, cache);
+        return;
+      }
+      // A span's ends fall on run boundaries: a run of copies depends on one source pixel only.
+      uint32_t* out = cache + lo;
+      uint32_t* const end_out = cache + hi;
+      for (const Run* run = &indexed_runs_[static_cast<size_t>(run_of_column_[static_cast<size_t>(lo)])];
+           out < end_out; ++run) {
+        const uint32_t pixel = colours[row[run->first]];
+        if (run->weight != 0) {
+          *out++ = Blend(pixel, colours[row[run->first + 1]], run->weight);
+          continue;
+        }
+        for (int k = 0; k < run->count; ++k) *out++ = pixel;
       }
     });
   }

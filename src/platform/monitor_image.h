@@ -110,6 +110,9 @@ class MonitorScaler {
   int indexed_w_ = 0, indexed_h_ = 0, indexed_pitch_ = 0;
   const uint32_t* indexed_dst_ = nullptr;
   std::vector<Tap> indexed_columns_;
+  std::vector<Run> indexed_runs_;     // the columns as runs, as column_runs_
+  std::vector<int> run_of_column_;    // the run that writes each output column
+  int whole_x_factor_ = 0;            // dst_w is this many times 320 (no blends across), else 0
   std::vector<Tap> indexed_rows_;
   int chunk_first_column_[kChunks] = {};
   int chunk_end_column_[kChunks] = {};

@@ -36,6 +36,17 @@ namespace {
 
 Uint32 wake_event = 0;
 
+// Whether the text mirrored to standard output stopped in the middle of a line.
+std::atomic<bool> stdout_mid_line{false};
+
+// At exit: ends the mirrored text's last line, so that what the shell prints next starts on a line of
+// its own. Safe in a signal handler (stdout is flushed after every mirrored write).
+void FinishMirroredLine() {
+  if (stdout_mid_line.exchange(false)) {
+    [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, "\n", 1);
+  }
+}
+
 void PushWake() {
   SDL_Event event{};
   event.type = wake_event;
@@ -79,6 +90,7 @@ class WindowBackend : public Backend {
     std::fwrite(text.data(), 1, text.size(), stdout);
     if (line_break) std::fputc('\n', stdout);
     std::fflush(stdout);
+    if (line_break || !text.empty()) stdout_mid_line = !line_break;
   }
 
   void OnVideoMode(uint8_t) override { Latch(RetraceIndexAt(NowNs())); }
@@ -146,7 +158,10 @@ class WindowBackend : public Backend {
   std::atomic<int64_t> last_present_ns_{0};
 };
 
-void QuitAtOnce(int) { _exit(kExitBreak); }
+void QuitAtOnce(int) {
+  FinishMirroredLine();
+  _exit(kExitBreak);
+}
 
 // Shows monitor states in the window: with a software renderer the whole scaling chain is done here at
 // the output size (the renderer then only copies); with a GPU renderer the integer prescale is done
@@ -174,12 +189,12 @@ class Monitor {
   Monitor& operator=(const Monitor&) = delete;
 
   void Show(const MonitorState& state) {
-    int src_w = 0, src_h = 0;
-    RenderMonitorImage(state, argb_, src_w, src_h);
     if (renderer_ == nullptr) {
-      ShowOnSurface(src_w, src_h);
+      ShowOnSurface(state);
       return;
     }
+    int src_w = 0, src_h = 0;
+    RenderMonitorImage(state, argb_, src_w, src_h);
     int out_w = 0, out_h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0 || out_w <= 0 || out_h <= 0) return;
     const PictureRect fit = FitPicture(out_w, out_h);
@@ -225,28 +240,44 @@ class Monitor {
     ++shown_;
   }
 
+  // The next picture is drawn whole (the window was exposed, resized or changed its mode).
+  void Invalidate() { redraw_all_ = true; }
+
   uint64_t Shown() const { return shown_; }
   const char* PathName() const { return renderer_ == nullptr ? "window surface" : "renderer"; }
 
  private:
-  // One pass from the 320x200 (or 720x400) image into the surface that the window shows as it is.
-  void ShowOnSurface(int src_w, int src_h) {
+  // One pass from the adapter's state into the surface that the window shows as it is. A graphics
+  // picture on a 32-bit surface is scaled from its colour indices, and only the parts that changed since
+  // the last picture are redrawn and sent to the display.
+  void ShowOnSurface(const MonitorState& state) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return;
     const PictureRect fit = FitPicture(surface->w, surface->h);
     if (fit.w <= 0 || fit.h <= 0) return;
     const Uint32 format = surface->format->format;
     const bool direct = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+    const bool whole = redraw_all_ || surface != last_surface_ || surface->w != last_w_ || surface->h != last_h_;
+    if (whole) scaler_.Invalidate();
+    changed_.clear();
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-    if (direct) {
-      auto* origin = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(fit.y) * surface->pitch +
-                     static_cast<size_t>(fit.x) * 4;
-      scaler_.Scale(argb_.data(), src_w, src_h, reinterpret_cast<uint32_t*>(origin), surface->pitch / 4, fit.w,
-                    fit.h);
+    auto* origin = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                               static_cast<size_t>(fit.y) * surface->pitch +
+                                               static_cast<size_t>(fit.x) * 4);
+    if (direct && state.mode == kModeGraphics) {
+      PaletteToArgb(state.palette, colours_);
+      scaler_.ScaleIndexed(state.pixels, colours_, origin, surface->pitch / 4, fit.w, fit.h, changed_);
+    } else if (direct) {
+      int src_w = 0, src_h = 0;
+      RenderMonitorImage(state, argb_, src_w, src_h);
+      scaler_.Scale(argb_.data(), src_w, src_h, origin, surface->pitch / 4, fit.w, fit.h);
+      changed_.push_back(PictureRect{0, 0, fit.w, fit.h});
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (!direct) {
       // An unusual surface format: scale into a buffer of our own and let SDL convert it.
+      int src_w = 0, src_h = 0;
+      RenderMonitorImage(state, argb_, src_w, src_h);
       scaled_.resize(static_cast<size_t>(fit.w) * fit.h);
       scaler_.Scale(argb_.data(), src_w, src_h, scaled_.data(), fit.w, fit.w, fit.h);
       SDL_Surface* image = SDL_CreateRGBSurfaceWithFormatFrom(scaled_.data(), fit.w, fit.h, 32, fit.w * 4,
@@ -255,16 +286,29 @@ class Monitor {
       SDL_Rect target{fit.x, fit.y, fit.w, fit.h};
       SDL_BlitSurface(image, nullptr, surface, &target);
       SDL_FreeSurface(image);
+      changed_.push_back(PictureRect{0, 0, fit.w, fit.h});
     }
-    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
-    const SDL_Rect bars[4] = {{0, 0, surface->w, fit.y},
-                              {0, fit.y + fit.h, surface->w, surface->h - fit.y - fit.h},
-                              {0, fit.y, fit.x, fit.h},
-                              {fit.x + fit.w, fit.y, surface->w - fit.x - fit.w, fit.h}};
-    for (const SDL_Rect& bar : bars) {
-      if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
+    if (whole) {
+      const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+      const SDL_Rect bars[4] = {{0, 0, surface->w, fit.y},
+                                {0, fit.y + fit.h, surface->w, surface->h - fit.y - fit.h},
+                                {0, fit.y, fit.x, fit.h},
+                                {fit.x + fit.w, fit.y, surface->w - fit.x - fit.w, fit.h}};
+      for (const SDL_Rect& bar : bars) {
+        if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
+      }
+      SDL_UpdateWindowSurface(window_);
+      redraw_all_ = false;
+      last_surface_ = surface;
+      last_w_ = surface->w;
+      last_h_ = surface->h;
+    } else if (!changed_.empty()) {
+      rects_.clear();
+      for (const PictureRect& r : changed_) rects_.push_back(SDL_Rect{fit.x + r.x, fit.y + r.y, r.w, r.h});
+      SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+    } else {
+      return;  // the same picture: nothing to send
     }
-    SDL_UpdateWindowSurface(window_);
     ++shown_;
   }
 
@@ -292,6 +336,13 @@ class Monitor {
   std::vector<uint32_t> argb_;
   std::vector<uint32_t> scaled_;
   MonitorScaler scaler_;
+  uint32_t colours_[kPaletteEntries] = {};
+  std::vector<PictureRect> changed_;
+  std::vector<SDL_Rect> rects_;
+  bool redraw_all_ = true;
+  const SDL_Surface* last_surface_ = nullptr;
+  int last_w_ = 0;
+  int last_h_ = 0;
   uint64_t shown_ = 0;
 };
 
@@ -437,17 +488,21 @@ int RunInWindow(void (*program)()) {
     bool fullscreen = false;
     const auto quit = [&] {
       PrintStats(stats, *backend, monitor);
+      FinishMirroredLine();
       _exit(kExitBreak);
     };
     while (exit_code.load() < 0) {
       const int timeout_ms = have_state && state.mode != kModeGraphics ? MsUntilNextBlink(backend->NowNs()) : 1000;
       bool dirty = false;
       SDL_Event event;
-      for (int got = SDL_WaitEventTimeout(&event, timeout_ms); got != 0; got = SDL_PollEvent(&event)) {
+      // One wait (which reads the display connection), then what it queued, without reading it again.
+      for (int got = SDL_WaitEventTimeout(&event, timeout_ms); got > 0;
+           got = SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) {
         switch (event.type) {
           case SDL_QUIT: quit(); break;
           case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit();
+            monitor.Invalidate();
             dirty = true;
             break;
           case SDL_KEYDOWN: {
@@ -458,6 +513,7 @@ int RunInWindow(void (*program)()) {
               case KeyAction::kToggleFullscreen:
                 fullscreen = !fullscreen;
                 SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                monitor.Invalidate();
                 dirty = true;
                 break;
               case KeyAction::kClose: quit(); break;
@@ -467,7 +523,10 @@ int RunInWindow(void (*program)()) {
             break;
           }
           case SDL_RENDER_TARGETS_RESET:
-          case SDL_RENDER_DEVICE_RESET: dirty = true; break;
+          case SDL_RENDER_DEVICE_RESET:
+            monitor.Invalidate();
+            dirty = true;
+            break;
           default: break;
         }
       }
@@ -496,5 +555,6 @@ int RunInWindow(void (*program)()) {
   if (renderer != nullptr) SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
   SDL_Quit();
+  FinishMirroredLine();
   return exit_code.load();
 }

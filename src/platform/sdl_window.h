@@ -3,6 +3,8 @@
 
 // Opens the window, runs program on its own thread and returns its exit code. Closing the window,
 // Alt+F4, SIGINT and SIGTERM end the process at once with exit code 255 and no text.
+// Console text is mirrored to standard output; if its last line had no line break, one is added there
+// when the process ends (the emulated screen is left as it is).
 // Returns 1 with a one-line message on standard error when no display can be opened.
 // With INTRO_WINDOW_STATS set in the environment, a line of timing figures goes to standard error
 // at the end (presented frames, their rate, the first picture's time).

@@ -244,6 +244,51 @@ TEST_F(WindowTest, ClosingTheWindowOrASignalEndsTheProcessAtOnceWith255AndNoText
   }
 }
 
+// What a program printed, as (text, line break) pairs, and how it ends afterwards.
+std::vector<std::pair<std::string, bool>> printed;
+bool end_by_signal = false;
+void PrintThenEnd() {
+  InitConsole();
+  SetVideoMode(kModeText);
+  for (const auto& [text, line_break] : printed) {
+    if (line_break) {
+      PrintLine(text);
+    } else {
+      PrintText(text);
+    }
+  }
+  if (end_by_signal) {
+    kill(getpid(), SIGTERM);
+    for (;;) PauseMs(1000);
+  }
+  EndProgram(0);
+}
+
+TEST_F(WindowTest, MirroredTextEndsWithALineBreakOnStandardOutputHoweverTheProcessEnds) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, bool>> printed;
+    bool by_signal;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"last row without a break", {{"one", true}, {"two", false}}, false, "one\ntwo\n"},
+      {"last row with a break", {{"one", true}, {"two", true}}, false, "one\ntwo\n"},
+      {"a bare break after text", {{"two", false}, {"", true}}, false, "two\n"},
+      {"text then nothing", {{"two", false}, {"", false}}, false, "two\n"},
+      {"nothing printed", {}, false, ""},
+      {"ended by a signal mid-line", {{"one", true}, {"two", false}}, true, "one\ntwo\n"},
+  };
+  for (const Case& c : cases) {
+    printed = c.printed;
+    end_by_signal = c.by_signal;
+    const ChildResult child = RunChild([] { _exit(RunInWindow(PrintThenEnd)); });
+    ASSERT_TRUE(WIFEXITED(child.status)) << c.name << ": status " << child.status;
+    EXPECT_EQ(WEXITSTATUS(child.status), c.by_signal ? kExitBreak : 0) << c.name;
+    EXPECT_EQ(child.out, c.out) << c.name;
+  }
+}
+
 TEST_F(WindowTest, WithoutADisplayOneLineNamesTheCauseAndTheHeadlessWay) {
   const ChildResult child = RunChild([] {
     unsetenv("DISPLAY");

@@ -216,7 +216,7 @@ namespace {
 
 // Calls fn(first, end) for each run [first, end) of consecutive set bits in mask.
 template <typename Fn>
-void ForEachBitRun(uint32_t mask, Fn&& fn) {
+void ForEachBitRun(uint64_t mask, Fn&& fn) {
   uint64_t bits = mask;
   while (bits != 0) {
     const int first = __builtin_ctzll(bits);
@@ -277,7 +277,7 @@ void MonitorScaler::ScaleIndexed(const uint8_t* src, const uint32_t* colours, ui
   }
   const bool everything = !indexed_valid_ || dst != indexed_dst_ || dst_pitch != indexed_pitch_ ||
                           std::memcmp(colours, shown_colours_, sizeof shown_colours_) != 0;
-  constexpr uint32_t kAllChunks = kChunks >= 32 ? ~0u : (1u << kChunks) - 1;
+  constexpr uint64_t kAllChunks = (uint64_t{1} << kChunks) - 1;
   // The output columns that a run of chunks [first, end) reaches.
   const auto columns_of = [this](int first, int end, int& lo, int& hi) {
     lo = indexed_w_;
@@ -293,11 +293,11 @@ void MonitorScaler::ScaleIndexed(const uint8_t* src, const uint32_t* colours, ui
   for (int y = 0; y < kScreenHeight; ++y) {
     const uint8_t* row = src + static_cast<size_t>(y) * kScreenWidth;
     uint8_t* shown = shown_pixels_ + static_cast<size_t>(y) * kScreenWidth;
-    uint32_t mask = kAllChunks;
+    uint64_t mask = kAllChunks;
     if (!everything) {
       mask = 0;
       for (int c = 0; c < kChunks; ++c) {
-        if (std::memcmp(row + c * kChunkPixels, shown + c * kChunkPixels, kChunkPixels) != 0) mask |= 1u << c;
+        if (std::memcmp(row + c * kChunkPixels, shown + c * kChunkPixels, kChunkPixels) != 0) mask |= uint64_t{1} << c;
       }
     }
     changed_chunks_[y] = mask;
@@ -347,7 +347,7 @@ void MonitorScaler::ScaleIndexed(const uint8_t* src, const uint32_t* colours, ui
   };
   for (int y = 0; y < dst_h; ++y) {
     const Tap& tap = indexed_rows_[static_cast<size_t>(y)];
-    const uint32_t mask = changed_chunks_[tap.first] | (tap.weight != 0 ? changed_chunks_[tap.second] : 0u);
+    const uint64_t mask = changed_chunks_[tap.first] | (tap.weight != 0 ? changed_chunks_[tap.second] : uint64_t{0});
     if (mask == 0) continue;
     uint32_t* out = dst + static_cast<size_t>(y) * dst_pitch;
     const uint32_t* first_row = &indexed_cache_[static_cast<size_t>(tap.first) * dst_w];

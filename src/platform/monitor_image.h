@@ -104,7 +104,7 @@ class MonitorScaler {
 
   // ScaleIndexed's own state. The picture is compared in chunks of kChunkPixels source pixels; each
   // chunk's output columns are [chunk_first_column_, chunk_end_column_).
-  static constexpr int kChunkPixels = 16;
+  static constexpr int kChunkPixels = 8;
   static constexpr int kChunks = kScreenWidth / kChunkPixels;
   bool indexed_valid_ = false;
   int indexed_w_ = 0, indexed_h_ = 0, indexed_pitch_ = 0;
@@ -118,6 +118,6 @@ class MonitorScaler {
   int chunk_end_column_[kChunks] = {};
   uint8_t shown_pixels_[kScreenBytes] = {};
   uint32_t shown_colours_[kPaletteEntries] = {};
-  uint32_t changed_chunks_[kScreenHeight] = {};  // per source row, bit c: chunk c changed
+  uint64_t changed_chunks_[kScreenHeight] = {};  // per source row, bit c: chunk c changed
   std::vector<uint32_t> indexed_cache_;         // kScreenHeight rows of indexed_w_ pixels
 };

@@ -104,7 +104,7 @@ class MonitorScaler {
 
   // ScaleIndexed's own state. The picture is compared in chunks of kChunkPixels source pixels; each
   // chunk's output columns are [chunk_first_column_, chunk_end_column_).
-  static constexpr int kChunkPixels = 8;
+  static constexpr int kChunkPixels = 16;
   static constexpr int kChunks = kScreenWidth / kChunkPixels;
   bool indexed_valid_ = false;
   int indexed_w_ = 0, indexed_h_ = 0, indexed_pitch_ = 0;

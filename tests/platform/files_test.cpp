@@ -10,6 +10,7 @@
 #include "fresh_platform.h"
 #include "support/headless_run.h"
 #include "support/program_file.h"
+#include "support/without_root.h"
 
 namespace {
 
@@ -66,9 +67,8 @@ TEST_F(FilesTest, OpenFailuresGiveTheirDosErrorNumbers) {
 }
 
 TEST_F(FilesTest, AnUnreadableFileIsAccessDenied) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   ::chmod(Path("ten.bin").c_str(), 0);
-  EXPECT_EQ(OpenError(Path("ten.bin")), kErrorAccessDenied);
+  RunWithoutRoot(folder_.path(), [&] { EXPECT_EQ(OpenError(Path("ten.bin")), kErrorAccessDenied); });
 }
 
 TEST_F(FilesTest, OpenFileFailureIsFatalWithTheNumber) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "reliability_support.h"
+#include "support/without_root.h"
 #include "resources/trailer.h"
 
 namespace reliability {
@@ -65,10 +66,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnopenableRelease, ::testing::ValuesIn(kUnopenab
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BadRelease, AnUnreadableFileIsTheVerdictFalse) {
-  if (::geteuid() == 0) GTEST_SKIP() << "running as root: file modes do not deny reads (the link and FIFO cases cover refused opens)";
   WriteBytes(Work() / "A.TXT", PatternBytes(10, 1));
   fs::permissions(Work() / "A.TXT", fs::perms::none);
-  EXPECT_EQ(RunWithList({"A.TXT"}, ReferenceFold({PatternBytes(10, 1)})), kFailed);
+  RunWithoutRoot(Work().parent_path(),
+                 [&] { EXPECT_EQ(RunWithList({"A.TXT"}, ReferenceFold({PatternBytes(10, 1)})), kFailed); });
 }
 
 // Short files: the verdict comes from the real fold, and a wrong expected value fails.

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "reliability_support.h"
+#include "support/without_root.h"
 
 namespace reliability {
 namespace {
@@ -70,21 +71,28 @@ int RunChangingAtLongPause(int at_long_pause, const std::function<void()>& chang
 
 TEST_P(BetweenUses, TheNextUseEndsTheRunWithItsError) {
   const BetweenUsesCase& c = GetParam();
-  if (c.needs_denied_reads && ::geteuid() == 0) GTEST_SKIP() << "running as root: file modes do not deny reads";
   const fs::path program = folder_.path() / "quorvantis.exe";
   WriteBytes(program, SyntheticProgramFile());
   SetProgramPath(program.string());
 
-  std::string report;
-  size_t presents = 0;
-  const int code = RunChangingAtLongPause(c.at_long_pause, [&] { c.change(program); }, &report, &presents);
-  EXPECT_EQ(code, c.exit_code);
-  if (c.exit_code == 0) {
-    EXPECT_EQ(report, "");
+  const auto run = [&] {
+    std::string report;
+    size_t presents = 0;
+    const int code = RunChangingAtLongPause(c.at_long_pause, [&] { c.change(program); }, &report, &presents);
+    EXPECT_EQ(code, c.exit_code);
+    if (c.exit_code == 0) {
+      EXPECT_EQ(report, "");
+    } else {
+      EXPECT_TRUE(IsFatalReport(report, c.exit_code));
+    }
+    EXPECT_EQ(presents > 0, c.at_long_pause >= 3);
+  };
+  // Root reads a file whatever its mode: the cases that take the read permission away run without it.
+  if (c.needs_denied_reads) {
+    RunWithoutRoot(folder_.path(), run);
   } else {
-    EXPECT_TRUE(IsFatalReport(report, c.exit_code));
+    run();
   }
-  EXPECT_EQ(presents > 0, c.at_long_pause >= 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BetweenUses, ::testing::ValuesIn(kBetweenUsesCases),

@@ -69,7 +69,8 @@ TEST_F(BadRelease, AnUnreadableFileIsTheVerdictFalse) {
   WriteBytes(Work() / "A.TXT", PatternBytes(10, 1));
   fs::permissions(Work() / "A.TXT", fs::perms::none);
   RunWithoutRoot(Work().parent_path(),
-                 [&] { EXPECT_EQ(RunWithList({"A.TXT"}, ReferenceFold({PatternBytes(10, 1)})), kFailed); });
+                 [&] { EXPECT_EQ(RunWithList({"A.TXT"}, ReferenceFold({PatternBytes(10, 1)})), kFailed); },
+                 {kIntroTool});
 }
 
 // Short files: the verdict comes from the real fold, and a wrong expected value fails.

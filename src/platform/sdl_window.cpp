@@ -30,11 +30,14 @@
 #include "platform/display.h"
 #include "platform/monitor_image.h"
 #include "platform/process.h"
+#include "platform/sdl_event_wait.h"
 #include "platform/sdl_keys.h"
 
 namespace {
 
 Uint32 wake_event = 0;
+// When the monitor waits on the display connection itself: the counter that wakes it (see EventWaiter).
+std::atomic<int> wake_fd{-1};
 
 // Whether the text mirrored to standard output stopped in the middle of a line.
 std::atomic<bool> stdout_mid_line{false};
@@ -48,6 +51,11 @@ void FinishMirroredLine() {
 }
 
 void PushWake() {
+  if (const int fd = wake_fd.load(); fd >= 0) {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
+    return;
+  }
   SDL_Event event{};
   event.type = wake_event;
   SDL_PushEvent(&event);
@@ -107,15 +115,14 @@ class WindowBackend : public Backend {
     key_cv_.notify_all();
   }
 
-  // The main thread takes the latest latched state; false when nothing new arrived.
-  bool TakeLatched(MonitorState& out) {
+  // The main thread takes the latest latched state; nullptr when nothing new arrived. The state stays
+  // as it is (the intro thread neither writes nor reuses it) until the next TakeLatched.
+  const MonitorState* TakeLatched() {
     std::lock_guard lock(latch_mutex_);
-    if (latched_generation_ == taken_generation_) return false;
+    if (latched_generation_ == taken_generation_) return nullptr;
     taken_generation_ = latched_generation_;
-    const bool lit = out.cursor_lit;
-    out = latched_;
-    out.cursor_lit = lit;
-    return true;
+    held_ = latest_;
+    return &states_[latest_];
   }
 
   // Before the intro thread starts: the adapter as it is at power-on.
@@ -131,14 +138,22 @@ class WindowBackend : public Backend {
  private:
   using Clock = std::chrono::steady_clock;
 
-  // A copy of what the adapter shows from now on; the main thread is woken only when it differs.
+  // A copy of what the adapter shows from now on; the main thread is woken only when it differs. Three
+  // states take turns, so that nothing is copied but the adapter itself: the latest latched one (only
+  // ever replaced here), the one the main thread took last (only ever moved to the latest under the
+  // lock), and the one captured into, which is neither.
   void Latch(int64_t refresh) {
     latched_refresh_ = refresh;
-    CaptureMonitorState(scratch_);
+    int scratch = 0;
     {
       std::lock_guard lock(latch_mutex_);
-      if (latched_generation_ != 0 && SamePicture(scratch_, latched_)) return;
-      latched_ = scratch_;
+      while (scratch == latest_ || scratch == held_) ++scratch;
+    }
+    CaptureMonitorState(states_[scratch]);
+    if (latched_generation_ != 0 && SamePicture(states_[scratch], states_[latest_])) return;
+    {
+      std::lock_guard lock(latch_mutex_);
+      latest_ = scratch;
       ++latched_generation_;
     }
     PushWake();
@@ -146,10 +161,11 @@ class WindowBackend : public Backend {
 
   const Clock::time_point start_;
   int64_t latched_refresh_ = -1;
-  MonitorState scratch_;
   std::mutex latch_mutex_;
-  MonitorState latched_;
-  uint64_t latched_generation_ = 0;
+  MonitorState states_[3];
+  int latest_ = 0;   // written by the intro thread only, under the lock
+  int held_ = -1;    // written by the main thread only, under the lock
+  std::atomic<uint64_t> latched_generation_{0};
   uint64_t taken_generation_ = 0;
   std::mutex key_mutex_;
   std::condition_variable key_cv_;
@@ -409,6 +425,8 @@ int RunInWindow(void (*program)()) {
   // The software renderer draws into the window surface; have SDL show that surface directly (X11:
   // shared memory) rather than through an OpenGL texture, which on a software GL costs a core.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // No shader cache files from the OpenGL library (the window writes nothing), unless the user asks.
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
   RunStats stats;
   stats.enabled = std::getenv("INTRO_WINDOW_STATS") != nullptr;
 
@@ -465,6 +483,9 @@ int RunInWindow(void (*program)()) {
   SDL_StopTextInput();
 
   std::atomic<int> exit_code{-1};
+  // Before the intro thread starts: its wake-ups go to the wait's counter from the first one on.
+  SdlEventWait event_wait(window);
+  wake_fd = event_wait.WakeFd();
   auto backend = std::make_unique<WindowBackend>();
   InstallBackend(backend.get());
   backend->LatchInitialState();
@@ -483,65 +504,81 @@ int RunInWindow(void (*program)()) {
 
   {
     Monitor monitor(window, renderer);
-    MonitorState state;
-    bool have_state = false;
+    const MonitorState* state = nullptr;  // the latched state on show, as TakeLatched gave it
+    MonitorState text_state;              // in text mode: a copy of it with the cursor's blink phase
     bool fullscreen = false;
     const auto quit = [&] {
       PrintStats(stats, *backend, monitor);
       FinishMirroredLine();
       _exit(kExitBreak);
     };
-    while (exit_code.load() < 0) {
-      const int timeout_ms = have_state && state.mode != kModeGraphics ? MsUntilNextBlink(backend->NowNs()) : 1000;
-      bool dirty = false;
-      SDL_Event event;
-      // One wait (which reads the display connection), then what it queued, without reading it again.
-      for (int got = SDL_WaitEventTimeout(&event, timeout_ms); got > 0;
-           got = SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) {
-        switch (event.type) {
-          case SDL_QUIT: quit(); break;
-          case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit();
-            monitor.Invalidate();
-            dirty = true;
-            break;
-          case SDL_KEYDOWN: {
-            const KeyPress press = TranslateKeyDown(event.key.keysym, event.key.repeat != 0);
-            switch (press.action) {
-              case KeyAction::kKey: PostKey(press.ch, press.scan); break;
-              case KeyAction::kBreak: PostBreak(); break;
-              case KeyAction::kToggleFullscreen:
-                fullscreen = !fullscreen;
-                SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-                monitor.Invalidate();
-                dirty = true;
-                break;
-              case KeyAction::kClose: quit(); break;
-              case KeyAction::kIgnore: break;
-            }
-            if (press.action == KeyAction::kKey || press.action == KeyAction::kBreak) backend->KeyPosted();
-            break;
+    bool dirty = false;
+    const auto handle = [&](const SDL_Event& event) {
+      switch (event.type) {
+        case SDL_QUIT: quit(); break;
+        case SDL_WINDOWEVENT:
+          if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit();
+          monitor.Invalidate();
+          dirty = true;
+          break;
+        case SDL_KEYDOWN: {
+          const KeyPress press = TranslateKeyDown(event.key.keysym, event.key.repeat != 0);
+          switch (press.action) {
+            case KeyAction::kKey: PostKey(press.ch, press.scan); break;
+            case KeyAction::kBreak: PostBreak(); break;
+            case KeyAction::kToggleFullscreen:
+              fullscreen = !fullscreen;
+              SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+              monitor.Invalidate();
+              dirty = true;
+              break;
+            case KeyAction::kClose: quit(); break;
+            case KeyAction::kIgnore: break;
           }
-          case SDL_RENDER_TARGETS_RESET:
-          case SDL_RENDER_DEVICE_RESET:
-            monitor.Invalidate();
-            dirty = true;
-            break;
-          default: break;
+          if (press.action == KeyAction::kKey || press.action == KeyAction::kBreak) backend->KeyPosted();
+          break;
+        }
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+          monitor.Invalidate();
+          dirty = true;
+          break;
+        default: break;
+      }
+    };
+    while (exit_code.load() < 0) {
+      const int timeout_ms =
+          state != nullptr && state->mode != kModeGraphics ? MsUntilNextBlink(backend->NowNs()) : 1000;
+      dirty = false;
+      SDL_Event event;
+      if (event_wait.Active()) {
+        // One wait (which reads the display only when it has something), then what is queued.
+        event_wait.Wait(timeout_ms);
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(event);
+      } else {
+        // One wait (which reads the display connection), then what it queued, without reading it again.
+        for (int got = SDL_WaitEventTimeout(&event, timeout_ms); got > 0;
+             got = SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+          handle(event);
         }
       }
-      if (backend->TakeLatched(state)) {
-        have_state = true;
+      if (const MonitorState* taken = backend->TakeLatched()) {
+        state = taken;
+        if (state->mode != kModeGraphics) {
+          const bool lit = text_state.cursor_lit;
+          text_state = *state;
+          text_state.cursor_lit = lit;
+        }
         dirty = true;
       }
-      if (!have_state) continue;
-      if (state.mode != kModeGraphics) {
+      if (state == nullptr) continue;
+      if (state->mode != kModeGraphics) {
         const bool lit = CursorLitAt(RetraceIndexAt(backend->NowNs()));
-        if (lit != state.cursor_lit) dirty = true;
-        state.cursor_lit = lit;
+        if (lit != text_state.cursor_lit) dirty = true;
+        text_state.cursor_lit = lit;
       }
       if (dirty) {
-        monitor.Show(state);
+        monitor.Show(state->mode == kModeGraphics ? *state : text_state);
         if (stats.first_picture_ns < 0) {
           stats.first_picture_ns = backend->NowNs();
           stats.first_picture_realtime_ns = RealtimeNs();
@@ -552,6 +589,7 @@ int RunInWindow(void (*program)()) {
     PrintStats(stats, *backend, monitor);
   }
   InstallBackend(nullptr);
+  wake_fd = -1;
   if (renderer != nullptr) SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
   SDL_Quit();

@@ -1,10 +1,18 @@
 // The monitor's work per displayed refresh: the adapter state to RGB, and the prescale + linear fit to
-// common window sizes (what the software-renderer path does for every new picture).
+// common window sizes (what the software-renderer path does for every new picture), also over the
+// animated screen's own frames.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "effects/logo_pan.h"
+#include "effects/orbit_letters.h"
+#include "effects/pager.h"
+#include "effects/starfield.h"
+#include "effects/wave_tables.h"
+#include "intro/run_intro.h"
 #include "platform/monitor_image.h"
+#include "resources/picture.h"
 
 namespace {
 
@@ -110,6 +118,52 @@ void BM_ShowAnimatedGraphics(benchmark::State& bench) {
   bench.SetItemsProcessed(bench.iterations() * out_w * out_h);
 }
 BENCHMARK(BM_ShowAnimatedGraphics)->Args({640, 480})->Args({1280, 960})->Args({933, 700});
+
+// The animated screen itself, frame after frame (logo pan, stars, letters, pager, signature over a logo
+// like the real one), from its colour indices to the output, as the window shows each refresh.
+alignas(64) uint8_t intro_frame[kScreenBytes];
+alignas(64) uint8_t intro_logo[kLogoHeight][kLogoWidth];
+
+void PrepareIntroAnimation() {
+  for (int row = 0; row < kLogoHeight; ++row) {
+    for (int column = 0; column < kLogoWidth; ++column) {
+      const int letter_column = column % 71;
+      const bool stroke = (letter_column < 14 || letter_column > 56 || (row > 60 && row < 80)) && row > 12 &&
+                          row < 130 && letter_column < 64;
+      intro_logo[row][column] = stroke ? static_cast<uint8_t>(16 + (row + column / 4) % 200) : 0;
+    }
+    LogoRows[row] = intro_logo[row];
+  }
+  BackBuffer = intro_frame;
+  ResetWaveTables();
+  ResetLogoPan();
+  ResetStarfield();
+  ResetOrbitLetters();
+  ResetPager();
+  BuildWaveTables();
+  InitStars();
+}
+
+void BM_ShowIntroAnimation(benchmark::State& bench) {
+  const int out_w = static_cast<int>(bench.range(0)), out_h = static_cast<int>(bench.range(1));
+  PrepareIntroAnimation();
+  const MonitorState palette_source = GraphicsState();
+  uint32_t colours[kPaletteEntries];
+  PaletteToArgb(palette_source.palette, colours);
+  std::vector<uint32_t> out(static_cast<size_t>(out_w) * out_h);
+  std::vector<PictureRect> changed;
+  MonitorScaler scaler;
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    ComposeAnimationFrame();
+    bench.ResumeTiming();
+    changed.clear();
+    scaler.ScaleIndexed(intro_frame, colours, out.data(), out_w, out_w, out_h, changed);
+    benchmark::DoNotOptimize(out.data());
+  }
+  bench.SetItemsProcessed(bench.iterations() * out_w * out_h);
+}
+BENCHMARK(BM_ShowIntroAnimation)->Args({640, 480})->Args({1280, 960})->Args({1024, 768});
 
 void BM_CaptureAndCompare(benchmark::State& bench) {
   MonitorState a = GraphicsState(), b;

@@ -226,6 +226,32 @@ void ForEachBitRun(uint64_t mask, Fn&& fn) {
   }
 }
 
+// Bit c set: indexed rows a and b are the same over chunk c of `chunks`, and (with_neighbours) over the
+// pixel on either side of it too, so that every output pixel in chunk c's columns comes out the same
+// from either row (a blend of two equal pixels is that pixel).
+template <int kChunkPixels, int kChunks>
+uint64_t SameChunks(const uint8_t* a, const uint8_t* b, uint64_t chunks, bool with_neighbours) {
+  static_assert(kChunkPixels == 16);
+  uint64_t same = 0;
+  ForEachBitRun(chunks, [&](int first, int end) {
+    for (int c = first; c < end; ++c) {
+      const int at = c * kChunkPixels;
+      uint64_t a0, a1, b0, b1;
+      std::memcpy(&a0, a + at, 8);
+      std::memcpy(&a1, a + at + 8, 8);
+      std::memcpy(&b0, b + at, 8);
+      std::memcpy(&b1, b + at + 8, 8);
+      if (((a0 ^ b0) | (a1 ^ b1)) != 0) continue;
+      if (with_neighbours && ((c > 0 && a[at - 1] != b[at - 1]) ||
+                              (c + 1 < kChunks && a[at + kChunkPixels] != b[at + kChunkPixels]))) {
+        continue;
+      }
+      same |= uint64_t{1} << c;
+    }
+  });
+  return same;
+}
+
 // Source pixels [from, to) of an indexed row, each as kFactor copies of its colour at out[x * kFactor].
 template <int kFactor>
 void RepeatColours(const uint8_t* row, const uint32_t* colours, int from, int to, uint32_t* out) {
@@ -270,7 +296,18 @@ void MonitorScaler::ScaleIndexed(const uint8_t* src, const uint32_t* colours, ui
       run_of_column_[static_cast<size_t>(o)] = static_cast<int>(indexed_runs_.size()) - 1;
     }
     whole_x_factor_ = dst_w % kScreenWidth == 0 && indexed_runs_.size() == kScreenWidth ? dst_w / kScreenWidth : 0;
-    indexed_cache_.assign(static_cast<size_t>(kScreenHeight) * dst_w, 0);
+    std::fill(std::begin(primary_row_), std::end(primary_row_), -1);
+    for (int o = dst_h - 1; o >= 0; --o) {
+      const Tap& tap = indexed_rows_[static_cast<size_t>(o)];
+      if (tap.weight == 0) primary_row_[tap.first] = o;
+    }
+    direct_ = std::none_of(std::begin(primary_row_), std::end(primary_row_), [](int row) { return row < 0; });
+    if (direct_) {
+      indexed_cache_.clear();
+      indexed_cache_.shrink_to_fit();
+    } else {
+      indexed_cache_.assign(static_cast<size_t>(kScreenHeight) * dst_w, 0);
+    }
     indexed_w_ = dst_w;
     indexed_h_ = dst_h;
     indexed_valid_ = false;
@@ -286,6 +323,12 @@ void MonitorScaler::ScaleIndexed(const uint8_t* src, const uint32_t* colours, ui
       lo = std::min(lo, chunk_first_column_[c]);
       hi = std::max(hi, chunk_end_column_[c]);
     }
+  };
+
+  // Where source row y fitted across is: its first plain copy in the output, or its row of the cache.
+  const auto fitted_row = [&](int y) -> uint32_t* {
+    return direct_ ? dst + static_cast<size_t>(primary_row_[y]) * dst_pitch
+                   : &indexed_cache_[static_cast<size_t>(y) * dst_w];
   };
 
   // Each source row fitted across, where it changed.
@@ -304,7 +347,7 @@ void MonitorScaler::ScaleIndexed(const uint8_t* src, const uint32_t* colours, ui
     if (mask == 0) continue;
     any = true;
     std::memcpy(shown, row, kScreenWidth);
-    uint32_t* cache = &indexed_cache_[static_cast<size_t>(y) * dst_w];
+    uint32_t* cache = fitted_row(y);
     ForEachBitRun(mask, [&](int first, int end) {
       int lo = 0, hi = 0;
       columns_of(first, end, lo, hi);
@@ -350,21 +393,32 @@ void MonitorScaler::ScaleIndexed(const uint8_t* src, const uint32_t* colours, ui
     const uint64_t mask = changed_chunks_[tap.first] | (tap.weight != 0 ? changed_chunks_[tap.second] : uint64_t{0});
     if (mask == 0) continue;
     uint32_t* out = dst + static_cast<size_t>(y) * dst_pitch;
-    const uint32_t* first_row = &indexed_cache_[static_cast<size_t>(tap.first) * dst_w];
-    const uint32_t* second_row = &indexed_cache_[static_cast<size_t>(tap.second) * dst_w];
+    const uint32_t* first_row = fitted_row(tap.first);
+    const uint32_t* second_row = fitted_row(tap.second);
+    // Chunks where the two rows hold the same indices need no blend: the first row's pixels are it.
+    const uint64_t same =
+        tap.weight == 0 ? mask
+                        : SameChunks<kChunkPixels, kChunks>(src + static_cast<size_t>(tap.first) * kScreenWidth,
+                                                            src + static_cast<size_t>(tap.second) * kScreenWidth,
+                                                            mask, whole_x_factor_ == 0);
+    const bool written = out == first_row;  // the primary row itself: done above
     int row_lo = dst_w, row_hi = 0;
-    ForEachBitRun(mask, [&](int first, int end) {
+    ForEachBitRun(same, [&](int first, int end) {
       int lo = 0, hi = 0;
       columns_of(first, end, lo, hi);
       if (lo >= hi) return;
       row_lo = std::min(row_lo, lo);
       row_hi = std::max(row_hi, hi);
-      if (tap.weight == 0) {
-        std::memcpy(out + lo, first_row + lo, sizeof(uint32_t) * (hi - lo));
-      } else {
-        BlendRows(reinterpret_cast<const uint8_t*>(first_row + lo), reinterpret_cast<const uint8_t*>(second_row + lo),
-                  reinterpret_cast<uint8_t*>(out + lo), (hi - lo) * 4, tap.weight);
-      }
+      if (!written) std::memcpy(out + lo, first_row + lo, sizeof(uint32_t) * (hi - lo));
+    });
+    ForEachBitRun(mask & ~same, [&](int first, int end) {
+      int lo = 0, hi = 0;
+      columns_of(first, end, lo, hi);
+      if (lo >= hi) return;
+      row_lo = std::min(row_lo, lo);
+      row_hi = std::max(row_hi, hi);
+      BlendRows(reinterpret_cast<const uint8_t*>(first_row + lo), reinterpret_cast<const uint8_t*>(second_row + lo),
+                reinterpret_cast<uint8_t*>(out + lo), (hi - lo) * 4, tap.weight);
     });
     if (row_lo >= row_hi) continue;
     if (band_top >= 0 && y - band_bottom >= kBandGap) close_band();

@@ -119,5 +119,10 @@ class MonitorScaler {
   uint8_t shown_pixels_[kScreenBytes] = {};
   uint32_t shown_colours_[kPaletteEntries] = {};
   uint64_t changed_chunks_[kScreenHeight] = {};  // per source row, bit c: chunk c changed
-  std::vector<uint32_t> indexed_cache_;         // kScreenHeight rows of indexed_w_ pixels
+  std::vector<uint32_t> indexed_cache_;         // kScreenHeight rows of indexed_w_ pixels (unless direct)
+  // Per source row: the first output row that is a plain copy of it, or -1. When every source row has
+  // one (direct_), source rows are fitted across straight into those output rows, and the other rows
+  // are copied or blended from them; otherwise through indexed_cache_.
+  int primary_row_[kScreenHeight] = {};
+  bool direct_ = false;
 };

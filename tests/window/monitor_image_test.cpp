@@ -347,6 +347,35 @@ TEST_F(IndexedScaleTest, EachFrameMatchesTheFullChainWhateverChangedSinceTheLast
   }
 }
 
+// The animated screen's kind of picture: rows of colour 0 that are equal to their neighbours except where
+// a star or the edge of a block stands, so that many blended rows mix two equal rows in some chunks and
+// two different ones in the next, at sizes with and without blended columns.
+TEST_F(IndexedScaleTest, RowsThatAreEqualInPartsMatchTheFullChainAsThingsMoveAcrossThem) {
+  const Size sizes[] = {{640, 480, 640}, {1280, 960, 1280}, {933, 700, 940}, {1024, 768, 1024}};
+  for (const Size& size : sizes) {
+    std::fill(std::begin(state_.pixels), std::end(state_.pixels), uint8_t{0});
+    std::vector<uint32_t> out(static_cast<size_t>(size.pitch) * size.h, kPadding);
+    ShowAndCheck(size, out, "black");
+    std::vector<int> stars;
+    for (int step = 0; step < 12; ++step) {
+      // Stars that move on by a pixel or more each frame; marks on both sides of chunk edges.
+      for (const int at : stars) state_.pixels[at] = 0;
+      stars.clear();
+      for (int star = 0; star < 24; ++star) {
+        const int x = (star * 37 + step * (star % 3 + 1)) % 320, y = (star * 53 + step) % 200;
+        stars.push_back(y * 320 + x);
+        state_.pixels[y * 320 + x] = static_cast<uint8_t>(200 + star);
+      }
+      for (const int x : {15, 16, 31, 32}) state_.pixels[(100 + step) * 320 + x] = static_cast<uint8_t>(step + 1);
+      // A block of one colour sliding down and right: its rows equal, its edges not.
+      for (int y = 20 + step * 3; y < 60 + step * 3; ++y) {
+        for (int x = 40 + step * 5; x < 100 + step * 5; ++x) state_.pixels[y * 320 + x] = 77;
+      }
+      ShowAndCheck(size, out, "stars and block");
+    }
+  }
+}
+
 TEST_F(IndexedScaleTest, AnUnchangedPictureWritesNothingUntilInvalidated) {
   const Size size{640, 480, 640};
   std::vector<uint32_t> out(static_cast<size_t>(size.pitch) * size.h, kPadding);

@@ -13,41 +13,21 @@
 #include "effects/wave_tables.h"
 #include "font/font.h"
 #include "intro/run_intro.h"
+#include "synthetic_animation.h"
 #include "platform/display.h"
 #include "resources/picture.h"
 
 namespace {
 
-alignas(64) std::array<uint8_t, kScreenBytes> frame_buffer;
-alignas(64) std::array<std::array<uint8_t, kLogoWidth>, kLogoHeight> logo;
+uint8_t* frame_buffer = PrepareSyntheticAnimation();
 
-// A logo like the real one: lettering and shading in many colours over a background of colour 0,
-// with colour 0 between the letters, so about half of it lets the stars through.
-void PrepareAnimation() {
-  for (int row = 0; row < kLogoHeight; ++row) {
-    for (int column = 0; column < kLogoWidth; ++column) {
-      const int letter_column = column % 71;
-      const bool stroke = (letter_column < 14 || letter_column > 56 || (row > 60 && row < 80)) && row > 12 &&
-                          row < 130 && letter_column < 64;
-      logo[row][column] = stroke ? static_cast<uint8_t>(16 + (row + column / 4) % 200) : 0;
-    }
-    LogoRows[row] = logo[row].data();
-  }
-  BackBuffer = frame_buffer.data();
-  ResetWaveTables();
-  ResetLogoPan();
-  ResetStarfield();
-  ResetOrbitLetters();
-  ResetPager();
-  BuildWaveTables();
-  InitStars();
-}
+void PrepareAnimation() { frame_buffer = PrepareSyntheticAnimation(); }
 
 void BM_WholeFrame(benchmark::State& state) {
   PrepareAnimation();
   for (auto _ : state) {
     ComposeAnimationFrame();
-    benchmark::DoNotOptimize(frame_buffer.data());
+    benchmark::DoNotOptimize(frame_buffer);
     benchmark::ClobberMemory();
   }
 }
@@ -59,7 +39,7 @@ void BM_WholeFrameLongestLine(benchmark::State& state) {
   for (auto _ : state) {
     PagerIndex = 3;
     ComposeAnimationFrame();
-    benchmark::DoNotOptimize(frame_buffer.data());
+    benchmark::DoNotOptimize(frame_buffer);
     benchmark::ClobberMemory();
   }
 }
@@ -68,8 +48,8 @@ BENCHMARK(BM_WholeFrameLongestLine)->Repetitions(15)->ReportAggregatesOnly(true)
 void BM_Memset64000(benchmark::State& state) {
   uint8_t value = 0;
   for (auto _ : state) {
-    std::memset(frame_buffer.data(), value++, kScreenBytes);
-    benchmark::DoNotOptimize(frame_buffer.data());
+    std::memset(frame_buffer, value++, kScreenBytes);
+    benchmark::DoNotOptimize(frame_buffer);
     benchmark::ClobberMemory();
   }
 }
@@ -80,7 +60,7 @@ void BM_DrawLogoAndStepPan(benchmark::State& state) {
   for (auto _ : state) {
     DrawLogo();
     StepPan();
-    benchmark::DoNotOptimize(frame_buffer.data());
+    benchmark::DoNotOptimize(frame_buffer);
     benchmark::ClobberMemory();
   }
 }
@@ -91,7 +71,7 @@ void BM_StepStars(benchmark::State& state) {
   DrawLogo();
   for (auto _ : state) {
     StepStars();
-    benchmark::DoNotOptimize(frame_buffer.data());
+    benchmark::DoNotOptimize(frame_buffer);
     benchmark::ClobberMemory();
   }
 }
@@ -101,7 +81,7 @@ void BM_DrawOrbitLetters(benchmark::State& state) {
   PrepareAnimation();
   for (auto _ : state) {
     DrawOrbitLetters();
-    benchmark::DoNotOptimize(frame_buffer.data());
+    benchmark::DoNotOptimize(frame_buffer);
     benchmark::ClobberMemory();
   }
 }
@@ -112,7 +92,7 @@ void BM_DrawPagerLongestLine(benchmark::State& state) {
   for (auto _ : state) {
     PagerIndex = 3;
     DrawPagerLine();
-    benchmark::DoNotOptimize(frame_buffer.data());
+    benchmark::DoNotOptimize(frame_buffer);
     benchmark::ClobberMemory();
   }
 }
@@ -122,7 +102,7 @@ void BM_DrawSignature(benchmark::State& state) {
   PrepareAnimation();
   for (auto _ : state) {
     DrawText(kSignatureX, kSignatureY, kSignature);
-    benchmark::DoNotOptimize(frame_buffer.data());
+    benchmark::DoNotOptimize(frame_buffer);
     benchmark::ClobberMemory();
   }
 }

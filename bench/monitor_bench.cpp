@@ -11,6 +11,7 @@
 #include "effects/starfield.h"
 #include "effects/wave_tables.h"
 #include "intro/run_intro.h"
+#include "synthetic_animation.h"
 #include "platform/monitor_image.h"
 #include "resources/picture.h"
 
@@ -121,32 +122,9 @@ BENCHMARK(BM_ShowAnimatedGraphics)->Args({640, 480})->Args({1280, 960})->Args({9
 
 // The animated screen itself, frame after frame (logo pan, stars, letters, pager, signature over a logo
 // like the real one), from its colour indices to the output, as the window shows each refresh.
-alignas(64) uint8_t intro_frame[kScreenBytes];
-alignas(64) uint8_t intro_logo[kLogoHeight][kLogoWidth];
-
-void PrepareIntroAnimation() {
-  for (int row = 0; row < kLogoHeight; ++row) {
-    for (int column = 0; column < kLogoWidth; ++column) {
-      const int letter_column = column % 71;
-      const bool stroke = (letter_column < 14 || letter_column > 56 || (row > 60 && row < 80)) && row > 12 &&
-                          row < 130 && letter_column < 64;
-      intro_logo[row][column] = stroke ? static_cast<uint8_t>(16 + (row + column / 4) % 200) : 0;
-    }
-    LogoRows[row] = intro_logo[row];
-  }
-  BackBuffer = intro_frame;
-  ResetWaveTables();
-  ResetLogoPan();
-  ResetStarfield();
-  ResetOrbitLetters();
-  ResetPager();
-  BuildWaveTables();
-  InitStars();
-}
-
 void BM_ShowIntroAnimation(benchmark::State& bench) {
   const int out_w = static_cast<int>(bench.range(0)), out_h = static_cast<int>(bench.range(1));
-  PrepareIntroAnimation();
+  uint8_t* const intro_frame = PrepareSyntheticAnimation();
   const MonitorState palette_source = GraphicsState();
   uint32_t colours[kPaletteEntries];
   PaletteToArgb(palette_source.palette, colours);

@@ -1,14 +1,13 @@
 // The release check's speed from the page cache: VerifyRelease reading 1 MiB blocks, next to a fold
 // that makes one 4-byte read request per group, as the check was first written.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "integrity/checksum.h"
 #include "platform/files.h"

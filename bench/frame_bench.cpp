@@ -13,9 +13,9 @@
 #include "effects/wave_tables.h"
 #include "font/font.h"
 #include "intro/run_intro.h"
-#include "synthetic_animation.h"
 #include "platform/display.h"
 #include "resources/picture.h"
+#include "synthetic_animation.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "effects/starfield.h"
 #include "effects/wave_tables.h"
 #include "intro/run_intro.h"
-#include "synthetic_animation.h"
 #include "platform/monitor_image.h"
 #include "resources/picture.h"
+#include "synthetic_animation.h"
 
 namespace {
 
@@ -109,7 +109,8 @@ void BM_ShowAnimatedGraphics(benchmark::State& bench) {
     }
     for (int y = 100; y < kScreenHeight; ++y) {
       for (int x = 0; x < kScreenWidth; ++x) {
-        state.pixels[y * kScreenWidth + x] = static_cast<uint8_t>(((x + frame) / 8 + y / 10) % 7 == 0 ? 40 + y % 8 : 0);
+        state.pixels[y * kScreenWidth + x] =
+            static_cast<uint8_t>(((x + frame) / 8 + y / 10) % 7 == 0 ? 40 + y % 8 : 0);
       }
     }
     changed.clear();

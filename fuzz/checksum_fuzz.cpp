@@ -3,6 +3,8 @@
 // over a program file whose list names these files (memory files, some left missing, over-long length
 // bytes, names with odd characters), gives the verdict of that fold, false as soon as a listed file
 // cannot be opened, and never ends the program.
+#include <unistd.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +12,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "fuzz_input.h"
 #include "integrity/checksum.h"

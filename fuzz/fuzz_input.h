@@ -45,10 +45,10 @@ inline KeyScript NoKeys() {
   return keys;
 }
 
-#define FUZZ_CHECK(condition)                                                        \
-  do {                                                                               \
-    if (!(condition)) {                                                              \
+#define FUZZ_CHECK(condition)                                                                  \
+  do {                                                                                         \
+    if (!(condition)) {                                                                        \
       std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__); \
-      __builtin_trap();                                                              \
-    }                                                                                \
+      __builtin_trap();                                                                        \
+    }                                                                                          \
   } while (0)

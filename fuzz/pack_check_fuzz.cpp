@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (mode & 8) bytes.resize(in.U32() % (bytes.size() + 64));
     untouched = (mode & 8) == 0 && in.Remaining() < 3;
     while (in.Remaining() >= 3 && !bytes.empty()) {
-      const size_t at = (in.Byte() | static_cast<size_t>(in.Byte()) << 8 | static_cast<size_t>(mode >> 4) << 16);
+      const size_t at =
+          (in.Byte() | static_cast<size_t>(in.Byte()) << 8 | static_cast<size_t>(mode >> 4) << 16);
       bytes[at % bytes.size()] = in.Byte();
     }
   }

@@ -41,8 +41,10 @@ std::vector<uint8_t> ProgramFileFrom(FuzzInput& in) {
     if ((changes & (1 << s)) == 0 || file.size() < static_cast<size_t>(kTrailerBytes)) continue;
     uint32_t offset = in.U32();
     // Mostly offsets near the real ones or the end, so that the edges get hit.
-    if (changes & 0x20) offset = static_cast<uint32_t>(file.size() - kSlotGeometry[s].picture_bytes) + (offset % 512) - 256;
-    for (int b = 0; b < 4; ++b) file[file.size() - kTrailerBytes + 4 * s + b] = static_cast<uint8_t>(offset >> (8 * b));
+    if (changes & 0x20)
+      offset = static_cast<uint32_t>(file.size() - kSlotGeometry[s].picture_bytes) + (offset % 512) - 256;
+    for (int b = 0; b < 4; ++b)
+      file[file.size() - kTrailerBytes + 4 * s + b] = static_cast<uint8_t>(offset >> (8 * b));
   }
   while (in.Remaining() >= 5 && !file.empty()) {
     const uint32_t at = in.U32();
@@ -71,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetProgramPath(kProgramPath);
 
   // The order of the intro: integrity, altered, logo, farewell.
-  for (const ImageSlot slot : {ImageSlot::kIntegrity, ImageSlot::kAltered, ImageSlot::kLogo, ImageSlot::kFarewell}) {
+  for (const ImageSlot slot :
+       {ImageSlot::kIntegrity, ImageSlot::kAltered, ImageSlot::kLogo, ImageSlot::kFarewell}) {
     const int s = static_cast<int>(slot);
     const SlotGeometry& geometry = kSlotGeometry[s];
     ResetPictures();

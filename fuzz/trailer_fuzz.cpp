@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FUZZ_CHECK(code == 0 && read_result.finished);
   const size_t trailer = size - kTrailerBytes;
-  for (int s = 0; s < kImageSlots; ++s) FUZZ_CHECK(read_result.offsets[s] == LittleEndianAt(bytes, trailer + 4 * s));
+  for (int s = 0; s < kImageSlots; ++s)
+    FUZZ_CHECK(read_result.offsets[s] == LittleEndianAt(bytes, trailer + 4 * s));
   for (int i = 0; i < 4; ++i) {
     FUZZ_CHECK(read_result.release.expected[i] == bytes[trailer + kTrailerChecksumOffset + i]);
   }
@@ -75,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* record = plain.data() + k * kReleaseNameRecordBytes;
     FUZZ_CHECK(list.names[k].size() == record[0]);
     FUZZ_CHECK(record[0] >= 1 && record[0] <= kReleaseNameMaxChars);
-    FUZZ_CHECK(list.names[k].compare(0, record[0], reinterpret_cast<const char*>(record + 1), record[0]) == 0);
+    FUZZ_CHECK(list.names[k].compare(0, record[0], reinterpret_cast<const char*>(record + 1), record[0]) ==
+               0);
   }
   // The list ends at the first empty or over-long record, or after record 6.
   if (list.names.size() < static_cast<size_t>(kReleaseNameRecords)) {

@@ -16,13 +16,9 @@ constexpr uint8_t kSpace = ' ';
 constexpr uint8_t kTextColour = 255;
 constexpr uint16_t kTypePauseMs = 1;
 
-const uint8_t* GlyphPixels(uint8_t ch) {
-  return GlyphTable.data() + GlyphMap[ch] * kGlyphBytes;
-}
+const uint8_t* GlyphPixels(uint8_t ch) { return GlyphTable.data() + GlyphMap[ch] * kGlyphBytes; }
 
-int PixelOffset(int x, int y) {
-  return y * kScreenWidth + x;
-}
+int PixelOffset(int x, int y) { return y * kScreenWidth + x; }
 
 // 0xFF in every byte of v that is not 0, 0x00 in the others.
 uint64_t NonZeroByteMask(uint64_t v) {

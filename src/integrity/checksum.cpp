@@ -90,7 +90,8 @@ bool VerifyRelease() {
     // 64-bit sizes: a file of 2 GiB or more is folded like any other.
     int64_t remaining = FileSize(file);
     while (remaining > 0) {
-      const size_t n = remaining < static_cast<int64_t>(block.size()) ? static_cast<size_t>(remaining) : block.size();
+      const size_t n =
+          remaining < static_cast<int64_t>(block.size()) ? static_cast<size_t>(remaining) : block.size();
       FileRead(file, block.data(), n);
       fold.Update(block.data(), n);
       remaining -= static_cast<int64_t>(n);

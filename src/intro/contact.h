@@ -4,5 +4,5 @@
 
 #include <string_view>
 
-inline constexpr std::string_view kGroupEmail = "quorvantis@example.org";    // at most 24 characters
-inline constexpr std::string_view kGroupHomePage = "quorvantis.example.org"; // at most 25 characters
+inline constexpr std::string_view kGroupEmail = "quorvantis@example.org";     // at most 24 characters
+inline constexpr std::string_view kGroupHomePage = "quorvantis.example.org";  // at most 25 characters

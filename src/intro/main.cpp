@@ -1,9 +1,9 @@
 // The intro program: runs in a window; the program file is the running executable itself.
+#include <unistd.h>
+
 #include <climits>
 #include <cstdlib>
 #include <string>
-
-#include <unistd.h>
 
 #include "intro/run_intro.h"
 #include "platform/process.h"

@@ -52,12 +52,8 @@ void NextRow() {
 
 void WriteChar(uint8_t ch) {
   switch (ch) {
-    case '\r':
-      cursor.column = 0;
-      return;
-    case '\n':
-      NextRow();
-      return;
+    case '\r': cursor.column = 0; return;
+    case '\n': NextRow(); return;
     case 7:  // bell
       return;
     case 8:  // backspace
@@ -145,8 +141,8 @@ void PauseMs(uint16_t ms) {
   Backend& backend = CurrentBackend();
   backend.OnPause(ms);
   const int64_t now = backend.NowNs();
-  const bool continues = last_pause_end_ns >= 0 && now >= last_pause_end_ns &&
-                         now - last_pause_end_ns <= kPauseContinuationNs;
+  const bool continues =
+      last_pause_end_ns >= 0 && now >= last_pause_end_ns && now - last_pause_end_ns <= kPauseContinuationNs;
   const int64_t start = continues ? last_pause_end_ns : now;
   last_pause_end_ns = start + int64_t{ms} * 1'000'000;
   backend.WaitUntilNs(last_pause_end_ns);

@@ -24,7 +24,9 @@ inline constexpr int64_t kRefreshPeriodDenominator = 1007;
 inline constexpr int64_t kRetraceLengthNs = 63'555;
 inline constexpr double kRefreshHz = 25'175'000.0 / (800.0 * 449.0);
 
-constexpr int64_t RetraceStartNs(int64_t k) { return k * kRefreshPeriodNumeratorNs / kRefreshPeriodDenominator; }
+constexpr int64_t RetraceStartNs(int64_t k) {
+  return k * kRefreshPeriodNumeratorNs / kRefreshPeriodDenominator;
+}
 // The number of the last retrace that started at or before t (t >= 0): the largest k with
 // RetraceStartNs(k) <= t, so that RetraceIndexAt(RetraceStartNs(k)) == k although the starts are rounded.
 constexpr int64_t RetraceIndexAt(int64_t t_ns) {

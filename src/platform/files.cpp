@@ -2,15 +2,15 @@
 // a positioned read, so a position before the start or past the end of a file gives a short read.
 #include "platform/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <map>
 #include <set>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/process.h"
 
@@ -76,8 +76,8 @@ ssize_t ReadAt(FileHandle& file, void* destination, size_t count) {
   }
   size_t done = 0;
   while (done < count) {
-    const ssize_t n = ::pread(file.fd, static_cast<uint8_t*>(destination) + done, count - done,
-                              file.position);
+    const ssize_t n =
+        ::pread(file.fd, static_cast<uint8_t*>(destination) + done, count - done, file.position);
     if (n < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -93,30 +93,22 @@ ssize_t ReadAt(FileHandle& file, void* destination, size_t count) {
 
 int DosErrorFromErrno(int host_errno) {
   switch (host_errno) {
-    case ENOENT:
-      return kErrorFileNotFound;
+    case ENOENT: return kErrorFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP:
-      return kErrorPathNotFound;
+    case ELOOP: return kErrorPathNotFound;
     case EMFILE:
-    case ENFILE:
-      return kErrorTooManyOpenFiles;
+    case ENFILE: return kErrorTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
     case EROFS:
-    case ETXTBSY:
-      return kErrorAccessDenied;
-    case EBADF:
-      return kErrorInvalidHandle;
-    case EIO:
-      return kErrorDeviceReadFault;
+    case ETXTBSY: return kErrorAccessDenied;
+    case EBADF: return kErrorInvalidHandle;
+    case EIO: return kErrorDeviceReadFault;
     case ENXIO:
-    case ENODEV:
-      return kErrorDeviceBase + 2;  // drive not ready
-    default:
-      return kErrorDeviceBase + 12;   // hardware failure
+    case ENODEV: return kErrorDeviceBase + 2;  // drive not ready
+    default: return kErrorDeviceBase + 12;     // hardware failure
   }
 }
 
@@ -165,7 +157,8 @@ __attribute__((noinline)) void FileClose(FileHandle& file) {
   file = FileHandle{};
   --open_files;
   if (fd >= 0) open_host_fds.erase(fd);
-  if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) Fail(DosErrorFromErrno(errno), __builtin_return_address(0));
+  if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
+    Fail(DosErrorFromErrno(errno), __builtin_return_address(0));
 }
 
 void MountMemoryFile(std::string name, std::vector<uint8_t> bytes) {

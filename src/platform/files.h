@@ -10,9 +10,9 @@
 #include <vector>
 
 struct FileHandle {
-  int fd = -1;                                    // a host file
-  const std::vector<uint8_t>* memory = nullptr;   // or a mounted memory file
-  int64_t position = 0;                           // for memory files
+  int fd = -1;                                   // a host file
+  const std::vector<uint8_t>* memory = nullptr;  // or a mounted memory file
+  int64_t position = 0;                          // for memory files
   bool IsOpen() const { return fd >= 0 || memory != nullptr; }
 };
 

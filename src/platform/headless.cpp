@@ -145,7 +145,8 @@ std::string HeadlessBackend::TimelineJsonLines() const {
   std::string out;
   for (const TimelineEvent& e : timeline_) {
     out += "{\"t_ms\": " + JsonNumberMs(e.t_ns) + ", \"event\": " + JsonString(e.event);
-    if (const char* name = ValueName(e.event)) out += ", \"" + std::string(name) + "\": " + std::to_string(e.value);
+    if (const char* name = ValueName(e.event))
+      out += ", \"" + std::string(name) + "\": " + std::to_string(e.value);
     if (e.event == "text") out += ", \"text\": " + JsonString(e.text);
     out += "}\n";
   }

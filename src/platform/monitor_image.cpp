@@ -28,8 +28,8 @@ bool SamePicture(const MonitorState& a, const MonitorState& b) {
 namespace {
 
 uint32_t Argb(const DacColor& c) {
-  return 0xFF000000u | (uint32_t{WidenDacComponent(c.red)} << 16) | (uint32_t{WidenDacComponent(c.green)} << 8) |
-         WidenDacComponent(c.blue);
+  return 0xFF000000u | (uint32_t{WidenDacComponent(c.red)} << 16) |
+         (uint32_t{WidenDacComponent(c.green)} << 8) | WidenDacComponent(c.blue);
 }
 
 }  // namespace
@@ -74,7 +74,8 @@ void RenderMonitorImage(const MonitorState& state, std::vector<uint32_t>& argb, 
     const TextCell cell = state.text[state.cursor_row * kTextColumns + state.cursor_column];
     const uint32_t fg = Argb(colours16[cell.attr & 0x0F]);
     for (int line = kCursorFirstLine; line <= kCursorLastLine; ++line) {
-      uint32_t* out = &argb[static_cast<size_t>(state.cursor_row * 16 + line) * width + state.cursor_column * 9];
+      uint32_t* out =
+          &argb[static_cast<size_t>(state.cursor_row * 16 + line) * width + state.cursor_column * 9];
       std::fill(out, out + 9, fg);
     }
   }
@@ -88,11 +89,14 @@ PictureRect FitPicture(int out_w, int out_h) {
 }
 
 Prescale ChoosePrescale(int src_w, int src_h, int target_w, int target_h) {
-  const auto factor = [](int src, int target) { return src <= 0 || target <= src ? 1 : (target + src - 1) / src; };
+  const auto factor = [](int src, int target) {
+    return src <= 0 || target <= src ? 1 : (target + src - 1) / src;
+  };
   return Prescale{factor(src_w, target_w), factor(src_h, target_h)};
 }
 
-void PrescaleImage(const uint32_t* src, int src_w, int src_h, Prescale factors, uint32_t* dst, int dst_pitch) {
+void PrescaleImage(const uint32_t* src, int src_w, int src_h, Prescale factors, uint32_t* dst,
+                   int dst_pitch) {
   const int out_w = src_w * factors.x_factor;
   for (int y = 0; y < src_h; ++y) {
     uint32_t* first_line = dst + static_cast<size_t>(y) * factors.y_factor * dst_pitch;
@@ -295,7 +299,8 @@ void MonitorScaler::ScaleIndexed(const uint8_t* src, const uint32_t* colours, ui
       }
       run_of_column_[static_cast<size_t>(o)] = static_cast<int>(indexed_runs_.size()) - 1;
     }
-    whole_x_factor_ = dst_w % kScreenWidth == 0 && indexed_runs_.size() == kScreenWidth ? dst_w / kScreenWidth : 0;
+    whole_x_factor_ =
+        dst_w % kScreenWidth == 0 && indexed_runs_.size() == kScreenWidth ? dst_w / kScreenWidth : 0;
     std::fill(std::begin(primary_row_), std::end(primary_row_), -1);
     for (int o = dst_h - 1; o >= 0; --o) {
       const Tap& tap = indexed_rows_[static_cast<size_t>(o)];
@@ -340,7 +345,8 @@ void MonitorScaler::ScaleIndexed(const uint8_t* src, const uint32_t* colours, ui
     if (!everything) {
       mask = 0;
       for (int c = 0; c < kChunks; ++c) {
-        if (std::memcmp(row + c * kChunkPixels, shown + c * kChunkPixels, kChunkPixels) != 0) mask |= uint64_t{1} << c;
+        if (std::memcmp(row + c * kChunkPixels, shown + c * kChunkPixels, kChunkPixels) != 0)
+          mask |= uint64_t{1} << c;
       }
     }
     changed_chunks_[y] = mask;
@@ -385,22 +391,24 @@ void MonitorScaler::ScaleIndexed(const uint8_t* src, const uint32_t* colours, ui
   const size_t first_rect = changed.size();
   int band_top = -1, band_bottom = 0, band_lo = 0, band_hi = 0;
   const auto close_band = [&] {
-    if (band_top >= 0) changed.push_back(PictureRect{band_lo, band_top, band_hi - band_lo, band_bottom - band_top});
+    if (band_top >= 0)
+      changed.push_back(PictureRect{band_lo, band_top, band_hi - band_lo, band_bottom - band_top});
     band_top = -1;
   };
   for (int y = 0; y < dst_h; ++y) {
     const Tap& tap = indexed_rows_[static_cast<size_t>(y)];
-    const uint64_t mask = changed_chunks_[tap.first] | (tap.weight != 0 ? changed_chunks_[tap.second] : uint64_t{0});
+    const uint64_t mask =
+        changed_chunks_[tap.first] | (tap.weight != 0 ? changed_chunks_[tap.second] : uint64_t{0});
     if (mask == 0) continue;
     uint32_t* out = dst + static_cast<size_t>(y) * dst_pitch;
     const uint32_t* first_row = fitted_row(tap.first);
     const uint32_t* second_row = fitted_row(tap.second);
     // Chunks where the two rows hold the same indices need no blend: the first row's pixels are it.
-    const uint64_t same =
-        tap.weight == 0 ? mask
-                        : SameChunks<kChunkPixels, kChunks>(src + static_cast<size_t>(tap.first) * kScreenWidth,
-                                                            src + static_cast<size_t>(tap.second) * kScreenWidth,
-                                                            mask, whole_x_factor_ == 0);
+    const uint64_t same = tap.weight == 0 ? mask
+                                          : SameChunks<kChunkPixels, kChunks>(
+                                                src + static_cast<size_t>(tap.first) * kScreenWidth,
+                                                src + static_cast<size_t>(tap.second) * kScreenWidth, mask,
+                                                whole_x_factor_ == 0);
     const bool written = out == first_row;  // the primary row itself: done above
     int row_lo = dst_w, row_hi = 0;
     ForEachBitRun(same, [&](int first, int end) {
@@ -417,8 +425,9 @@ void MonitorScaler::ScaleIndexed(const uint8_t* src, const uint32_t* colours, ui
       if (lo >= hi) return;
       row_lo = std::min(row_lo, lo);
       row_hi = std::max(row_hi, hi);
-      BlendRows(reinterpret_cast<const uint8_t*>(first_row + lo), reinterpret_cast<const uint8_t*>(second_row + lo),
-                reinterpret_cast<uint8_t*>(out + lo), (hi - lo) * 4, tap.weight);
+      BlendRows(reinterpret_cast<const uint8_t*>(first_row + lo),
+                reinterpret_cast<const uint8_t*>(second_row + lo), reinterpret_cast<uint8_t*>(out + lo),
+                (hi - lo) * 4, tap.weight);
     });
     if (row_lo >= row_hi) continue;
     if (band_top >= 0 && y - band_bottom >= kBandGap) close_band();

@@ -78,15 +78,15 @@ class MonitorScaler {
   // output is assumed to hold that call's result and only the output pixels that depend on a changed
   // source pixel are written. The rectangles written (relative to dst) are appended to `changed`; the
   // whole dst_w x dst_h rectangle when everything was redone, nothing when the picture is the same.
-  void ScaleIndexed(const uint8_t* src, const uint32_t* colours, uint32_t* dst, int dst_pitch, int dst_w, int dst_h,
-                    std::vector<PictureRect>& changed);
+  void ScaleIndexed(const uint8_t* src, const uint32_t* colours, uint32_t* dst, int dst_pitch, int dst_w,
+                    int dst_h, std::vector<PictureRect>& changed);
   // The next ScaleIndexed redoes everything (the output was overwritten or lost).
   void Invalidate() { indexed_valid_ = false; }
 
  private:
   struct Tap {
-    int first = 0;       // source index
-    int second = 0;      // source index
+    int first = 0;        // source index
+    int second = 0;       // source index
     uint32_t weight = 0;  // of `second`, 0..256
   };
   // Across a row: `count` copies of source pixel `first`, or (weight > 0) one blend of it with the next.
@@ -110,16 +110,16 @@ class MonitorScaler {
   int indexed_w_ = 0, indexed_h_ = 0, indexed_pitch_ = 0;
   const uint32_t* indexed_dst_ = nullptr;
   std::vector<Tap> indexed_columns_;
-  std::vector<Run> indexed_runs_;     // the columns as runs, as column_runs_
-  std::vector<int> run_of_column_;    // the run that writes each output column
-  int whole_x_factor_ = 0;            // dst_w is this many times 320 (no blends across), else 0
+  std::vector<Run> indexed_runs_;   // the columns as runs, as column_runs_
+  std::vector<int> run_of_column_;  // the run that writes each output column
+  int whole_x_factor_ = 0;          // dst_w is this many times 320 (no blends across), else 0
   std::vector<Tap> indexed_rows_;
   int chunk_first_column_[kChunks] = {};
   int chunk_end_column_[kChunks] = {};
   uint8_t shown_pixels_[kScreenBytes] = {};
   uint32_t shown_colours_[kPaletteEntries] = {};
   uint64_t changed_chunks_[kScreenHeight] = {};  // per source row, bit c: chunk c changed
-  std::vector<uint32_t> indexed_cache_;         // kScreenHeight rows of indexed_w_ pixels (unless direct)
+  std::vector<uint32_t> indexed_cache_;          // kScreenHeight rows of indexed_w_ pixels (unless direct)
   // Per source row: the first output row that is a plain copy of it, or -1. When every source row has
   // one (direct_), source rows are fitted across straight into those output rows, and the other rows
   // are copied or blended from them; otherwise through indexed_cache_.

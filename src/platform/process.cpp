@@ -1,13 +1,13 @@
 // The heap, the program's path and its two ways to end.
 #include "platform/process.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <limits>
 #include <memory>
 #include <new>
 #include <vector>
-
-#include <dlfcn.h>
 
 #include "platform/backend.h"
 

@@ -1,13 +1,12 @@
 #include "platform/sdl_event_wait.h"
 
 #include <SDL_syswm.h>
-
-#include <algorithm>
-
 #include <dlfcn.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace {
 

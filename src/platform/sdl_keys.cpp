@@ -65,7 +65,8 @@ KeyPress TranslateKeyDown(const SDL_Keysym& key, bool repeat) {
   }
   if (alt && sym == SDLK_F4) return KeyPress{KeyAction::kClose};
   if ((key.mod & KMOD_GUI) != 0) return KeyPress{};
-  if (ctrl && (sym == SDLK_PAUSE || key.scancode == SDL_SCANCODE_PAUSE)) return KeyPress{KeyAction::kBreak, 3, 0x46};
+  if (ctrl && (sym == SDLK_PAUSE || key.scancode == SDL_SCANCODE_PAUSE))
+    return KeyPress{KeyAction::kBreak, 3, 0x46};
 
   if (sym >= SDLK_a && sym <= SDLK_z) {
     const int letter = sym - SDLK_a;

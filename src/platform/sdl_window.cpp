@@ -6,6 +6,8 @@
 #include "platform/sdl_window.h"
 
 #include <SDL.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,9 +23,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include <sys/prctl.h>
-#include <unistd.h>
 
 #include "platform/backend.h"
 #include "platform/console.h"
@@ -133,7 +132,9 @@ class WindowBackend : public Backend {
     int64_t first_present_ns = 0;
     int64_t last_present_ns = 0;
   };
-  Stats PresentStats() const { return Stats{presented_.load(), first_present_ns_.load(), last_present_ns_.load()}; }
+  Stats PresentStats() const {
+    return Stats{presented_.load(), first_present_ns_.load(), last_present_ns_.load()};
+  }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -163,8 +164,8 @@ class WindowBackend : public Backend {
   int64_t latched_refresh_ = -1;
   std::mutex latch_mutex_;
   MonitorState states_[3];
-  int latest_ = 0;   // written by the intro thread only, under the lock
-  int held_ = -1;    // written by the main thread only, under the lock
+  int latest_ = 0;  // written by the intro thread only, under the lock
+  int held_ = -1;   // written by the main thread only, under the lock
   std::atomic<uint64_t> latched_generation_{0};
   uint64_t taken_generation_ = 0;
   std::mutex key_mutex_;
@@ -273,7 +274,8 @@ class Monitor {
     if (fit.w <= 0 || fit.h <= 0) return;
     const Uint32 format = surface->format->format;
     const bool direct = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
-    const bool whole = redraw_all_ || surface != last_surface_ || surface->w != last_w_ || surface->h != last_h_;
+    const bool whole =
+        redraw_all_ || surface != last_surface_ || surface->w != last_w_ || surface->h != last_h_;
     if (whole) scaler_.Invalidate();
     changed_.clear();
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
@@ -373,13 +375,13 @@ void PrintStats(const RunStats& stats, const WindowBackend& backend, const Monit
   const WindowBackend::Stats presents = backend.PresentStats();
   const double span_s = static_cast<double>(presents.last_present_ns - presents.first_present_ns) / 1e9;
   const double rate_hz = presents.frames > 1 && span_s > 0 ? (presents.frames - 1) / span_s : 0.0;
-  std::fprintf(stderr,
-               "window stats: frames %u over %.3f s, %.4f Hz (refresh %.4f Hz); pictures shown %llu through the %s; "
-               "first picture at %.1f ms (realtime %lld ns)\n",
-               presents.frames, span_s, rate_hz, kRefreshHz, static_cast<unsigned long long>(monitor.Shown()),
-               monitor.PathName(),
-               static_cast<double>(stats.first_picture_ns) / 1e6,
-               static_cast<long long>(stats.first_picture_realtime_ns));
+  std::fprintf(
+      stderr,
+      "window stats: frames %u over %.3f s, %.4f Hz (refresh %.4f Hz); pictures shown %llu through the %s; "
+      "first picture at %.1f ms (realtime %lld ns)\n",
+      presents.frames, span_s, rate_hz, kRefreshHz, static_cast<unsigned long long>(monitor.Shown()),
+      monitor.PathName(), static_cast<double>(stats.first_picture_ns) / 1e6,
+      static_cast<long long>(stats.first_picture_realtime_ns));
 }
 
 // True when the renderer is OpenGL and that OpenGL runs on the CPU (llvmpipe, softpipe and the like).
@@ -431,10 +433,11 @@ int RunInWindow(void (*program)()) {
   stats.enabled = std::getenv("INTRO_WINDOW_STATS") != nullptr;
 
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr,
-                 "intro: no display available (%s); to run without a window use: introtool record PROGRAM_FILE "
-                 "--out DIR\n",
-                 SDL_GetError());
+    std::fprintf(
+        stderr,
+        "intro: no display available (%s); to run without a window use: introtool record PROGRAM_FILE "
+        "--out DIR\n",
+        SDL_GetError());
     return 1;
   }
   wake_event = SDL_RegisterEvents(1);
@@ -456,9 +459,10 @@ int RunInWindow(void (*program)()) {
     // No GPU (the software renderer asked for or picked, or OpenGL done on the CPU): the monitor draws
     // into the window surface itself, which costs one pass over the picture and no more.
     SDL_RendererInfo info{};
-    const bool software_renderer = renderer == nullptr || (SDL_GetRendererInfo(renderer, &info) == 0 &&
-                                                           ((info.flags & SDL_RENDERER_SOFTWARE) != 0 ||
-                                                            std::strcmp(info.name, "software") == 0));
+    const bool software_renderer =
+        renderer == nullptr ||
+        (SDL_GetRendererInfo(renderer, &info) == 0 &&
+         ((info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::strcmp(info.name, "software") == 0));
     const bool software_gl = renderer != nullptr && !software_renderer && IsSoftwareOpenGl(info);
     if (software_renderer || software_gl) {
       if (renderer != nullptr) SDL_DestroyRenderer(renderer);
@@ -471,10 +475,11 @@ int RunInWindow(void (*program)()) {
     }
   }
   if (renderer == nullptr && !use_surface) {
-    std::fprintf(stderr,
-                 "intro: cannot open a window (%s); to run without a window use: introtool record PROGRAM_FILE "
-                 "--out DIR\n",
-                 SDL_GetError());
+    std::fprintf(
+        stderr,
+        "intro: cannot open a window (%s); to run without a window use: introtool record PROGRAM_FILE "
+        "--out DIR\n",
+        SDL_GetError());
     if (window != nullptr) SDL_DestroyWindow(window);
     SDL_Quit();
     return 1;

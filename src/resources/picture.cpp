@@ -19,17 +19,17 @@ struct SlotUse {
   bool green_blue_swapped;  // g0, g2, g1 instead of g0, g1, g2
   int fixed_entries;        // the last ones, each fixed_colour
   DacColor fixed_colour;
-  int first_column;         // where a screen row starts
+  int first_column;  // where a screen row starts
 };
 
 constexpr DacColor kWhite{255, 255, 255};
 constexpr DacColor kYellow{255, 255, 0};
 
 constexpr SlotUse kSlotUses[kImageSlots] = {
-    {254, true, 2, kYellow, 60},   // farewell
-    {256, true, 0, {}, 82},        // altered, with colour 0 at column 81
-    {255, true, 1, kYellow, 30},   // integrity
-    {255, false, 1, kWhite, 0},    // logo, into LogoRows
+    {254, true, 2, kYellow, 60},  // farewell
+    {256, true, 0, {}, 82},       // altered, with colour 0 at column 81
+    {255, true, 1, kYellow, 30},  // integrity
+    {255, false, 1, kWhite, 0},   // logo, into LogoRows
 };
 
 void UploadPalette(const SlotUse& use, const uint8_t (&buffer)[kPaletteBufferBytes]) {

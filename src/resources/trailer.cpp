@@ -19,7 +19,8 @@ uint32_t ImageOffset(FileHandle& file, ImageSlot slot) {
          static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
-std::array<uint8_t, kReleaseListBytes> ScrambleReleaseList(const std::array<uint8_t, kReleaseListBytes>& block) {
+std::array<uint8_t, kReleaseListBytes> ScrambleReleaseList(
+    const std::array<uint8_t, kReleaseListBytes>& block) {
   std::array<uint8_t, kReleaseListBytes> out{};
   for (int i = 0; i < kReleaseListBytes; ++i) out[i] = static_cast<uint8_t>(block[i] ^ i);
   return out;

@@ -14,9 +14,9 @@ inline constexpr int kReleaseListBytes = 92;
 inline constexpr int kReleaseNameRecords = 7;
 inline constexpr int kReleaseNameRecordBytes = 13;
 inline constexpr int kReleaseNameMaxChars = 12;
-inline constexpr int kTrailerListOffset = 16;      // S - 100
-inline constexpr int kTrailerReservedOffset = 108; // S - 8
-inline constexpr int kTrailerChecksumOffset = 112; // S - 4
+inline constexpr int kTrailerListOffset = 16;       // S - 100
+inline constexpr int kTrailerReservedOffset = 108;  // S - 8
+inline constexpr int kTrailerChecksumOffset = 112;  // S - 4
 
 enum class ImageSlot : uint8_t { kFarewell = 0, kAltered = 1, kIntegrity = 2, kLogo = 3 };
 inline constexpr int kImageSlots = 4;
@@ -42,7 +42,8 @@ FileHandle OpenProgramFile();
 uint32_t ImageOffset(FileHandle& file, ImageSlot slot);
 
 // The plain (unscrambled) list: byte i = stored byte i XOR i. Scrambling is the same operation.
-std::array<uint8_t, kReleaseListBytes> ScrambleReleaseList(const std::array<uint8_t, kReleaseListBytes>& block);
+std::array<uint8_t, kReleaseListBytes> ScrambleReleaseList(
+    const std::array<uint8_t, kReleaseListBytes>& block);
 
 struct ReleaseNames {
   std::vector<std::string> names;  // records 0.. up to the first empty one, at most seven

@@ -36,7 +36,9 @@ constexpr std::array<SlotCase, 4> kSlots = {{
 uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
-uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
+  return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
 
 std::vector<uint8_t> ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -173,10 +175,10 @@ struct TextArea {
   int left, top, right, bottom;  // picture coordinates, inclusive
 };
 constexpr std::array<TextArea, 6> kTextAreas = {{
-    {2, 3, 50, 234, 56},    // "Checking release integrity..."
-    {2, 3, 110, 58, 116},   // "passed."
-    {0, 38, 20, 181, 26},   // "... quorvantis ..."
-    {0, 0, 50, 196, 56},    // contact lines
+    {2, 3, 50, 234, 56},   // "Checking release integrity..."
+    {2, 3, 110, 58, 116},  // "passed."
+    {0, 38, 20, 181, 26},  // "... quorvantis ..."
+    {0, 0, 50, 196, 56},   // contact lines
     {0, 0, 60, 196, 76},
     {0, 0, 140, 196, 176},  // recruiting lines
 }};

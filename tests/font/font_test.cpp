@@ -229,9 +229,7 @@ int PauseCount(const HeadlessBackend& backend) {
 
 std::string_view g_typed_text;
 
-void TypeTheText() {
-  TypeText(10, 20, g_typed_text);
-}
+void TypeTheText() { TypeText(10, 20, g_typed_text); }
 
 TEST(TypeText, EveryCharacterButTheSpaceCostsFiftySixOneMillisecondPauses) {
   struct Case {
@@ -284,9 +282,7 @@ class SnapshotBackend : public HeadlessBackend {
 
 constexpr int kTypeX = 100;
 constexpr int kTypeY = 60;
-void TypeOneGlyph() {
-  TypeGlyph('H', kTypeX, kTypeY);
-}
+void TypeOneGlyph() { TypeGlyph('H', kTypeX, kTypeY); }
 
 TEST(TypeGlyph, BuildsRowsTopToBottomEachLeftToRightOnePositionPerPause) {
   SnapshotBackend backend;

@@ -34,7 +34,8 @@ class ChecksumFoldCases : public ::testing::TestWithParam<FoldCase> {};
 TEST_P(ChecksumFoldCases, GivenReleaseFiles_WhenFolded_ThenTheAccumulatorMatchesTheHandWorkedValue) {
   const FoldCase& c = GetParam();
   EXPECT_EQ(ReferenceFold(c.files, kStart), c.expected);
-  for (size_t block : {1, 3, 4, 5, 8, 64}) EXPECT_EQ(BlockFold(c.files, block), c.expected) << "block " << block;
+  for (size_t block : {1, 3, 4, 5, 8, 64})
+    EXPECT_EQ(BlockFold(c.files, block), c.expected) << "block " << block;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,15 +51,20 @@ INSTANTIATE_TEST_SUITE_P(
         FoldCase{"acc3_is_an_assignment", {{0, 0, 0, 0x0F}, {0, 0, 0, 0xF0}}, {0x10, 0x20, 0xCF, 0x3F}},
         // 7 bytes: the final 3-byte group XORs the first group's fourth byte (0x04) into acc2 again.
         FoldCase{"four_m_plus_three_cancels_the_fourth_byte",
-                 {{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07}}, {0x14, 0x24, 0x30, 0x30}},
+                 {{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07}},
+                 {0x14, 0x24, 0x30, 0x30}},
         // The 3-byte file takes the fourth byte of the previous file's last group (0x08).
-        FoldCase{"fourth_byte_carried_from_the_previous_file",
-                 {{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08}, {0xA0, 0xB0, 0xC0}},
-                 {0x10 ^ 0x01 ^ 0x05 ^ 0xA0, 0x20 ^ 0x02 ^ 0x06 ^ 0xB0, 0x30 ^ 0x04 ^ 0x08 ^ 0x08, 0x30 ^ 0x04}},
-        FoldCase{"files_without_four_bytes_keep_acc3", {{1}, {2, 3}, {4, 5, 6}}, {0x10 ^ 1 ^ 2 ^ 4, 0x20 ^ 3 ^ 5, 0x30, 0x40}},
+        FoldCase{
+            "fourth_byte_carried_from_the_previous_file",
+            {{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08}, {0xA0, 0xB0, 0xC0}},
+            {0x10 ^ 0x01 ^ 0x05 ^ 0xA0, 0x20 ^ 0x02 ^ 0x06 ^ 0xB0, 0x30 ^ 0x04 ^ 0x08 ^ 0x08, 0x30 ^ 0x04}},
+        FoldCase{"files_without_four_bytes_keep_acc3",
+                 {{1}, {2, 3}, {4, 5, 6}},
+                 {0x10 ^ 1 ^ 2 ^ 4, 0x20 ^ 3 ^ 5, 0x30, 0x40}},
         // A short last group leaves the first bytes of the buffer: a later 3-byte group still sees w3 = 4.
         FoldCase{"short_groups_keep_the_old_fourth_byte",
-                 {{0, 0, 0, 0x04}, {0xAA}, {0, 0, 0}}, {0x10 ^ 0xAA, 0x20, 0x30, 0x30}}),
+                 {{0, 0, 0, 0x04}, {0xAA}, {0, 0, 0}},
+                 {0x10 ^ 0xAA, 0x20, 0x30, 0x30}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChecksumFoldBlocks, GivenRandomFilesAndBlockSizes_WhenFoldedInBlocks_ThenTheResultEqualsFourByteReads) {
@@ -67,11 +73,13 @@ TEST(ChecksumFoldBlocks, GivenRandomFilesAndBlockSizes_WhenFoldedInBlocks_ThenTh
     Files files(1 + random() % 5);
     for (auto& file : files) file = PatternBytes(random() % 300, random());
     const size_t block = 1 + random() % 70;
-    ASSERT_EQ(BlockFold(files, block), ReferenceFold(files, kStart)) << "trial " << trial << " block " << block;
+    ASSERT_EQ(BlockFold(files, block), ReferenceFold(files, kStart))
+        << "trial " << trial << " block " << block;
   }
 }
 
-TEST(ChecksumFoldBlocks, GivenRaggedPieces_WhenAFileArrivesInUnevenReads_ThenGroupsStayAlignedToTheFileStart) {
+TEST(ChecksumFoldBlocks,
+     GivenRaggedPieces_WhenAFileArrivesInUnevenReads_ThenGroupsStayAlignedToTheFileStart) {
   const auto file = PatternBytes(1'000'003, 7);
   ChecksumFold fold(kStart);
   std::mt19937 random(99);

@@ -1,13 +1,12 @@
 // VerifyRelease over synthetic program files and release files: the verdict, which files are folded,
 // the soft failure of a missing release file and the fatal ones of the program file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "integrity/checksum.h"
 #include "platform/files.h"
@@ -68,7 +67,8 @@ TEST_F(VerifyReleaseRun, GivenOneAlteredByteOrAnotherListOrder_WhenVerified_Then
 
 TEST_F(VerifyReleaseRun, GivenTheSecondFileMissing_WhenVerified_ThenFalseAfterFoldingOnlyTheFirst) {
   const Files files = {PatternBytes(64, 1), PatternBytes(64, 2), PatternBytes(64, 3)};
-  Prepare({"A.DAT", "MISSING.DAT", "C.DAT"}, ReferenceFold(files), {{"A.DAT", files[0]}, {"C.DAT", files[2]}});
+  Prepare({"A.DAT", "MISSING.DAT", "C.DAT"}, ReferenceFold(files),
+          {{"A.DAT", files[0]}, {"C.DAT", files[2]}});
   ASSERT_EQ(Verify(), 0);  // a missing release file is no fatal error
   EXPECT_FALSE(verdict_);
   EXPECT_EQ(ChecksumAccumulator, ReferenceFold({files[0]}));
@@ -116,7 +116,8 @@ TEST_F(VerifyReleaseRun, GivenReleaseFilesOnDisk_WhenVerified_ThenTheyAreLookedU
   const auto dir = std::filesystem::temp_directory_path() / ("verify_cwd_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const auto file = PatternBytes(3 * 1024 * 1024 + 7, 11);  // more than one read block
-  std::ofstream(dir / "BIG.DAT", std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+  std::ofstream(dir / "BIG.DAT", std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), file.size());
   Prepare({"BIG.DAT"}, ReferenceFold({file}), {});
   const auto previous = std::filesystem::current_path();
   ASSERT_EQ(Verify(), 0);

@@ -43,9 +43,10 @@ class DefaultRelease : public ::testing::Test {
     if (!fs::exists(kProgram)) GTEST_SKIP() << kProgram << " is not packed yet (make test packs it)";
   }
   RecordResult Record(const fs::path& work_dir) {
-    return RunRecord(kIntrotool, work_dir, {kProgram.string(), "--out", out_.path().string(), "--key-at-frame",
-                                            "10", "--snapshots"},
-                     out_.path());
+    return RunRecord(
+        kIntrotool, work_dir,
+        {kProgram.string(), "--out", out_.path().string(), "--key-at-frame", "10", "--snapshots"},
+        out_.path());
   }
   TempFolder out_;
 };

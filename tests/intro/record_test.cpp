@@ -3,6 +3,7 @@
 // keystroke, the files it writes and its argument errors. Assertions look for events in order rather
 // than exact line counts, so they hold whatever the screens draw and pause.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cmath>
 #include <csetjmp>
@@ -12,8 +13,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <png.h>
 
 #include "intro/run_intro.h"
 #include "platform/display.h"
@@ -48,8 +47,14 @@ TEST_F(RecordTest, KeyAfterFrame5GivesFiveFramesThenTheTextPageThePauseAndOneKey
   const RecordResult run = Record({"--key-at-frame", "5"});
   ASSERT_EQ(run.exit_code, 0) << run.stdout_text << run.stderr_text;
   const auto& t = run.timeline;
-  const auto order = FindInOrder(t, {{"mode", 19}, {"present", 1}, {"present", 5}, {"key_pending", {}},
-                                     {"mode", 3}, {"pause", 5000}, {"key_take", {}}, {"exit", 0}});
+  const auto order = FindInOrder(t, {{"mode", 19},
+                                     {"present", 1},
+                                     {"present", 5},
+                                     {"key_pending", {}},
+                                     {"mode", 3},
+                                     {"pause", 5000},
+                                     {"key_take", {}},
+                                     {"exit", 0}});
   ASSERT_TRUE(order.has_value()) << "timeline out of order";
   EXPECT_EQ((*order)[7], t.size() - 1) << "the exit is the last event";
 
@@ -87,8 +92,11 @@ TEST_F(RecordTest, AKeyPendingBeforeTheFirstTestPresentsNoFrame) {
   const RecordResult run = Record({"--key-at-frame", "0"});
   ASSERT_EQ(run.exit_code, 0) << run.stdout_text << run.stderr_text;
   EXPECT_TRUE(EventsNamed(run.timeline, "present").empty());
-  EXPECT_TRUE(FindInOrder(run.timeline, {{"key_pending", {}}, {"mode", 19}, {"mode", 3}, {"pause", 5000},
-                                         {"key_take", 32}, {"exit", 0}}).has_value());
+  EXPECT_TRUE(
+      FindInOrder(
+          run.timeline,
+          {{"key_pending", {}}, {"mode", 19}, {"mode", 3}, {"pause", 5000}, {"key_take", 32}, {"exit", 0}})
+          .has_value());
 }
 
 TEST_F(RecordTest, AKeyAtAVirtualTimeEndsTheAnimationAtTheNextTest) {
@@ -156,7 +164,8 @@ DecodedPng ReadIndexedPng(const std::filesystem::path& path) {
     int count = 0;
     if (png_get_PLTE(png, info, &colours, &count) != 0) out.palette.assign(colours, colours + count);
     out.pixels.resize(static_cast<size_t>(out.width) * out.height);
-    for (int y = 0; y < out.height; ++y) png_read_row(png, out.pixels.data() + static_cast<size_t>(y) * out.width, nullptr);
+    for (int y = 0; y < out.height; ++y)
+      png_read_row(png, out.pixels.data() + static_cast<size_t>(y) * out.width, nullptr);
   }
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(file);
@@ -171,7 +180,8 @@ TEST_F(RecordTest, FramesInTheRangeAreIndexedPngsOfTheScreenAndTheDac) {
   const RecordResult run = Record({"--key-at-frame", "4", "--frames", "2-3"});
   ASSERT_EQ(run.exit_code, 0);
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(out_ / "frames")) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(out_ / "frames"))
+    names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"frame-000002.png", "frame-000003.png"}));
 
@@ -216,7 +226,8 @@ TEST_F(RecordTest, SnapshotsAreTakenAtEveryLongPauseInGraphicsMode) {
     }
   }
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(out_ / "snapshots")) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(out_ / "snapshots"))
+    names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, expected);
   EXPECT_FALSE(names.empty());

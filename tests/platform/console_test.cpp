@@ -7,7 +7,8 @@ namespace {
 
 std::string RowText(int row) {
   std::string text;
-  for (int column = 0; column < kTextColumns; ++column) text += static_cast<char>(TextMemory[row * kTextColumns + column].ch);
+  for (int column = 0; column < kTextColumns; ++column)
+    text += static_cast<char>(TextMemory[row * kTextColumns + column].ch);
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }

@@ -68,13 +68,15 @@ TEST_F(DisplayTest, StandardPaletteHasTheAdapterDefaults) {
     DacColor colour;
   };
   const Entry entries[] = {
-      {0, {0, 0, 0}},     {1, {0, 0, 42}},    {6, {42, 21, 0}},   {7, {42, 42, 42}},  {8, {21, 21, 21}},
-      {15, {63, 63, 63}}, {16, {0, 0, 0}},    {31, {63, 63, 63}}, {32, {0, 0, 63}},   {36, {63, 0, 63}},
-      {40, {63, 0, 0}},   {44, {63, 63, 0}},  {48, {0, 63, 0}},   {52, {0, 63, 63}},  {56, {31, 31, 63}},
-      {104, {0, 0, 28}},  {176, {0, 0, 16}},  {247, {11, 12, 16}}, {248, {0, 0, 0}},  {255, {0, 0, 0}},
+      {0, {0, 0, 0}},     {1, {0, 0, 42}},   {6, {42, 21, 0}},    {7, {42, 42, 42}}, {8, {21, 21, 21}},
+      {15, {63, 63, 63}}, {16, {0, 0, 0}},   {31, {63, 63, 63}},  {32, {0, 0, 63}},  {36, {63, 0, 63}},
+      {40, {63, 0, 0}},   {44, {63, 63, 0}}, {48, {0, 63, 0}},    {52, {0, 63, 63}}, {56, {31, 31, 63}},
+      {104, {0, 0, 28}},  {176, {0, 0, 16}}, {247, {11, 12, 16}}, {248, {0, 0, 0}},  {255, {0, 0, 0}},
   };
-  for (const Entry& e : entries) EXPECT_EQ(StandardGraphicsPalette()[e.index], e.colour) << "entry " << e.index;
-  for (int i = 0; i < 16; ++i) EXPECT_EQ(StandardGraphicsPalette()[i], StandardTextColours()[i]) << "entry " << i;
+  for (const Entry& e : entries)
+    EXPECT_EQ(StandardGraphicsPalette()[e.index], e.colour) << "entry " << e.index;
+  for (int i = 0; i < 16; ++i)
+    EXPECT_EQ(StandardGraphicsPalette()[i], StandardTextColours()[i]) << "entry " << i;
 }
 
 TEST_F(DisplayTest, PresentFrameCopiesTheWholeBackBufferAndCountsFrames) {

@@ -1,11 +1,11 @@
 // File access by name: DOS-style error numbers for each failure, short reads, seeks outside the file,
 // memory files, and files left open by a run that failed.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "fresh_platform.h"
 #include "support/headless_run.h"
@@ -59,7 +59,7 @@ TEST_F(FilesTest, OpenFailuresGiveTheirDosErrorNumbers) {
       {"", kErrorFileNotFound},
       {Path("no-such-folder/ten.bin"), kErrorPathNotFound},
       {Path("ten.bin/inside"), kErrorPathNotFound},  // a file used as a folder
-      {Path("folder"), kErrorAccessDenied},           // a folder is not a file
+      {Path("folder"), kErrorAccessDenied},          // a folder is not a file
       {Path("folder/"), kErrorAccessDenied},
   };
   for (const Case& c : cases) EXPECT_EQ(OpenError(c.name), c.error) << c.name;
@@ -101,7 +101,7 @@ TEST_F(FilesTest, ShortReadsAndSeeksOutsideTheFileAreError100) {
     int code;  // -1: the read succeeds
   };
   const Case cases[] = {
-      {0, 10, -1}, {0, 11, 100}, {9, 1, -1}, {9, 2, 100}, {10, 1, 100},
+      {0, 10, -1}, {0, 11, 100},   {9, 1, -1},   {9, 2, 100},  {10, 1, 100},
       {10, 0, -1}, {1000, 1, 100}, {-1, 1, 100}, {-5, 4, 100},
   };
   for (const bool in_memory : {false, true}) {

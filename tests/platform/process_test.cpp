@@ -53,9 +53,9 @@ TEST(Heap, ARequestPastTheLimitIsFatal203) {
     int code;
   };
   const Case cases[] = {
-      {128'000, 64'000, 64'000, 0},   // exactly the limit
+      {128'000, 64'000, 64'000, 0},  // exactly the limit
       {127'999, 64'000, 64'000, 203},
-      {63'999, 64'000, 0, 203},       // the first request already fails
+      {63'999, 64'000, 0, 203},  // the first request already fails
   };
   for (const Case& c : cases) {
     static size_t limit, first, second;
@@ -98,9 +98,7 @@ TEST(Heap, ARunStartsWithAnEmptyHeapAndNoLimit) {
 
 TEST(EndProgram, TheExitCodeIsTheRunsResultAndInTheTimeline) {
   HeadlessBackend backend(KeyScript{KeyScript::Trigger::kNever});
-  const int code = RunHeadless(backend, [] {
-    EndProgram(7);
-  });
+  const int code = RunHeadless(backend, [] { EndProgram(7); });
   EXPECT_EQ(code, 7);
   ASSERT_FALSE(backend.Timeline().empty());
   EXPECT_EQ(backend.Timeline().back().event, "exit");

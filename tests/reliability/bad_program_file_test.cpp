@@ -2,7 +2,6 @@
 // each ends with its exact exit code and report line at the use that meets the damage, never crashes
 // or hangs, and leaves its folder untouched.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <functional>
@@ -35,15 +34,18 @@ struct ProgramFileCase {
 
 const ProgramFileCase kProgramFileCases[] = {
     {"Empty", [](auto& f) { f.clear(); }, false, 100, 0, false},
-    {"OneByteShorterThanTheTrailer", [](auto& f) { f.assign(f.end() - (kTrailerBytes - 1), f.end()); }, false, 100, 0, false},
+    {"OneByteShorterThanTheTrailer", [](auto& f) { f.assign(f.end() - (kTrailerBytes - 1), f.end()); }, false,
+     100, 0, false},
     {"OnlyATrailerOfZeros", [](auto& f) { f.assign(kTrailerBytes, 0); }, false, 100, 0, false},
     {"IntegrityOffsetPastTheEnd", [](auto& f) { SetOffset(f, 2, Size32(f) + 4096); }, false, 100, 0, false},
     {"IntegrityOffsetAtTheVeryEnd", [](auto& f) { SetOffset(f, 2, Size32(f)); }, false, 100, 0, false},
-    {"IntegrityOffsetIntoTheTrailer", [](auto& f) { SetOffset(f, 2, Size32(f) - kTrailerBytes + 16); }, false, 100, 0, false},
+    {"IntegrityOffsetIntoTheTrailer", [](auto& f) { SetOffset(f, 2, Size32(f) - kTrailerBytes + 16); }, false,
+     100, 0, false},
     {"IntegrityOffsetAllOnes", [](auto& f) { SetOffset(f, 2, 0xFFFFFFFFu); }, false, 100, 0, false},
     // The palette is read from the first 1077 bytes; a picture that ends inside its rows has put up its
     // palette before the short read.
-    {"IntegrityPictureRowsRunPastTheEnd", [](auto& f) { SetOffset(f, 2, Size32(f) - 2000); }, false, 100, 1, false},
+    {"IntegrityPictureRowsRunPastTheEnd", [](auto& f) { SetOffset(f, 2, Size32(f) - 2000); }, false, 100, 1,
+     false},
     {"LogoOffsetAllOnes", [](auto& f) { SetOffset(f, 3, 0xFFFFFFFFu); }, false, 100, 1, false},
     {"LogoCutShort",
      [](auto& f) {
@@ -53,10 +55,16 @@ const ProgramFileCase kProgramFileCases[] = {
      false, 100, 2, false},
     {"FarewellOffsetAtTheVeryEnd", [](auto& f) { SetOffset(f, 0, Size32(f)); }, false, 100, 2, true},
     // The altered picture is read only when the check fails.
-    {"AlteredOffsetPastTheEndWithAPassingRelease", [](auto& f) { SetOffset(f, 1, 0xFFFFFFFFu); }, false, 0, 3, true},
-    {"AlteredOffsetPastTheEndWithAFailingRelease", [](auto& f) { SetOffset(f, 1, 0xFFFFFFFFu); }, true, 100, 1, false},
+    {"AlteredOffsetPastTheEndWithAPassingRelease", [](auto& f) { SetOffset(f, 1, 0xFFFFFFFFu); }, false, 0, 3,
+     true},
+    {"AlteredOffsetPastTheEndWithAFailingRelease", [](auto& f) { SetOffset(f, 1, 0xFFFFFFFFu); }, true, 100,
+     1, false},
     // An offset elsewhere inside the file is used without complaint.
-    {"EveryOffsetZero", [](auto& f) { for (int s = 0; s < kImageSlots; ++s) SetOffset(f, s, 0); }, false, 0, 3, true},
+    {"EveryOffsetZero",
+     [](auto& f) {
+       for (int s = 0; s < kImageSlots; ++s) SetOffset(f, s, 0);
+     },
+     false, 0, 3, true},
 };
 
 class BadProgramFile : public RecordFixture, public ::testing::WithParamInterface<ProgramFileCase> {};

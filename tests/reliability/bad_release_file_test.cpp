@@ -3,9 +3,8 @@
 // 0 to 4 bytes and one past 2 GiB are folded for real; names of 0, 12 and 13 characters and names with a
 // path. The verdict shows as the altered picture's upload: 3 palette uploads when the release passes, 4
 // when it fails. Every run ends with exit code 0 and leaves its folder as it was.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,8 +13,8 @@
 #include <vector>
 
 #include "reliability_support.h"
-#include "support/without_root.h"
 #include "resources/trailer.h"
+#include "support/without_root.h"
 
 namespace reliability {
 namespace {
@@ -132,7 +131,12 @@ const NameCase kNameCases[] = {
     {"EmptyFirstRecordIgnoresTheRecordsBehindIt", {"A.TXT"}, {}, 0, false, kPassed},
     {"TwelveCharactersFillTheRecord", {"ABCDEFGH.TXT"}, {"ABCDEFGH.TXT"}, 0, true, kPassed},
     {"ALengthByteOfThirteenIsADamagedList", {"ABCDEFGH.TXT"}, {"ABCDEFGH.TXT"}, 13, true, kFailed},
-    {"ALengthByteOfThirteenFailsEvenAgainstTheStartValue", {"ABCDEFGH.TXT"}, {"ABCDEFGH.TXT"}, 13, false, kFailed},
+    {"ALengthByteOfThirteenFailsEvenAgainstTheStartValue",
+     {"ABCDEFGH.TXT"},
+     {"ABCDEFGH.TXT"},
+     13,
+     false,
+     kFailed},
     {"ANameWithAFolderIsOpenedAsGiven", {"SUB/DATA.BIN"}, {"SUB/DATA.BIN"}, 0, true, kPassed},
     {"ANameWithAFolderThatIsMissing", {}, {"NOPE/DATA.BN"}, 0, false, kFailed},
 };

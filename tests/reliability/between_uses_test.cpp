@@ -2,7 +2,6 @@
 // picture and for the release list, and caches nothing): the next use ends the run with that use's
 // error; a change after the last use changes nothing.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -30,15 +29,18 @@ struct BetweenUsesCase {
 
 const BetweenUsesCase kBetweenUsesCases[] = {
     {"DeletedBeforeTheReleaseList", 1, [](const fs::path& p) { fs::remove(p); }, 2, false},
-    {"RenamedBeforeTheReleaseList", 1, [](const fs::path& p) { fs::rename(p, p.string() + ".old"); }, 2, false},
+    {"RenamedBeforeTheReleaseList", 1, [](const fs::path& p) { fs::rename(p, p.string() + ".old"); }, 2,
+     false},
     {"AFolderInItsPlaceBeforeTheReleaseList", 1,
      [](const fs::path& p) {
        fs::remove(p);
        fs::create_directory(p);
      },
      5, false},
-    {"CutToLessThanATrailerBeforeTheReleaseList", 1, [](const fs::path& p) { fs::resize_file(p, 100); }, 100, false},
-    {"MadeUnreadableBeforeTheReleaseList", 1, [](const fs::path& p) { fs::permissions(p, fs::perms::none); }, 5, true},
+    {"CutToLessThanATrailerBeforeTheReleaseList", 1, [](const fs::path& p) { fs::resize_file(p, 100); }, 100,
+     false},
+    {"MadeUnreadableBeforeTheReleaseList", 1, [](const fs::path& p) { fs::permissions(p, fs::perms::none); },
+     5, true},
     {"DeletedBeforeTheLogo", 2, [](const fs::path& p) { fs::remove(p); }, 2, false},
     {"DeletedAfterTheLastUse", 3, [](const fs::path& p) { fs::remove(p); }, 0, false},
 };
@@ -78,7 +80,8 @@ TEST_P(BetweenUses, TheNextUseEndsTheRunWithItsError) {
   const auto run = [&] {
     std::string report;
     size_t presents = 0;
-    const int code = RunChangingAtLongPause(c.at_long_pause, [&] { c.change(program); }, &report, &presents);
+    const int code = RunChangingAtLongPause(
+        c.at_long_pause, [&] { c.change(program); }, &report, &presents);
     EXPECT_EQ(code, c.exit_code);
     if (c.exit_code == 0) {
       EXPECT_EQ(report, "");
@@ -104,7 +107,9 @@ TEST_F(BetweenUses, AMemoryFileUnmountedBeforeTheReleaseListIsNotFound) {
   MountProgramFile(SyntheticProgramFile(), path);
   std::string report;
   size_t presents = 0;
-  EXPECT_EQ(RunChangingAtLongPause(1, [] { UnmountMemoryFiles(); }, &report, &presents), 2);
+  EXPECT_EQ(RunChangingAtLongPause(
+                1, [] { UnmountMemoryFiles(); }, &report, &presents),
+            2);
   EXPECT_TRUE(IsFatalReport(report, 2));
 }
 

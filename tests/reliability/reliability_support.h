@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -29,7 +28,7 @@ using Listing = std::map<std::string, std::tuple<int, uintmax_t, int64_t>>;
 inline Listing ListFolder(const fs::path& folder) {
   Listing listing;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    struct stat info{};
+    struct stat info {};
     ::lstat(entry.path().c_str(), &info);
     listing[entry.path().lexically_relative(folder).string()] = {
         static_cast<int>(info.st_mode & S_IFMT), static_cast<uintmax_t>(info.st_size),
@@ -43,8 +42,8 @@ inline ::testing::AssertionResult IsFatalReport(const std::string& stdout_text, 
   char pattern[80];
   std::snprintf(pattern, sizeof pattern, "Runtime error %03d at [0-9A-F]{4}:[0-9A-F]{4}\\.\n", number);
   if (std::regex_match(stdout_text, std::regex(pattern))) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "standard output is \"" << stdout_text << "\", not the report of error "
-                                       << number;
+  return ::testing::AssertionFailure()
+         << "standard output is \"" << stdout_text << "\", not the report of error " << number;
 }
 
 inline size_t CountEvents(const std::vector<TimelineLine>& timeline, const std::string& event) {
@@ -63,7 +62,8 @@ class RecordFixture : public ::testing::Test {
   void SetUp() override { fs::create_directories(Work()); }
 
   // Valid pictures in slot order; the release list and checksum as given.
-  static ProgramFileParts Parts(std::vector<std::string> names = {}, ChecksumBytes checksum = kChecksumStart) {
+  static ProgramFileParts Parts(std::vector<std::string> names = {},
+                                ChecksumBytes checksum = kChecksumStart) {
     ProgramFileParts parts;
     parts.pictures = MakeSlotPictures(40);
     parts.release_names = std::move(names);
@@ -81,7 +81,8 @@ class RecordFixture : public ::testing::Test {
     RecordResult result = RunRecord(kIntroTool, Work(), args, Out());
     EXPECT_EQ(ListFolder(Work()), before) << "the run changed its folder";
     std::vector<std::string> written;
-    for (const auto& entry : fs::directory_iterator(Out())) written.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(Out()))
+      written.push_back(entry.path().filename().string());
     std::sort(written.begin(), written.end());
     EXPECT_EQ(written, (std::vector<std::string>{"text-screen.txt", "timeline.jsonl"}));
     EXPECT_EQ(result.stderr_text, "");

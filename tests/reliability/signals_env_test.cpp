@@ -2,9 +2,8 @@
 // SIGINT and SIGTERM end it within 100 ms with exit code 255 and no text; without a display it says so
 // in one line that names the headless way and exits 1; started from a folder whose path has spaces and
 // non-ASCII characters, or through a symbolic link, it still finds its program file.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -58,8 +57,10 @@ Child Start(const fs::path& program, const fs::path& cwd, const std::map<std::st
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, child.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, child.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, child.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, child.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   std::string path = program.string();
   char* argv[] = {path.data(), nullptr};
@@ -92,14 +93,14 @@ class WindowedIntro : public ::testing::Test {
     const fs::path release = folder_.path() / "release";
     fs::create_directories(release);
     WriteBytes(release / "README.TXT", PatternBytes(300, 5));
-    const std::string pack = ShellQuote(kIntroTool) + " testart --out " + ShellQuote(art.string()) + " >/dev/null && " +
-                             ShellQuote(kIntroTool) + " pack --exe " + ShellQuote(kBareIntro) + " --farewell " +
-                             ShellQuote((art / "farewell.bmp").string()) + " --altered " +
-                             ShellQuote((art / "altered.bmp").string()) + " --integrity " +
-                             ShellQuote((art / "integrity.bmp").string()) + " --logo " +
-                             ShellQuote((art / "logo.bmp").string()) + " --out " +
-                             ShellQuote((release / "quorvantis").string()) + " --release-dir " +
-                             ShellQuote(release.string()) + " README.TXT >/dev/null";
+    const std::string pack =
+        ShellQuote(kIntroTool) + " testart --out " + ShellQuote(art.string()) + " >/dev/null && " +
+        ShellQuote(kIntroTool) + " pack --exe " + ShellQuote(kBareIntro) + " --farewell " +
+        ShellQuote((art / "farewell.bmp").string()) + " --altered " +
+        ShellQuote((art / "altered.bmp").string()) + " --integrity " +
+        ShellQuote((art / "integrity.bmp").string()) + " --logo " + ShellQuote((art / "logo.bmp").string()) +
+        " --out " + ShellQuote((release / "quorvantis").string()) + " --release-dir " +
+        ShellQuote(release.string()) + " README.TXT >/dev/null";
     ASSERT_EQ(std::system(pack.c_str()), 0) << pack;
     program_ = release / "quorvantis";
     release_ = release;
@@ -157,8 +158,8 @@ TEST_F(WindowedIntro, SigintAndSigtermEndItWithin100MsWithExitCode255AndNoText) 
 }
 
 TEST_F(WindowedIntro, WithoutADisplayItSaysSoInOneLineAndExits1) {
-  const Child child =
-      Start(program_, release_, {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, Logs());
+  const Child child = Start(program_, release_,
+                            {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, Logs());
   ASSERT_GT(child.pid, 0);
   const auto status = WaitFor(child, std::chrono::seconds(10));
   if (!status) KillAndReap(child);

@@ -2,11 +2,10 @@
 // no heap block is taken after start-up, the process's resident memory stays flat, and the pan and
 // orbit phases come back every 256 frames and the pager every 4,352 (34 lines of 128 frames).
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <tuple>
 
 #include "effects/logo_pan.h"
@@ -128,7 +127,8 @@ TEST(Soak, AMillionFramesKeepMemoryFlatAndTheEffectsOnTheirCycles) {
   // A few pages of slack for the allocator's and the test framework's own bookkeeping.
   const long page_kib = ::sysconf(_SC_PAGESIZE) / 1024;
   EXPECT_LE((resident_max - resident_after_start) * page_kib, 256)
-      << "resident memory grew from " << resident_after_start * page_kib << " KiB to " << resident_max * page_kib << " KiB";
+      << "resident memory grew from " << resident_after_start * page_kib << " KiB to "
+      << resident_max * page_kib << " KiB";
 }
 
 }  // namespace

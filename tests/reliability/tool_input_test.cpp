@@ -2,7 +2,6 @@
 // not openable instead of blocking the tool, and names with control bytes are printed escaped, so that
 // a trailer cannot send sequences to the terminal.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -23,8 +22,8 @@ struct ToolRun {
 // introtool with arguments, ended after 20 s (exit code 124) so that a blocked tool fails the test.
 ToolRun RunTool(const fs::path& folder, const std::string& arguments) {
   const fs::path out = folder / "tool.out";
-  const std::string command = "cd '" + folder.string() + "' && timeout 20 '" + kIntroTool + "' " + arguments + " >'" +
-                              out.string() + "' 2>&1 </dev/null";
+  const std::string command = "cd '" + folder.string() + "' && timeout 20 '" + kIntroTool + "' " + arguments +
+                              " >'" + out.string() + "' 2>&1 </dev/null";
   const int status = std::system(command.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadTextFile(out)};
 }

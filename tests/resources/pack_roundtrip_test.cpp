@@ -1,14 +1,13 @@
 // introtool pack -> inspect -> verify on real files: the packed layout, the intro's own check over it,
 // and every input the packer turns away (one line naming the file, no output, inputs untouched).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "integrity/checksum.h"
 #include "introtool/commands.h"
@@ -28,8 +27,8 @@ void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
 class PackRoundTrip : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("pack_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("pack_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "rel");
     executable_ = MakeExecutable(3000, 0x42);
@@ -49,7 +48,7 @@ class PackRoundTrip : public ::testing::Test {
     PackInputs in;
     in.executable = (dir_ / "intro").string();
     for (int s = 0; s < kImageSlots; ++s) in.pictures[s] = (dir_ / kSlotPictureFiles[s]).string();
-    in.output = (dir_ / "out" ).string();
+    in.output = (dir_ / "out").string();
     in.release_dir = (dir_ / "rel").string();
     in.release_names = names_;
     return in;
@@ -118,7 +117,7 @@ TEST_F(PackRoundTrip, GivenAPackedFile_WhenRendered_ThenEachSlotBecomesAPng) {
 
 struct Rejection {
   const char* name;
-  int slot;               // the damaged picture, or -1
+  int slot;  // the damaged picture, or -1
   std::function<void(std::vector<uint8_t>&)> damage;
   std::function<void(PackInputs&)> change_inputs;
   const char* file_in_message;  // a file name the line must name
@@ -157,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Rejection{"signature", 2, [](auto& b) { Poke(b, 0, 'X'); }, nullptr, "integrity.bmp", "signature"},
         Rejection{"size", 1, [](auto& b) { b.resize(b.size() - 4); }, nullptr, "altered.bmp", "bytes"},
-        Rejection{"too_short_for_a_header", 1, [](auto& b) { b.resize(500); }, nullptr, "altered.bmp", "bytes"},
+        Rejection{"too_short_for_a_header", 1, [](auto& b) { b.resize(500); }, nullptr, "altered.bmp",
+                  "bytes"},
         Rejection{"dimensions", 3, [](auto& b) { Poke(b, 22, 141); }, nullptr, "logo.bmp", "568x142"},
         Rejection{"depth", 0, [](auto& b) { Poke(b, 28, 4); }, nullptr, "farewell.bmp", "bits per pixel"},
         Rejection{"compression", 2, [](auto& b) { Poke(b, 30, 1); }, nullptr, "integrity.bmp", "compressed"},
@@ -175,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
         Rejection{"executable_missing", -1, nullptr, [](PackInputs& in) { in.executable += ".gone"; },
                   "intro.gone", "cannot be read"},
         Rejection{"name_of_13", -1, nullptr,
-                  [](PackInputs& in) { in.release_names.push_back("THIRTEEN.CHAR"); }, "THIRTEEN.CHAR", "1 to 12"},
+                  [](PackInputs& in) { in.release_names.push_back("THIRTEEN.CHAR"); }, "THIRTEEN.CHAR",
+                  "1 to 12"},
         Rejection{"empty_name", -1, nullptr, [](PackInputs& in) { in.release_names.push_back(""); }, "\"\"",
                   "1 to 12"},
         Rejection{"eight_names", -1, nullptr,
@@ -185,9 +186,11 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "release list", "at most 7"},
         Rejection{"release_file_missing", -1, nullptr,
-                  [](PackInputs& in) { in.release_names.push_back("NOPE.TXT"); }, "NOPE.TXT", "cannot be read"},
+                  [](PackInputs& in) { in.release_names.push_back("NOPE.TXT"); }, "NOPE.TXT",
+                  "cannot be read"},
         Rejection{"name_with_a_folder", -1, nullptr,
-                  [](PackInputs& in) { in.release_names.push_back("../intro"); }, "../intro", "bare file name"},
+                  [](PackInputs& in) { in.release_names.push_back("../intro"); }, "../intro",
+                  "bare file name"},
         Rejection{"output_over_an_input", -1, nullptr, [](PackInputs& in) { in.output = in.pictures[0]; },
                   "farewell.bmp", "overwrite"}),
     [](const auto& info) { return std::string(info.param.name); });

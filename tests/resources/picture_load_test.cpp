@@ -67,18 +67,18 @@ TEST_P(PictureLayouts, GivenPicturesInAnyOrderWithGaps_WhenLoaded_ThenEachIsFoun
       EXPECT_EQ(LogoRows[0][5], SlotPicturePixel(slot, 10 + s, 5, kLogoHeight - 1));
     } else {
       const int column = std::array{60, 82, 30, 0}[s];
-      EXPECT_EQ(screen[199 * kScreenWidth + column + 3], SlotPicturePixel(slot, 10 + s, 3, 0)) << "slot " << s;
+      EXPECT_EQ(screen[199 * kScreenWidth + column + 3], SlotPicturePixel(slot, 10 + s, 3, 0))
+          << "slot " << s;
     }
     EXPECT_EQ(OpenFileCount(), open_before);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Orders, PictureLayouts,
-    ::testing::Values(Layout{"packed", {0, 1, 2, 3}, {0, 0, 0, 0}, 0},
-                      Layout{"reversed_with_gaps", {3, 2, 1, 0}, {7, 1, 4096, 3}, 11},
-                      Layout{"shuffled", {2, 0, 3, 1}, {0, 513, 0, 2}, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Orders, PictureLayouts,
+                         ::testing::Values(Layout{"packed", {0, 1, 2, 3}, {0, 0, 0, 0}, 0},
+                                           Layout{"reversed_with_gaps", {3, 2, 1, 0}, {7, 1, 4096, 3}, 11},
+                                           Layout{"shuffled", {2, 0, 3, 1}, {0, 513, 0, 2}, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct PaletteCase {
   ImageSlot slot;
@@ -94,7 +94,8 @@ TEST_P(PicturePalettes, GivenByte53AndReservedBytesSet_WhenLoaded_ThenRedsComeFr
   const int s = static_cast<int>(c.slot);
   auto& picture = parts_.pictures[s];
   picture[kPalettePictureOffset] = 0xA4;  // entry 0's red: 0xA4 >> 2 = 41
-  for (int i = 0; i < kPaletteEntries; ++i) picture[ColourTableOffset(i) + 3] = static_cast<uint8_t>(i * 4 + 3);
+  for (int i = 0; i < kPaletteEntries; ++i)
+    picture[ColourTableOffset(i) + 3] = static_cast<uint8_t>(i * 4 + 3);
   DacPalette palette{};
   ASSERT_EQ(Run([&] {
               LoadPicture(c.slot);
@@ -120,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PaletteCase{ImageSlot::kLogo, 255, false, {{255, {63, 63, 63}}}},
                       PaletteCase{ImageSlot::kIntegrity, 255, true, {{255, {63, 63, 0}}}},
                       PaletteCase{ImageSlot::kAltered, 256, true, {}},
-                      PaletteCase{ImageSlot::kFarewell, 254, true, {{254, {63, 63, 0}}, {255, {63, 63, 0}}}}));
+                      PaletteCase{
+                          ImageSlot::kFarewell, 254, true, {{254, {63, 63, 0}}, {255, {63, 63, 0}}}}));
 
 struct PlacementCase {
   ImageSlot slot;
@@ -132,7 +134,8 @@ struct PlacementCase {
 
 class PicturePlacement : public PictureLoad, public ::testing::WithParamInterface<PlacementCase> {};
 
-TEST_P(PicturePlacement, GivenAScreenPicture_WhenLoaded_ThenRowsStandUprightInTheirColumnsAndNothingElseMoves) {
+TEST_P(PicturePlacement,
+       GivenAScreenPicture_WhenLoaded_ThenRowsStandUprightInTheirColumnsAndNothingElseMoves) {
   const PlacementCase& c = GetParam();
   const int s = static_cast<int>(c.slot);
   const SlotGeometry& g = kSlotGeometry[s];
@@ -227,22 +230,23 @@ TEST_P(PictureFailures, GivenABrokenProgramFile_WhenAPictureLoads_ThenTheRunEnds
   EXPECT_EQ(out.rfind(expected, 0), 0u) << out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PictureFailures,
-    ::testing::Values(
-        FailureCase{"offset_far_past_the_end", kErrorShortRead,
-                    [](ProgramFileParts& p) {
-                      p.override_offset[2] = true;
-                      p.offset_override[2] = 0xFFFFFFFF;
-                    }},
-        FailureCase{"rows_run_past_the_end", kErrorShortRead,
-                    [](ProgramFileParts& p) {
-                      p.pictures[2].resize(40'000);  // the last picture, cut short
-                      p.order = {0, 1, 3, 2};
-                      p.override_offset[2] = false;
-                    }},
-        FailureCase{"file_shorter_than_the_trailer", kErrorShortRead, [](ProgramFileParts&) {}, true, 100},
-        FailureCase{"missing_program_file", kErrorFileNotFound, [](ProgramFileParts&) {}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PictureFailures,
+                         ::testing::Values(FailureCase{"offset_far_past_the_end", kErrorShortRead,
+                                                       [](ProgramFileParts& p) {
+                                                         p.override_offset[2] = true;
+                                                         p.offset_override[2] = 0xFFFFFFFF;
+                                                       }},
+                                           FailureCase{"rows_run_past_the_end", kErrorShortRead,
+                                                       [](ProgramFileParts& p) {
+                                                         p.pictures[2].resize(
+                                                             40'000);  // the last picture, cut short
+                                                         p.order = {0, 1, 3, 2};
+                                                         p.override_offset[2] = false;
+                                                       }},
+                                           FailureCase{"file_shorter_than_the_trailer", kErrorShortRead,
+                                                       [](ProgramFileParts&) {}, true, 100},
+                                           FailureCase{"missing_program_file", kErrorFileNotFound,
+                                                       [](ProgramFileParts&) {}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

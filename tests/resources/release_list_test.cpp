@@ -18,7 +18,7 @@ TEST(ReleaseListScramble, GivenAnyBlock_WhenScrambled_ThenByteIIsXoredWithIAndSc
 
 struct ListCase {
   const char* name;
-  std::vector<std::string> records;     // written into the block as they are
+  std::vector<std::string> records;            // written into the block as they are
   std::vector<std::pair<int, uint8_t>> pokes;  // (plain byte, value) after that
   std::vector<std::string> names;
   bool malformed;
@@ -41,8 +41,11 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"first_record_empty", {}, {{14, 3}, {15, 'A'}}, {}, false},
         ListCase{"one_name", {"A.TXT"}, {}, {"A.TXT"}, false},
         ListCase{"twelve_characters_fit", {"ABCDEFGH.TXT"}, {}, {"ABCDEFGH.TXT"}, false},
-        ListCase{"seven_names_and_nothing_after", {"1", "22", "333", "4444", "55555", "666666", "7777777"},
-                 {{91, 5}}, {"1", "22", "333", "4444", "55555", "666666", "7777777"}, false},
+        ListCase{"seven_names_and_nothing_after",
+                 {"1", "22", "333", "4444", "55555", "666666", "7777777"},
+                 {{91, 5}},
+                 {"1", "22", "333", "4444", "55555", "666666", "7777777"},
+                 false},
         ListCase{"empty_record_ends_the_list", {"A", "", "C"}, {{26, 1}, {27, 'C'}}, {"A"}, false},
         ListCase{"characters_past_the_length_ignored", {"AB"}, {{3, 'X'}, {4, 'Y'}}, {"AB"}, false},
         ListCase{"length_thirteen_is_malformed", {"A", "B"}, {{13, 13}}, {"A"}, true},

@@ -16,9 +16,7 @@
 
 namespace {
 
-bool Lit(uint8_t ch, int row, int column) {
-  return (TextFont8x16[ch][row] & (0x80 >> column)) != 0;
-}
+bool Lit(uint8_t ch, int row, int column) { return (TextFont8x16[ch][row] & (0x80 >> column)) != 0; }
 
 int LowestLitRow(uint8_t ch) {
   int lowest = -1;

@@ -1,13 +1,13 @@
 // Headless runs of the intro and their timelines; see headless_run.h.
 #include "support/headless_run.h"
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
-
-#include <sys/wait.h>
 
 #include "intro/run_intro.h"
 #include "support/program_file.h"
@@ -53,7 +53,8 @@ std::vector<TimelineLine> ParseTimeline(const std::string& json_lines) {
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty()) continue;
-    if (line.front() != '{' || line.back() != '}') throw std::runtime_error("timeline: not an object: " + line);
+    if (line.front() != '{' || line.back() != '}')
+      throw std::runtime_error("timeline: not an object: " + line);
     TimelineLine entry;
     const auto t = Field(line, "t_ms", false);
     const auto event = Field(line, "event", true);
@@ -78,8 +79,8 @@ std::optional<std::vector<size_t>> FindInOrder(const std::vector<TimelineLine>& 
   std::vector<size_t> found;
   size_t next = 0;
   for (const EventPattern& pattern : patterns) {
-    while (next < timeline.size() &&
-           !(timeline[next].event == pattern.event && (!pattern.value || timeline[next].value == pattern.value))) {
+    while (next < timeline.size() && !(timeline[next].event == pattern.event &&
+                                       (!pattern.value || timeline[next].value == pattern.value))) {
       ++next;
     }
     if (next == timeline.size()) return std::nullopt;
@@ -98,7 +99,8 @@ std::vector<TimelineLine> EventsNamed(const std::vector<TimelineLine>& timeline,
 
 TempFolder::TempFolder() {
   std::random_device random;
-  path_ = std::filesystem::temp_directory_path() / ("intro-test-" + std::to_string(random()) + std::to_string(random()));
+  path_ = std::filesystem::temp_directory_path() /
+          ("intro-test-" + std::to_string(random()) + std::to_string(random()));
   std::filesystem::create_directories(path_);
 }
 

@@ -81,8 +81,8 @@ std::vector<uint8_t> MakeExecutable(size_t bytes, uint8_t fill) {
   exe[1] = 'Z';
   PutU16(exe, 2, static_cast<uint32_t>(bytes % 512));
   PutU16(exe, 4, static_cast<uint32_t>((bytes + 511) / 512));
-  PutU16(exe, 6, 0);   // relocations
-  PutU16(exe, 8, 2);   // header paragraphs
+  PutU16(exe, 6, 0);  // relocations
+  PutU16(exe, 8, 2);  // header paragraphs
   return exe;
 }
 
@@ -100,7 +100,8 @@ std::array<uint8_t, kReleaseListBytes> MakePlainList(const std::vector<std::stri
     const std::string& name = names[k];
     const size_t n = std::min<size_t>(name.size(), kReleaseNameMaxChars);
     plain[k * kReleaseNameRecordBytes] = static_cast<uint8_t>(n);
-    std::copy_n(name.begin(), n, plain.begin() + static_cast<std::ptrdiff_t>(k * kReleaseNameRecordBytes + 1));
+    std::copy_n(name.begin(), n,
+                plain.begin() + static_cast<std::ptrdiff_t>(k * kReleaseNameRecordBytes + 1));
   }
   return plain;
 }
@@ -133,7 +134,8 @@ AssembledProgramFile AssembleProgramFile(const ProgramFileParts& parts) {
   for (int s = 0; s < kImageSlots; ++s) {
     if (parts.override_offset[s]) entries[s] = parts.offset_override[s];
   }
-  const auto trailer = MakeTrailer(entries, MakePlainList(parts.release_names), parts.checksum, parts.reserved);
+  const auto trailer =
+      MakeTrailer(entries, MakePlainList(parts.release_names), parts.checksum, parts.reserved);
   out.bytes.insert(out.bytes.end(), trailer.begin(), trailer.end());
   return out;
 }

@@ -79,7 +79,8 @@ std::array<uint8_t, kReleaseListBytes> MakePlainList(const std::vector<std::stri
 
 // The fold as the program describes it, one 4-byte read per group, written as plainly as possible, over
 // the release files' contents in list order. The group buffer starts as zeros.
-ChecksumBytes ReferenceFold(const std::vector<std::vector<uint8_t>>& files, ChecksumBytes start = kChecksumStart);
+ChecksumBytes ReferenceFold(const std::vector<std::vector<uint8_t>>& files,
+                            ChecksumBytes start = kChecksumStart);
 
 // The DAC palette LoadPicture(slot) leaves when it reads this picture (6-bit components).
 DacPalette ExpectedPaletteAfterLoad(ImageSlot slot, const std::vector<uint8_t>& picture);

@@ -1,8 +1,7 @@
 #include "support/without_root.h"
 
-#include <gtest/gtest.h>
-
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,7 +29,8 @@ void RunWithoutRoot(const std::filesystem::path& folder, const std::function<voi
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) _exit(kCannotDropRoot);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+      _exit(kCannotDropRoot);
     for (const auto& program : runs) {
       if (::access(program.c_str(), X_OK) != 0) _exit(kCannotReachAProgram);
     }
@@ -42,6 +42,7 @@ void RunWithoutRoot(const std::filesystem::path& folder, const std::function<voi
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "the unprivileged child ended by signal " << WTERMSIG(status);
   ASSERT_NE(WEXITSTATUS(status), kCannotDropRoot) << "cannot become the user nobody";
-  if (WEXITSTATUS(status) == kCannotReachAProgram) GTEST_SKIP() << "the user nobody cannot reach the programs the test runs";
+  if (WEXITSTATUS(status) == kCannotReachAProgram)
+    GTEST_SKIP() << "the user nobody cannot reach the programs the test runs";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the body failed as the user nobody (its failures are printed above)";
 }

@@ -1,5 +1,7 @@
 // The monitor's picture: palette and text rendering, the 4:3 letter-box, the integer prescale and the
 // one-pass scaling chain checked against a plain two-step reference.
+#include "platform/monitor_image.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <set>
 #include <vector>
 
-#include "platform/monitor_image.h"
 #include "platform/sdl_window.h"
 
 namespace {
@@ -97,14 +98,14 @@ TEST(MonitorGeometryTest, PictureIsTheLargestCentredFourByThreeRectangle) {
     PictureRect expected;
   };
   const Case cases[] = {
-      {640, 480, {0, 0, 640, 480}},       {1280, 960, {0, 0, 1280, 960}},     {1920, 1080, {240, 0, 1440, 1080}},
-      {800, 1000, {0, 200, 800, 600}},    {1921, 1440, {0, 0, 1920, 1440}},   {1366, 768, {171, 0, 1024, 768}},
-      {0, 480, {0, 0, 0, 0}},             {641, 480, {0, 0, 640, 480}},
+      {640, 480, {0, 0, 640, 480}},    {1280, 960, {0, 0, 1280, 960}},   {1920, 1080, {240, 0, 1440, 1080}},
+      {800, 1000, {0, 200, 800, 600}}, {1921, 1440, {0, 0, 1920, 1440}}, {1366, 768, {171, 0, 1024, 768}},
+      {0, 480, {0, 0, 0, 0}},          {641, 480, {0, 0, 640, 480}},
   };
   for (const Case& c : cases) {
     const PictureRect r = FitPicture(c.out_w, c.out_h);
-    EXPECT_EQ(r, c.expected) << c.out_w << "x" << c.out_h << " gave " << r.x << "," << r.y << " " << r.w << "x"
-                             << r.h;
+    EXPECT_EQ(r, c.expected) << c.out_w << "x" << c.out_h << " gave " << r.x << "," << r.y << " " << r.w
+                             << "x" << r.h;
   }
 }
 
@@ -114,8 +115,8 @@ TEST(MonitorGeometryTest, PrescaleIsTheSmallestIntegerThatReachesTheTarget) {
     Prescale expected;
   };
   const Case cases[] = {
-      {320, 200, 1280, 960, {4, 5}}, {320, 200, 640, 480, {2, 3}},  {320, 200, 640, 400, {2, 2}},
-      {720, 400, 1280, 960, {2, 3}}, {720, 400, 640, 480, {1, 2}},  {320, 200, 200, 150, {1, 1}},
+      {320, 200, 1280, 960, {4, 5}},  {320, 200, 640, 480, {2, 3}}, {320, 200, 640, 400, {2, 2}},
+      {720, 400, 1280, 960, {2, 3}},  {720, 400, 640, 480, {1, 2}}, {320, 200, 200, 150, {1, 1}},
       {320, 200, 1440, 1080, {5, 6}},
   };
   for (const Case& c : cases) {
@@ -146,14 +147,16 @@ std::vector<uint32_t> PatternImage(int w, int h) {
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       image[static_cast<size_t>(y) * w + x] = 0xFF000000u | (uint32_t((x * 37) & 0xFF) << 16) |
-                                              (uint32_t((y * 53) & 0xFF) << 8) | uint32_t((x * 11 + y * 7) & 0xFF);
+                                              (uint32_t((y * 53) & 0xFF) << 8) |
+                                              uint32_t((x * 11 + y * 7) & 0xFF);
     }
   }
   return image;
 }
 
 // The chain done plainly: a prescaled copy, then a bilinear sample at each output pixel's centre.
-std::vector<uint32_t> ReferenceScale(const std::vector<uint32_t>& src, int src_w, int src_h, int dst_w, int dst_h) {
+std::vector<uint32_t> ReferenceScale(const std::vector<uint32_t>& src, int src_w, int src_h, int dst_w,
+                                     int dst_h) {
   const Prescale f = ChoosePrescale(src_w, src_h, dst_w, dst_h);
   const int pw = src_w * f.x_factor, ph = src_h * f.y_factor;
   std::vector<uint32_t> big(static_cast<size_t>(pw) * ph);
@@ -185,9 +188,9 @@ TEST(MonitorScalerTest, OnePassMatchesPrescaleThenLinearFitAtCommonSizes) {
     int src_w, src_h, dst_w, dst_h;
   };
   const Case cases[] = {
-      {320, 200, 640, 480},  {320, 200, 1280, 960}, {320, 200, 1024, 768}, {320, 200, 800, 600},
-      {320, 200, 1440, 1080}, {320, 200, 640, 400},  {720, 400, 640, 480},  {720, 400, 1280, 960},
-      {320, 200, 333, 250},
+      {320, 200, 640, 480}, {320, 200, 1280, 960},  {320, 200, 1024, 768},
+      {320, 200, 800, 600}, {320, 200, 1440, 1080}, {320, 200, 640, 400},
+      {720, 400, 640, 480}, {720, 400, 1280, 960},  {320, 200, 333, 250},
   };
   MonitorScaler scaler;  // one scaler through all sizes: its tables must follow the geometry
   for (const Case& c : cases) {
@@ -260,7 +263,6 @@ TEST(MonitorScalerTest, WritesOnlyTheTargetRectangleOfAWiderPitch) {
   EXPECT_EQ(out[size_t(479) * pitch + 639], src[size_t(199) * 320 + 319]);
 }
 
-
 // The graphics picture scaled from its colour indices, frame after frame, against the full chain
 // (RenderMonitorImage + Scale) done afresh for each frame.
 class IndexedScaleTest : public ::testing::Test {
@@ -273,7 +275,8 @@ class IndexedScaleTest : public ::testing::Test {
     state_.mode = kModeGraphics;
     for (int i = 0; i < kScreenBytes; ++i) state_.pixels[i] = static_cast<uint8_t>((i * 13) ^ (i / 320) * 7);
     for (int i = 0; i < kPaletteEntries; ++i) {
-      state_.palette[i] = DacColor{uint8_t((i * 5) & 63), uint8_t((i * 3 + 17) & 63), uint8_t((255 - i) & 63)};
+      state_.palette[i] =
+          DacColor{uint8_t((i * 5) & 63), uint8_t((i * 3 + 17) & 63), uint8_t((255 - i) & 63)};
     }
   }
 
@@ -299,7 +302,8 @@ class IndexedScaleTest : public ::testing::Test {
     for (int y = 0; y < size.h; ++y) {
       for (int x = 0; x < size.pitch; ++x) {
         const size_t i = static_cast<size_t>(y) * size.pitch + x;
-        ASSERT_EQ(out[i], expected[i]) << step << " at " << x << "," << y << " in " << size.w << "x" << size.h;
+        ASSERT_EQ(out[i], expected[i])
+            << step << " at " << x << "," << y << " in " << size.w << "x" << size.h;
         if (out[i] == before[i]) continue;
         const bool covered = std::any_of(changed.begin(), changed.end(), [&](const PictureRect& r) {
           return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
@@ -317,7 +321,7 @@ class IndexedScaleTest : public ::testing::Test {
 };
 
 TEST_F(IndexedScaleTest, EachFrameMatchesTheFullChainWhateverChangedSinceTheLastOne) {
-  const Size sizes[] = {{640, 480, 640}, {1280, 960, 1300}, {933, 700, 933}, {320, 240, 320},
+  const Size sizes[] = {{640, 480, 640}, {1280, 960, 1300},  {933, 700, 933}, {320, 240, 320},
                         {333, 250, 340}, {1440, 1080, 1440}, {256, 192, 256}};
   for (const Size& size : sizes) {
     SetUp();
@@ -366,7 +370,8 @@ TEST_F(IndexedScaleTest, RowsThatAreEqualInPartsMatchTheFullChainAsThingsMoveAcr
         stars.push_back(y * 320 + x);
         state_.pixels[y * 320 + x] = static_cast<uint8_t>(200 + star);
       }
-      for (const int x : {15, 16, 31, 32}) state_.pixels[(100 + step) * 320 + x] = static_cast<uint8_t>(step + 1);
+      for (const int x : {15, 16, 31, 32})
+        state_.pixels[(100 + step) * 320 + x] = static_cast<uint8_t>(step + 1);
       // A block of one colour sliding down and right: its rows equal, its edges not.
       for (int y = 20 + step * 3; y < 60 + step * 3; ++y) {
         for (int x = 40 + step * 5; x < 100 + step * 5; ++x) state_.pixels[y * 320 + x] = 77;

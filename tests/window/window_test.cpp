@@ -1,17 +1,15 @@
 // The window backend under SDL's dummy video driver: key presses turned into BIOS keys, synthetic
 // events that end the animation or break it, the hotkeys that never become keys, and the ways the
 // process ends at once (run in forked children).
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "platform/console.h"
 #include "platform/display.h"
@@ -54,7 +52,8 @@ TEST(TranslateKeyTest, KeyPressesBecomeBiosKeysAndHotkeysStayWithTheWindow) {
       {"alt x", Sym(SDLK_x, KMOD_LALT), false, KeyAction::kKey, 0, 0x2D},
       {"repeat of a held key", Sym(SDLK_b), true, KeyAction::kKey, 'b', 0},
       {"ctrl pause", Sym(SDLK_PAUSE, KMOD_RCTRL), false, KeyAction::kBreak, 3, 0},
-      {"ctrl break scancode", Sym(SDLK_UNKNOWN, KMOD_LCTRL, SDL_SCANCODE_PAUSE), false, KeyAction::kBreak, 3, 0},
+      {"ctrl break scancode", Sym(SDLK_UNKNOWN, KMOD_LCTRL, SDL_SCANCODE_PAUSE), false, KeyAction::kBreak, 3,
+       0},
       {"pause alone", Sym(SDLK_PAUSE), false, KeyAction::kIgnore, 0, 0},
       {"alt enter", Sym(SDLK_RETURN, KMOD_LALT), false, KeyAction::kToggleFullscreen, 0, 0},
       {"alt keypad enter", Sym(SDLK_KP_ENTER, KMOD_RALT), false, KeyAction::kToggleFullscreen, 0, 0},
@@ -151,7 +150,8 @@ TEST_F(WindowTest, ExtendedKeyGivesZeroThenItsScanCode) {
 
 TEST_F(WindowTest, AltEnterAndModifiersAloneAreNotKeys) {
   push_after_frames = 2;
-  presses = {{SDLK_RETURN, KMOD_LALT}, {SDLK_LSHIFT, KMOD_LSHIFT}, {SDLK_RETURN, KMOD_LALT}, {SDLK_q, KMOD_NONE}};
+  presses = {
+      {SDLK_RETURN, KMOD_LALT}, {SDLK_LSHIFT, KMOD_LSHIFT}, {SDLK_RETURN, KMOD_LALT}, {SDLK_q, KMOD_NONE}};
   EXPECT_EQ(RunInWindow(AnimateThenTakeAllKeys), 0);
   EXPECT_EQ(seen.codes, (std::vector<int>{'q'}));
 }
@@ -232,8 +232,11 @@ TEST_F(WindowTest, ClosingTheWindowOrASignalEndsTheProcessAtOnceWith255AndNoText
     const char* name;
     void (*end)();
   };
-  const Case cases[] = {{"quit event", PushQuit},   {"window close", PushWindowClose}, {"alt F4", PushAltF4},
-                        {"SIGINT", RaiseSigint},    {"SIGTERM", RaiseSigterm}};
+  const Case cases[] = {{"quit event", PushQuit},
+                        {"window close", PushWindowClose},
+                        {"alt F4", PushAltF4},
+                        {"SIGINT", RaiseSigint},
+                        {"SIGTERM", RaiseSigterm}};
   for (const Case& c : cases) {
     ending = c.end;
     const ChildResult child = RunChild([] { _exit(RunInWindow(WaitOnAfterEnding)); });

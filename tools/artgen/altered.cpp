@@ -26,7 +26,8 @@ class Crack {
     }
   }
   float X(int y) const {
-    const float at = std::clamp(static_cast<float>(y - top_) / kStep, 0.0f, static_cast<float>(points_.size() - 1));
+    const float at =
+        std::clamp(static_cast<float>(y - top_) / kStep, 0.0f, static_cast<float>(points_.size() - 1));
     const size_t i = std::min(static_cast<size_t>(at), points_.size() - 2);
     const float f = at - static_cast<float>(i);
     return points_[i] + (points_[i + 1] - points_[i]) * f;
@@ -146,10 +147,14 @@ Picture PaintAltered() {
     const int slip = (y == kTextY + 5 || y == kTextY + 6) ? 3 : 0;
     for (int x = 0; x < kWidth; ++x) {
       const int sx = x - slip;
-      if (lit(sx, y)) p.At(x, y) = kReportColour;
-      else if (lit(sx + 2, y)) p.At(x, y) = torn_green.Flat(0.55f);
-      else if (lit(sx - 2, y)) p.At(x, y) = torn_blue.Flat(0.6f);
-      else if (lit(sx - 1, y - 2) || lit(sx, y - 2)) p.At(x, y) = ink;
+      if (lit(sx, y))
+        p.At(x, y) = kReportColour;
+      else if (lit(sx + 2, y))
+        p.At(x, y) = torn_green.Flat(0.55f);
+      else if (lit(sx - 2, y))
+        p.At(x, y) = torn_blue.Flat(0.6f);
+      else if (lit(sx - 1, y - 2) || lit(sx, y - 2))
+        p.At(x, y) = ink;
     }
   }
 

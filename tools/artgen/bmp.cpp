@@ -94,9 +94,11 @@ std::array<Rgb6, 256> ScreenPalette(ImageSlot slot, const std::vector<uint8_t>& 
     const uint8_t g1 = buffer[4 * i + 1];
     const uint8_t g2 = buffer[4 * i + 2];
     if (slot == ImageSlot::kLogo) {
-      palette[i] = {static_cast<uint8_t>(g0 >> 2), static_cast<uint8_t>(g1 >> 2), static_cast<uint8_t>(g2 >> 2)};
+      palette[i] = {static_cast<uint8_t>(g0 >> 2), static_cast<uint8_t>(g1 >> 2),
+                    static_cast<uint8_t>(g2 >> 2)};
     } else {
-      palette[i] = {static_cast<uint8_t>(g0 >> 2), static_cast<uint8_t>(g2 >> 2), static_cast<uint8_t>(g1 >> 2)};
+      palette[i] = {static_cast<uint8_t>(g0 >> 2), static_cast<uint8_t>(g2 >> 2),
+                    static_cast<uint8_t>(g1 >> 2)};
     }
   }
   constexpr Rgb6 kWhite{63, 63, 63};

@@ -71,8 +71,8 @@ Picture PaintFarewell() {
       } else {
         // The sea: darker with distance from the horizon, waves as thin lighter lines.
         const float depth = fy - kHorizon;
-        const float wave = std::sin(fx / (6.0f + depth * 0.35f) + depth * 1.7f) *
-                           std::sin(fx / 17.0f - depth * 0.6f);
+        const float wave =
+            std::sin(fx / (6.0f + depth * 0.35f) + depth * 1.7f) * std::sin(fx / 17.0f - depth * 0.6f);
         float t = 0.28f * (1.0f - SmoothStep(0, 40, depth)) + 0.05f;
         if (wave > 0.55f) t += 0.12f * (1.0f - SmoothStep(10, 60, depth)) + 0.06f;
         if (depth > 54) {
@@ -84,7 +84,8 @@ Picture PaintFarewell() {
         // The sun's reflection: broken dashes, narrowing and fading away from the horizon.
         const float spread = kSunR * (1.0f - depth / 16.0f);
         if (depth < 12 && std::abs(fx - kSunX) < spread) {
-          const float dash = HashUnit(static_cast<uint32_t>((x + 200) / (3 + y % 4)), static_cast<uint32_t>(y), 5);
+          const float dash =
+              HashUnit(static_cast<uint32_t>((x + 200) / (3 + y % 4)), static_cast<uint32_t>(y), 5);
           if (dash > 0.3f + depth * 0.03f) index = glitter.At(1.0f - depth / 12.0f, x, y);
         }
       }

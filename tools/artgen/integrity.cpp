@@ -85,11 +85,13 @@ Picture PaintIntegrity() {
         const float strength = (1.0f - SmoothStep(4, static_cast<float>(kPanelTop), fy)) * fade;
         const float glow = 0.5f + 0.5f * std::sin(fx / 23.0f + fy / 17.0f);
         // A few cells lit, as if the scan had just passed them.
-        const float lit = HashUnit(static_cast<uint32_t>(cell_col + 50), static_cast<uint32_t>(cell_row + 50), 3);
+        const float lit =
+            HashUnit(static_cast<uint32_t>(cell_col + 50), static_cast<uint32_t>(cell_row + 50), 3);
         if (e < 1.0f) {
           p.At(x, y) = mesh.At(strength * (0.45f + 0.5f * glow), x, y);
         } else if (lit > 0.82f) {
-          p.At(x, y) = mesh.At(strength * (0.25f + 0.35f * Clamp01(1.0f - e / 9.0f)) * (0.6f + 0.4f * glow), x, y);
+          p.At(x, y) =
+              mesh.At(strength * (0.25f + 0.35f * Clamp01(1.0f - e / 9.0f)) * (0.6f + 0.4f * glow), x, y);
         } else if (e < 2.2f) {
           p.At(x, y) = mesh.At(strength * 0.22f * glow, x, y);
         }
@@ -101,7 +103,7 @@ Picture PaintIntegrity() {
   const float vanish_x = 128;
   for (int y = kHorizon + 1; y < kHeight; ++y) {
     const float depth = static_cast<float>(y - kHorizon);  // 1 .. 67
-    const float z = 600.0f / depth;  // distance into the floor
+    const float z = 600.0f / depth;                        // distance into the floor
     for (int x = 0; x < kWidth; ++x) {
       const float world_x = (static_cast<float>(x) - vanish_x) * z / 100.0f;
       const float fx = static_cast<float>(x);

@@ -67,7 +67,9 @@ std::array<Letter, kLetters> PlaceLetters() {
 
 struct Mask {
   std::vector<uint8_t> on = std::vector<uint8_t>(kWidth * kHeight, 0);
-  bool At(int x, int y) const { return x >= 0 && y >= 0 && x < kWidth && y < kHeight && on[y * kWidth + x] != 0; }
+  bool At(int x, int y) const {
+    return x >= 0 && y >= 0 && x < kWidth && y < kHeight && on[y * kWidth + x] != 0;
+  }
 };
 
 Mask LetterMask(const std::array<Letter, kLetters>& letters) {
@@ -199,7 +201,8 @@ Picture PaintLogo() {
   for (const int cx : {rule_left - 5, rule_right + 5}) {
     for (int dy = -3; dy <= 3; ++dy) {
       for (int dx = -3 + std::abs(dy); dx <= 3 - std::abs(dy); ++dx) {
-        p.Set(cx + dx, kRuleY + dy, deco.Flat(1.0f - 0.25f * static_cast<float>(std::abs(dx) + std::abs(dy))));
+        p.Set(cx + dx, kRuleY + dy,
+              deco.Flat(1.0f - 0.25f * static_cast<float>(std::abs(dx) + std::abs(dy))));
       }
     }
   }
@@ -217,7 +220,8 @@ Picture PaintLogo() {
       const int source_x = x + static_cast<int>(std::lround(ripple));
       if (!mask.At(source_x, source_y)) continue;
       if (Bayer(x, y) >= alpha) continue;
-      const float v = static_cast<float>(source_y - letter_top) / static_cast<float>(letter_bottom - letter_top);
+      const float v =
+          static_cast<float>(source_y - letter_top) / static_cast<float>(letter_bottom - letter_top);
       p.At(x, y) = mirror.At((0.3f + 0.7f * v) * (1.0f - 0.6f * depth), x, y);
     }
   }
@@ -227,7 +231,8 @@ Picture PaintLogo() {
     const Letter& l = letters[static_cast<size_t>(i)];
     int c = l.first_column;
     while (c <= l.last_column && l.glyph[c] == 0) ++c;
-    Sparkle(p, static_cast<int>(l.left) + (c - l.first_column) * static_cast<int>(kColumnWidth) + 1, kTop, 4 + i % 3);
+    Sparkle(p, static_cast<int>(l.left) + (c - l.first_column) * static_cast<int>(kColumnWidth) + 1, kTop,
+            4 + i % 3);
   }
   return p;
 }

@@ -79,8 +79,9 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width * scale), static_cast<png_uint_32>(height * scale), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width * scale), static_cast<png_uint_32>(height * scale),
+               8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   std::vector<uint8_t> line(static_cast<size_t>(width * scale) * 3);
   for (int y = 0; y < height * scale; ++y) {
@@ -158,7 +159,8 @@ bool WritePreviews(const std::string& bmp_dir, const std::string& preview_dir) {
   for (size_t i = 0; i < starry.size(); ++i) {
     if (starry[i] == 0 && Hash(static_cast<uint32_t>(i), 7, 99) % 180 == 0) starry[i] = 255;
   }
-  ok &= WritePng(preview_dir + "/logo.png", g.width, g.height, Colourise(starry, logo_palette), kPreviewScale);
+  ok &=
+      WritePng(preview_dir + "/logo.png", g.width, g.height, Colourise(starry, logo_palette), kPreviewScale);
 
   const int windows[][2] = {{0, 0}, {110, -30}, {248, 40}, {-120, -100}, {410, 70}};
   int n = 0;

@@ -11,9 +11,9 @@ struct ShieldStyle {
   int top = 0;
   int half_width = 0;
   int height = 0;
-  Ramp rim;       // dark .. bright
-  Ramp face;      // dark .. bright
-  Ramp emblem;    // dark .. bright
+  Ramp rim;         // dark .. bright
+  Ramp face;        // dark .. bright
+  Ramp emblem;      // dark .. bright
   uint8_t ink = 0;  // outline and keyhole
 };
 

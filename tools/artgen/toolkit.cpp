@@ -84,7 +84,8 @@ void DrawFontText(Picture& picture, int x, int y, const std::string& text, uint8
       for (int column = 0; column < kGlyphWidth; ++column) {
         if (glyph[row * kGlyphWidth + column] == 0) continue;
         for (int dy = 0; dy < scale; ++dy) {
-          for (int dx = 0; dx < scale; ++dx) picture.Set(left + column * scale + dx, y + row * scale + dy, index);
+          for (int dx = 0; dx < scale; ++dx)
+            picture.Set(left + column * scale + dx, y + row * scale + dy, index);
         }
       }
     }

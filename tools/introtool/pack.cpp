@@ -60,9 +60,11 @@ bool RenderSlots(const std::string& program_file, const TrailerView& view, const
   bool all = true;
   for (int s = 0; s < kImageSlots; ++s) {
     const SlotGeometry& g = kSlotGeometry[s];
-    const std::string name = std::string(kSlotPictureFiles[s]).replace(std::strlen(kSlotPictureFiles[s]) - 3, 3, "png");
+    const std::string name =
+        std::string(kSlotPictureFiles[s]).replace(std::strlen(kSlotPictureFiles[s]) - 3, 3, "png");
     if (static_cast<int64_t>(view.offsets[s]) + g.picture_bytes > view.file_bytes) {
-      std::fprintf(stderr, "%s: slot %d lies past the end of the file, not rendered\n", program_file.c_str(), s);
+      std::fprintf(stderr, "%s: slot %d lies past the end of the file, not rendered\n", program_file.c_str(),
+                   s);
       all = false;
       continue;
     }
@@ -77,7 +79,8 @@ bool RenderSlots(const std::string& program_file, const TrailerView& view, const
     bool ok = false;
     if (render_slot == ImageSlot::kLogo) {
       std::vector<uint8_t> logo(static_cast<size_t>(kLogoWidth) * kLogoHeight);
-      for (int r = 0; r < kLogoHeight; ++r) std::memcpy(&logo[static_cast<size_t>(r) * kLogoWidth], LogoRows[r], kLogoWidth);
+      for (int r = 0; r < kLogoHeight; ++r)
+        std::memcpy(&logo[static_cast<size_t>(r) * kLogoWidth], LogoRows[r], kLogoWidth);
       ok = WriteIndexedPng(path, kLogoWidth, kLogoHeight, logo.data(), CurrentPalette());
       ResetPictures();
     } else {
@@ -172,10 +175,11 @@ int RunInspectCommand(const std::vector<std::string>& args) {
   bool inside = true;
   for (int s = 0; s < kImageSlots; ++s) {
     const SlotGeometry& g = kSlotGeometry[s];
-    const bool fits = static_cast<int64_t>(view->offsets[s]) + g.picture_bytes <= view->file_bytes - kTrailerBytes;
+    const bool fits =
+        static_cast<int64_t>(view->offsets[s]) + g.picture_bytes <= view->file_bytes - kTrailerBytes;
     inside = inside && fits;
-    std::printf("slot %d %-9s offset %10u  %6d bytes  %3dx%d%s\n", s, roles[s], view->offsets[s], g.picture_bytes,
-                g.width, g.height, fits ? "" : "  (runs past the trailer)");
+    std::printf("slot %d %-9s offset %10u  %6d bytes  %3dx%d%s\n", s, roles[s], view->offsets[s],
+                g.picture_bytes, g.width, g.height, fits ? "" : "  (runs past the trailer)");
   }
   std::printf("release files: %zu\n", view->names.names.size());
   for (const auto& name : view->names.names) std::printf("  %s\n", PrintableName(name).c_str());
@@ -205,7 +209,8 @@ int RunVerifyCommand(const std::vector<std::string>& args) {
     std::error_code code;
     const auto size = std::filesystem::file_size(path, code);
     // Only a regular file is opened (as the intro does): an open of a FIFO would wait for a writer.
-    FILE* f = !code && std::filesystem::is_regular_file(path, code) ? std::fopen(path.c_str(), "rb") : nullptr;
+    FILE* f =
+        !code && std::filesystem::is_regular_file(path, code) ? std::fopen(path.c_str(), "rb") : nullptr;
     if (f == nullptr || code) {
       if (f != nullptr) std::fclose(f);
       std::printf("%-12s  cannot be opened\n", PrintableName(name).c_str());

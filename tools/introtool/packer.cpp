@@ -2,15 +2,15 @@
 // the trailer back and folding release files in large blocks.
 #include "introtool/packer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -70,8 +70,8 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-const std::array<const char*, kImageSlots> kSlotPictureFiles = {"farewell.bmp", "altered.bmp", "integrity.bmp",
-                                                                "logo.bmp"};
+const std::array<const char*, kImageSlots> kSlotPictureFiles = {"farewell.bmp", "altered.bmp",
+                                                                "integrity.bmp", "logo.bmp"};
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -86,7 +86,8 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
-std::vector<std::string> CheckPicture(const std::string& path, ImageSlot slot, const std::vector<uint8_t>& bytes) {
+std::vector<std::string> CheckPicture(const std::string& path, ImageSlot slot,
+                                      const std::vector<uint8_t>& bytes) {
   const int s = static_cast<int>(slot);
   const SlotGeometry& g = kSlotGeometry[s];
   const std::string role = std::string("the ") + kSlotNames[s] + " picture";
@@ -98,11 +99,13 @@ std::vector<std::string> CheckPicture(const std::string& path, ImageSlot slot, c
     if (bytes.size() < static_cast<size_t>(kPictureHeaderBytes)) return problems;
   }
   if (bytes[0] != 'B' || bytes[1] != 'M') problem("no BMP signature \"BM\"");
-  if (bytes.size() == static_cast<size_t>(g.picture_bytes) && U32(bytes, 2) != bytes.size()) problem("header's file size " + std::to_string(U32(bytes, 2)) + " differs from the file's");
+  if (bytes.size() == static_cast<size_t>(g.picture_bytes) && U32(bytes, 2) != bytes.size())
+    problem("header's file size " + std::to_string(U32(bytes, 2)) + " differs from the file's");
   if (U32(bytes, 10) != static_cast<uint32_t>(kPictureHeaderBytes)) {
     problem("pixel data starts at " + std::to_string(U32(bytes, 10)) + ", not 1078");
   }
-  if (U32(bytes, 14) != 40) problem("information header is " + std::to_string(U32(bytes, 14)) + " bytes, not 40");
+  if (U32(bytes, 14) != 40)
+    problem("information header is " + std::to_string(U32(bytes, 14)) + " bytes, not 40");
   const auto width = static_cast<int32_t>(U32(bytes, 18));
   const auto height = static_cast<int32_t>(U32(bytes, 22));
   if (width != g.width || height != g.height) {
@@ -111,7 +114,8 @@ std::vector<std::string> CheckPicture(const std::string& path, ImageSlot slot, c
   }
   if (U16(bytes, 26) != 1) problem("planes " + std::to_string(U16(bytes, 26)) + ", not 1");
   if (U16(bytes, 28) != 8) problem("has " + std::to_string(U16(bytes, 28)) + " bits per pixel, not 8");
-  if (U32(bytes, 30) != 0) problem("is compressed (method " + std::to_string(U32(bytes, 30)) + "); it must be uncompressed");
+  if (U32(bytes, 30) != 0)
+    problem("is compressed (method " + std::to_string(U32(bytes, 30)) + "); it must be uncompressed");
   if (bytes[kPalettePictureOffset] != 0) {
     problem("byte 53 (high byte of the important-colours count) is " + std::to_string(bytes[53]) +
             ", not 0: it becomes colour 0's red");
@@ -125,10 +129,12 @@ std::vector<std::string> CheckPicture(const std::string& path, ImageSlot slot, c
     }
   }
   if (bad_reserved > 0) {
-    problem(std::to_string(bad_reserved) + " colour-table entries have a non-zero reserved byte (first: entry " +
+    problem(std::to_string(bad_reserved) +
+            " colour-table entries have a non-zero reserved byte (first: entry " +
             std::to_string(first_bad_reserved) + "); it becomes the next entry's red");
   }
-  if (bytes.size() != static_cast<size_t>(g.picture_bytes) || width != g.width || height != g.height) return problems;
+  if (bytes.size() != static_cast<size_t>(g.picture_bytes) || width != g.width || height != g.height)
+    return problems;
   int bad_padding_row = -1;
   int high_index_pixels = 0;
   int first_high_x = -1;
@@ -155,14 +161,16 @@ std::vector<std::string> CheckPicture(const std::string& path, ImageSlot slot, c
             "); it shows at the picture's right edge");
   }
   if (high_index_pixels > 0) {
-    problem(std::to_string(high_index_pixels) + " pixels use colours 254-255, which the farewell screen keeps for "
-            "its text (first at x " + std::to_string(first_high_x) + ", y " +
-            std::to_string(g.height - 1 - first_high_row) + ")");
+    problem(std::to_string(high_index_pixels) +
+            " pixels use colours 254-255, which the farewell screen keeps for "
+            "its text (first at x " +
+            std::to_string(first_high_x) + ", y " + std::to_string(g.height - 1 - first_high_row) + ")");
   }
   return problems;
 }
 
-std::vector<std::string> CheckReleaseNames(const std::string& release_dir, const std::vector<std::string>& names) {
+std::vector<std::string> CheckReleaseNames(const std::string& release_dir,
+                                           const std::vector<std::string>& names) {
   std::vector<std::string> problems;
   if (names.size() > static_cast<size_t>(kReleaseNameRecords)) {
     problems.push_back("release list: " + std::to_string(names.size()) + " names given, at most " +
@@ -174,12 +182,14 @@ std::vector<std::string> CheckReleaseNames(const std::string& release_dir, const
                          std::to_string(name.size()));
       continue;
     }
-    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name == "." || name == "..") {
+    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name == "." ||
+        name == "..") {
       problems.push_back(name + ": a release name is a bare file name, without a folder");
       continue;
     }
     bool printable = true;
-    for (const char c : name) printable = printable && static_cast<unsigned char>(c) > 32 && static_cast<unsigned char>(c) < 127;
+    for (const char c : name)
+      printable = printable && static_cast<unsigned char>(c) > 32 && static_cast<unsigned char>(c) < 127;
     if (!printable) {
       problems.push_back("\"" + name + "\": a release name holds printable characters without spaces");
       continue;
@@ -191,7 +201,8 @@ std::vector<std::string> CheckReleaseNames(const std::string& release_dir, const
   return problems;
 }
 
-std::optional<ChecksumBytes> FoldReleaseFiles(const std::string& release_dir, const std::vector<std::string>& names) {
+std::optional<ChecksumBytes> FoldReleaseFiles(const std::string& release_dir,
+                                              const std::vector<std::string>& names) {
   ChecksumFold fold(kChecksumStart);
   std::vector<uint8_t> block(kBlockBytes);
   for (const std::string& name : names) {
@@ -235,14 +246,16 @@ std::vector<std::string> PackProgramFile(const PackInputs& in) {
       problems.push_back(path + ": " + kSlotNames[s] + " picture cannot be read");
       continue;
     }
-    for (auto& line : CheckPicture(path, static_cast<ImageSlot>(s), *bytes)) problems.push_back(std::move(line));
+    for (auto& line : CheckPicture(path, static_cast<ImageSlot>(s), *bytes))
+      problems.push_back(std::move(line));
     pictures[s] = std::move(*bytes);
   }
   for (auto& line : CheckReleaseNames(in.release_dir, in.release_names)) problems.push_back(std::move(line));
   if (in.output.empty()) problems.push_back("no output file given");
   std::vector<std::string> inputs = {in.executable};
   inputs.insert(inputs.end(), in.pictures.begin(), in.pictures.end());
-  for (const auto& name : in.release_names) inputs.push_back((std::filesystem::path(in.release_dir) / name).string());
+  for (const auto& name : in.release_names)
+    inputs.push_back((std::filesystem::path(in.release_dir) / name).string());
   for (const auto& input : inputs) {
     if (!in.output.empty() && SameFile(in.output, input)) {
       problems.push_back(in.output + ": the output would overwrite an input");
@@ -271,7 +284,8 @@ std::vector<std::string> PackProgramFile(const PackInputs& in) {
 
   std::string temp = in.output + ".packXXXXXX";
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return {in.output + ": cannot create a temporary file beside it (" + std::strerror(errno) + ")"};
+  if (fd < 0)
+    return {in.output + ": cannot create a temporary file beside it (" + std::strerror(errno) + ")"};
   const bool written = WriteAll(fd, file.data(), file.size()) && ::fchmod(fd, 0755) == 0 && ::fsync(fd) == 0;
   const int saved = errno;
   const bool closed = ::close(fd) == 0;

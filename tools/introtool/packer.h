@@ -21,12 +21,15 @@ struct PackInputs {
 };
 
 // Every problem with a picture for this slot, one line each, naming the file ("" when fine).
-std::vector<std::string> CheckPicture(const std::string& path, ImageSlot slot, const std::vector<uint8_t>& bytes);
+std::vector<std::string> CheckPicture(const std::string& path, ImageSlot slot,
+                                      const std::vector<uint8_t>& bytes);
 // Problems with a list of release names (count, lengths, characters, files readable in release_dir).
-std::vector<std::string> CheckReleaseNames(const std::string& release_dir, const std::vector<std::string>& names);
+std::vector<std::string> CheckReleaseNames(const std::string& release_dir,
+                                           const std::vector<std::string>& names);
 
 // Folds the named files, read from release_dir, from kChecksumStart. Nothing when a file cannot be read.
-std::optional<ChecksumBytes> FoldReleaseFiles(const std::string& release_dir, const std::vector<std::string>& names);
+std::optional<ChecksumBytes> FoldReleaseFiles(const std::string& release_dir,
+                                              const std::vector<std::string>& names);
 
 // Checks every input and writes the program file; on any problem returns the lines and leaves no output.
 std::vector<std::string> PackProgramFile(const PackInputs& inputs);

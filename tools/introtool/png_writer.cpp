@@ -1,11 +1,11 @@
 // PNG output through libpng. Errors are reported by libpng through longjmp; every path closes the file.
 #include "introtool/png_writer.h"
 
+#include <png.h>
+
 #include <csetjmp>
 #include <cstdio>
 #include <vector>
-
-#include <png.h>
 
 #include "platform/monitor_image.h"
 
@@ -40,7 +40,8 @@ bool WriteIndexedPng(const std::string& path, int width, int height, const uint8
                      const DacPalette& palette) {
   if (width <= 0 || pixels == nullptr) return false;
   std::vector<png_bytep> rows;
-  for (int y = 0; y < height; ++y) rows.push_back(const_cast<png_bytep>(pixels + static_cast<size_t>(y) * width));
+  for (int y = 0; y < height; ++y)
+    rows.push_back(const_cast<png_bytep>(pixels + static_cast<size_t>(y) * width));
   png_color colours[kPaletteEntries];
   for (int i = 0; i < kPaletteEntries; ++i) {
     colours[i] = png_color{WidenDacComponent(palette[i].red), WidenDacComponent(palette[i].green),
@@ -48,7 +49,8 @@ bool WriteIndexedPng(const std::string& path, int width, int height, const uint8
   }
   return WritePng(path, height, rows, [&](png_structp png, png_infop info) {
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, colours, kPaletteEntries);
   });
 }
@@ -65,6 +67,7 @@ bool WriteRgbPng(const std::string& path, int width, int height, const uint32_t*
   for (int y = 0; y < height; ++y) rows.push_back(rgb.data() + static_cast<size_t>(y) * width * 3);
   return WritePng(path, height, rows, [&](png_structp png, png_infop info) {
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
   });
 }

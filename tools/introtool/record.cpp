@@ -11,10 +11,10 @@
 #include <system_error>
 #include <vector>
 
+#include "intro/run_intro.h"
 #include "introtool/commands.h"
 #include "introtool/png_writer.h"
 #include "introtool/video.h"
-#include "intro/run_intro.h"
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "platform/process.h"
@@ -73,7 +73,8 @@ std::optional<std::string> ParseRecordArgs(const std::vector<std::string>& args,
       const std::string* when = value();
       if (arg == "--key-at-frame") {
         options.keys.trigger = KeyScript::Trigger::kAfterFrame;
-        if (when == nullptr || !ParseNumber(*when, options.keys.after_frame)) return "--key-at-frame needs a frame number";
+        if (when == nullptr || !ParseNumber(*when, options.keys.after_frame))
+          return "--key-at-frame needs a frame number";
       } else {
         options.keys.trigger = KeyScript::Trigger::kAtMs;
         if (when == nullptr || !ParseMs(*when, options.keys.at_ns)) return "--key-at-ms needs a time in ms";
@@ -122,7 +123,8 @@ std::string TextScreenLines() {
   std::string out;
   for (int row = 0; row < kTextRows; ++row) {
     std::string line;
-    for (int column = 0; column < kTextColumns; ++column) line += static_cast<char>(TextMemory[row * kTextColumns + column].ch);
+    for (int column = 0; column < kTextColumns; ++column)
+      line += static_cast<char>(TextMemory[row * kTextColumns + column].ch);
     line.erase(line.find_last_not_of(' ') + 1);
     out += line + '\n';
   }
@@ -166,14 +168,16 @@ int RunRecordCommand(const std::vector<std::string>& args) {
   if (!error && options.first_frame > 0) std::filesystem::create_directories(frames_dir, error);
   if (!error && options.snapshots) std::filesystem::create_directories(snapshots_dir, error);
   if (error) {
-    std::fprintf(stderr, "introtool record: cannot create %s: %s\n", options.out_dir.c_str(), error.message().c_str());
+    std::fprintf(stderr, "introtool record: cannot create %s: %s\n", options.out_dir.c_str(),
+                 error.message().c_str());
     return 2;
   }
 
   HeadlessBackend backend(options.keys);
   std::vector<std::string> unwritten;  // outputs that could not be written
   const auto write_screen = [&](const std::filesystem::path& path) {
-    if (!WriteIndexedPng(path, kScreenWidth, kScreenHeight, ScreenMemory, CurrentPalette())) unwritten.push_back(path);
+    if (!WriteIndexedPng(path, kScreenWidth, kScreenHeight, ScreenMemory, CurrentPalette()))
+      unwritten.push_back(path);
   };
   if (options.first_frame > 0) {
     backend.on_present = [&](uint32_t frame) {

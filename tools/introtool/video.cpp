@@ -1,14 +1,14 @@
 #include "introtool/video.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -54,9 +54,9 @@ void RenderVideoFrame(const MonitorState& state, MonitorScaler& scaler, std::vec
 std::vector<std::string> FfmpegArguments(const std::string& path) {
   std::string extension = std::filesystem::path(path).extension().string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                                   "-f", "rawvideo", "-pixel_format", "rgb24",
-                                   "-video_size", std::to_string(kVideoWidth) + "x" + std::to_string(kVideoHeight),
+  std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "rawvideo",
+                                   "-pixel_format", "rgb24", "-video_size",
+                                   std::to_string(kVideoWidth) + "x" + std::to_string(kVideoHeight),
                                    // 25.175 MHz / (800 x 449 dots): the mode's refresh, exactly.
                                    "-framerate", "25175000/359200", "-i", "pipe:0",
                                    // 640x400 shown at 4:3: each pixel 1.2 times as tall as wide.

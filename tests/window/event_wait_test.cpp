@@ -1,0 +1,75 @@
+// The monitor's wait on an X11 display: a wake-up from the intro thread and input from the display
+// each end it long before its timeout, and what the display sent is then in SDL's event queue. Needs an
+// X server (CI starts Xvfb); skipped without one.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "platform/sdl_event_wait.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kTimeoutMs = 5000;
+// Far below the timeout: a wait that ends in time was ended by what the test sent, not by the clock.
+constexpr auto kWokenWithin = std::chrono::milliseconds(2500);
+
+class EventWaitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr || *std::getenv("DISPLAY") == '\0') GTEST_SKIP() << "no X display";
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "SDL cannot open the X display: " << SDL_GetError();
+    window_ = SDL_CreateWindow("event wait", 0, 0, 64, 40, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window_, nullptr) << SDL_GetError();
+  }
+  void TearDown() override {
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    SDL_Quit();
+  }
+  // Waits until SDL's queue is empty and the display has nothing more to say for a moment.
+  static void Drain(SdlEventWait& wait) {
+    SDL_Event event;
+    for (int i = 0; i < 20; ++i) {
+      wait.Wait(20);
+      while (SDL_PollEvent(&event) != 0) {
+      }
+    }
+  }
+  SDL_Window* window_ = nullptr;
+};
+
+TEST_F(EventWaitTest, AWakeUpEndsTheWaitAndIsTakenByIt) {
+  SdlEventWait wait(window_);
+  ASSERT_TRUE(wait.Active()) << "the wait did not reach the X connection";
+  Drain(wait);
+  const int fd = wait.WakeFd();
+  uint64_t count = 1;
+  ASSERT_EQ(write(fd, &count, sizeof count), static_cast<ssize_t>(sizeof count));
+  const auto start = Clock::now();
+  wait.Wait(kTimeoutMs);
+  EXPECT_LT(Clock::now() - start, kWokenWithin);
+  // The wait read the wake-up: the counter is empty again, so the next wait does not end at once.
+  EXPECT_EQ(read(fd, &count, sizeof count), -1);
+}
+
+TEST_F(EventWaitTest, InputFromTheDisplayEndsTheWaitAndReachesSdlsQueue) {
+  SdlEventWait wait(window_);
+  ASSERT_TRUE(wait.Active());
+  Drain(wait);
+  // Showing the window makes the server send the window's map and expose events.
+  SDL_ShowWindow(window_);
+  bool window_event = false;
+  const auto start = Clock::now();
+  while (!window_event && Clock::now() - start < kWokenWithin) {
+    wait.Wait(kTimeoutMs);
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) window_event |= event.type == SDL_WINDOWEVENT;
+  }
+  EXPECT_TRUE(window_event) << "no window event within " << kWokenWithin.count() << " ms";
+}
+
+}  // namespace

@@ -228,14 +228,15 @@ Module.introHost = (() => {
   let drawing = true;
   function drawLoop() {
     if (!drawing) return;
-    if (Module['_web_draw']) Module['_web_draw']();
+    if (runtimeInitialized) Module['_web_draw']();
     requestAnimationFrame(drawLoop);
   }
   requestAnimationFrame(drawLoop);
 
   // The page text: what the intro writes to standard output and its console, as a terminal shows it.
   let pageText = '';
-  function addText(text) {
+  function addText(text, lineBreak) {
+    if (lineBreak) text += '\n';
     pageText += text;
     if (options.textElement) {
       options.textElement.textContent = pageText;
@@ -249,10 +250,16 @@ Module.introHost = (() => {
     if (canvas) canvas.removeEventListener('click', onClick);
     clearTimeout(pendingClick);
     // One last picture (the closing page), then the canvas keeps it.
-    if (Module['_web_draw']) Module['_web_draw']();
+    Module['_web_draw']();
     drawing = false;
     if (options.onExit) options.onExit(code);
   }
+
+  Module['print'] = (line) => {
+    console.log(line);
+    addText(line, true);
+  };
+  Module['printErr'] = (line) => console.error(line);
 
   return {
     now, waitUntil, nextInput, waitForKey, post, openFile, fileSize, readFileAt, closeFile, putPicture,

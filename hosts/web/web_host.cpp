@@ -1,0 +1,104 @@
+#include "hosts/web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+
+#include "platform/display.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+// The page side (intro_host.js), as Module.introHost.
+EM_JS(double, web_now_ms, (), { return Module.introHost.now(); });
+EM_ASYNC_JS(void, web_wait_until_ms, (double deadline_ms),
+            { await Module.introHost.waitUntil(deadline_ms); });
+EM_ASYNC_JS(void, web_wait_for_key, (), { await Module.introHost.waitForKey(); });
+EM_JS(int, web_next_input, (), { return Module.introHost.nextInput(); });
+EM_JS(void, web_put_picture, (const uint8_t* rgba, int width, int height),
+      { Module.introHost.putPicture(rgba, width, height); });
+EM_JS(void, web_present, (uint32_t frame), {
+  if (Module.introHost.onPresent) Module.introHost.onPresent(frame, performance.now());
+});
+EM_JS(void, web_text, (const char* text, size_t length, int line_break),
+      { Module.introHost.addText(UTF8ToString(text, length), line_break); });
+
+constexpr int kInputNone = -1;
+constexpr int kInputBreak = -2;
+
+}  // namespace
+
+int64_t WebHost::NowNs() { return static_cast<int64_t>(web_now_ms() * 1e6); }
+
+void WebHost::WaitUntilNs(int64_t t_ns) {
+  const int64_t refresh = RetraceIndexAt(std::max<int64_t>(t_ns, 0));
+  if (refresh != latched_refresh_) Latch(refresh);
+  if (NowNs() >= t_ns) return;
+  web_wait_until_ms(static_cast<double>(t_ns) / 1e6);
+}
+
+void WebHost::PumpInput() {
+  for (int input = web_next_input(); input != kInputNone; input = web_next_input()) {
+    if (input == kInputBreak) {
+      PostBreak();
+    } else {
+      PostKey(static_cast<uint8_t>(input & 0xFF), static_cast<uint8_t>(input >> 8));
+    }
+  }
+}
+
+void WebHost::WaitForKey() {
+  LatchNow();
+  web_wait_for_key();
+}
+
+void WebHost::OnVideoMode(uint8_t) { LatchNow(); }
+
+void WebHost::OnPresent(uint32_t frame) { web_present(frame); }
+
+void WebHost::OnText(int, std::string_view text, bool line_break) {
+  web_text(text.data(), text.size(), line_break ? 1 : 0);
+}
+
+void WebHost::LatchNow() { Latch(RetraceIndexAt(std::max<int64_t>(NowNs(), 0))); }
+
+void WebHost::Latch(int64_t refresh) {
+  latched_refresh_ = refresh;
+  static MonitorState now;
+  CaptureMonitorState(now);
+  if (latched_generation_ > 0 && SamePicture(now, latched_)) return;
+  latched_ = now;
+  ++latched_generation_;
+}
+
+void WebHost::Draw() {
+  if (latched_generation_ == 0) return;
+  const bool cursor_lit = CursorLitAt(RetraceIndexAt(std::max<int64_t>(NowNs(), 0)));
+  const bool blinked = latched_.mode == kModeText && cursor_lit != drawn_cursor_lit_;
+  if (latched_generation_ == drawn_generation_ && !blinked) return;
+  drawn_ = latched_;
+  drawn_.cursor_lit = cursor_lit;
+  drawn_generation_ = latched_generation_;
+  drawn_cursor_lit_ = cursor_lit;
+  int width = 0;
+  int height = 0;
+  RenderMonitorImage(drawn_, argb_, width, height);
+  // 0xAARRGGBB pixels as the canvas's red, green, blue, alpha bytes.
+  rgba_.resize(argb_.size() * 4);
+  for (size_t i = 0; i < argb_.size(); ++i) {
+    const uint32_t pixel = argb_[i];
+    rgba_[4 * i] = static_cast<uint8_t>(pixel >> 16);
+    rgba_[4 * i + 1] = static_cast<uint8_t>(pixel >> 8);
+    rgba_[4 * i + 2] = static_cast<uint8_t>(pixel);
+    rgba_[4 * i + 3] = 0xFF;
+  }
+  web_put_picture(rgba_.data(), width, height);
+}
+
+WebHost& TheWebHost() {
+  static WebHost host;
+  return host;
+}
+
+// The page's animation frames.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_draw() { TheWebHost().Draw(); }

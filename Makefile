@@ -1,11 +1,12 @@
 # make run: build everything, pack the default intro with its release files and run it in a window.
 # make test: build everything and run every test.
+# make web: the browser page in build/web; make web-run serves it; make test-web runs its tests.
 PRESET ?= default
 BUILD := build/$(PRESET)
 RELEASE := build/release
 INTRO := quorvantis
 
-.PHONY: all deps configure build release run test bench asan clean
+.PHONY: all deps configure build release run test bench asan clean web web-run test-web
 
 all: build
 
@@ -32,6 +33,17 @@ bench: build
 
 asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
+
+web: configure
+	@scripts/install-deps --web
+	@scripts/build-web $(BUILD)
+
+web-run: web
+	@echo "Serving the intro on http://127.0.0.1:8000/ (Ctrl+C ends)"
+	@cd build/web && python3 -m http.server 8000 --bind 127.0.0.1
+
+test-web: configure
+	@scripts/test-web $(BUILD)
 
 clean:
 	rm -rf build

@@ -213,7 +213,9 @@ Module.introHost = (() => {
   // The canvas: its backing store is the picture, 320x200 or 720x400 RGBA.
   const context = canvas ? canvas.getContext('2d', {alpha: false}) : null;
   let image = null;
-  function putPicture(pointer, width, height) {
+  // Every new picture also goes out as a bubbling 'introdraw' event from the canvas, with the time and the
+  // number of frames the intro had presented when the adapter was latched (for observers and tests).
+  function putPicture(pointer, width, height, frames) {
     if (!context) return;
     if (canvas.width !== width || canvas.height !== height || image === null) {
       canvas.width = width;
@@ -222,7 +224,7 @@ Module.introHost = (() => {
     }
     image.data.set(HEAPU8.subarray(pointer, pointer + width * height * 4));
     context.putImageData(image, 0, 0);
-    if (options.onDraw) options.onDraw(performance.now());
+    canvas.dispatchEvent(new CustomEvent('introdraw', {bubbles: true, detail: {time: performance.now(), frames}}));
   }
 
   let drawing = true;
@@ -264,7 +266,5 @@ Module.introHost = (() => {
   return {
     now, waitUntil, nextInput, waitForKey, post, openFile, fileSize, readFileAt, closeFile, putPicture,
     addText, finish, programUrl,
-    onPresent: options.onPresent || null,
-    get text() { return pageText; },
   };
 })();

@@ -7,8 +7,10 @@
 // of the release files (default: the program file's folder), both relative to the page. Optional:
 // textElement (an element that receives the text the intro writes, e.g. the closing page, as selectable
 // text), keyTarget (where key presses are taken from; default window), fullscreenElement (what Alt+Enter,
-// F11 and a double click show fullscreen; default the canvas). The latest run's Promise is also
-// window.introExit.
+// F11 and a double click show fullscreen; default the canvas), onText (a function that receives the same
+// text as it is written). The latest run's Promise is also window.introExit. Each new picture raises an
+// 'introdraw' event on the canvas (it bubbles), with event.detail.time (performance.now()) and
+// event.detail.frames (the animation frames presented so far).
 function startIntro(canvas, options = {}) {
   const page = document.baseURI;
   const programUrl = new URL(options.programFile || 'quorvantis', page).href;
@@ -23,11 +25,11 @@ function startIntro(canvas, options = {}) {
         textElement: options.textElement || null,
         keyTarget: options.keyTarget || null,
         fullscreenElement: options.fullscreenElement || null,
-        onDraw: options.onDraw || null,
-        onPresent: options.onPresent || null,
         onText: options.onText || null,
         onExit: resolve,
       },
+      // The module stopped without an exit code (it cannot run here, or a fault): the Promise fails.
+      onAbort: (what) => reject(new Error(`the intro stopped: ${what}`)),
       locateFile: (file) => new URL(file, startIntro.scriptUrl || page).href,
     }).catch(reject);
   });

@@ -15,11 +15,8 @@ EM_ASYNC_JS(void, web_wait_until_ms, (double deadline_ms),
             { await Module.introHost.waitUntil(deadline_ms); });
 EM_ASYNC_JS(void, web_wait_for_key, (), { await Module.introHost.waitForKey(); });
 EM_JS(int, web_next_input, (), { return Module.introHost.nextInput(); });
-EM_JS(void, web_put_picture, (const uint8_t* rgba, int width, int height),
-      { Module.introHost.putPicture(rgba, width, height); });
-EM_JS(void, web_present, (uint32_t frame), {
-  if (Module.introHost.onPresent) Module.introHost.onPresent(frame, performance.now());
-});
+EM_JS(void, web_put_picture, (const uint8_t* rgba, int width, int height, uint32_t frames),
+      { Module.introHost.putPicture(rgba, width, height, frames); });
 EM_JS(void, web_text, (const char* text, size_t length, int line_break),
       { Module.introHost.addText(UTF8ToString(text, length), line_break); });
 
@@ -54,8 +51,6 @@ void WebHost::WaitForKey() {
 
 void WebHost::OnVideoMode(uint8_t) { LatchNow(); }
 
-void WebHost::OnPresent(uint32_t frame) { web_present(frame); }
-
 void WebHost::OnText(int, std::string_view text, bool line_break) {
   web_text(text.data(), text.size(), line_break ? 1 : 0);
 }
@@ -68,6 +63,7 @@ void WebHost::Latch(int64_t refresh) {
   CaptureMonitorState(now);
   if (latched_generation_ > 0 && SamePicture(now, latched_)) return;
   latched_ = now;
+  latched_frames_ = PresentedFrames();
   ++latched_generation_;
 }
 
@@ -92,7 +88,7 @@ void WebHost::Draw() {
     rgba_[4 * i + 2] = static_cast<uint8_t>(pixel);
     rgba_[4 * i + 3] = 0xFF;
   }
-  web_put_picture(rgba_.data(), width, height);
+  web_put_picture(rgba_.data(), width, height, latched_frames_);
 }
 
 WebHost& TheWebHost() {

@@ -20,7 +20,6 @@ class WebHost : public Host {
   void WaitForKey() override;
 
   void OnVideoMode(uint8_t mode) override;
-  void OnPresent(uint32_t frame) override;
   void OnText(int row, std::string_view text, bool line_break) override;
 
   // The adapter as it is now, for the refresh the clock is in (the entry point, before the run).
@@ -34,6 +33,7 @@ class WebHost : public Host {
 
   int64_t latched_refresh_ = -1;
   uint64_t latched_generation_ = 0;
+  uint32_t latched_frames_ = 0;  // frames presented when the latched state was taken
   uint64_t drawn_generation_ = 0;
   bool drawn_cursor_lit_ = false;
   MonitorState latched_{};

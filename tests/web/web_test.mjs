@@ -1,0 +1,204 @@
+// The intro in the browser, against the native recorder. Run by scripts/test-web, which builds the page
+// (build/web) and the native tools first:
+//   node --test tests/web/        (INTRO_NATIVE_BUILD: the native build folder, default build/default)
+//
+// The references are the native recorder's runs of the page's own program file build/web/quorvantis:
+// the release as built, with a release file changed, and with the break keystroke.
+import assert from 'node:assert/strict';
+import {spawnSync} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {after, before, describe, test} from 'node:test';
+import {fileURLToPath} from 'node:url';
+
+import {findChromium, launchChromium, serveFolder, watchPictures} from './harness.mjs';
+import {decodePng} from './png.mjs';
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const page = path.join(repo, 'build/web');
+const native = path.resolve(repo, process.env.INTRO_NATIVE_BUILD || 'build/default');
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'intro-web-test-'));
+after(() => fs.rmSync(work, {recursive: true, force: true}));
+
+// Folders to serve: the page as built, a copy with one release file changed, one without its program file.
+function copyPage(name, {skip = [], change = null} = {}) {
+  const folder = path.join(work, 'site', name);
+  fs.mkdirSync(folder, {recursive: true});
+  for (const file of fs.readdirSync(page)) {
+    if (!skip.includes(file)) fs.copyFileSync(path.join(page, file), path.join(folder, file));
+  }
+  if (change) {
+    const bytes = fs.readFileSync(path.join(folder, change));
+    bytes[0] ^= 0x20;
+    fs.writeFileSync(path.join(folder, change), bytes);
+  }
+  return folder;
+}
+const folders = {
+  default: copyPage('default'),
+  altered: copyPage('altered', {change: 'FILE_ID.DIZ'}),
+  noprogram: copyPage('noprogram', {skip: ['quorvantis']}),
+};
+
+// A run of the program file in `folder` (its release files beside it) by the native recorder, or by the
+// web build's intro under node; returns the output folder. Its exit status is the intro's exit code.
+function run(name, folder, command, args, exitCode) {
+  const out = path.join(work, 'runs', name);
+  fs.mkdirSync(out, {recursive: true});
+  const result = spawnSync(command[0], [...command.slice(1), 'quorvantis', '--out', out, ...args], {cwd: folder});
+  assert.equal(result.status, exitCode, `${command.join(' ')} ${args.join(' ')}: ${result.stderr}`);
+  return out;
+}
+const introtool = [path.join(native, 'tools/introtool'), 'record'];
+const underNode = ['node', path.join(repo, 'build/web-cmake/hosts/web/intro_record.js')];
+const runs = {
+  default: run('default', folders.default, introtool, ['--snapshots'], 0),
+  altered: run('altered', folders.altered, introtool, ['--snapshots'], 0),
+  brk: run('brk', folders.default, introtool, ['--key', 'break'], 255),
+  node: run('node', folders.default, underNode, [], 0),
+  nodeBrk: run('node-brk', folders.default, underNode, ['--key', 'break'], 255),
+};
+
+const readLines = (file) => fs.readFileSync(file, 'utf8').split('\n');
+const timeline = (run) => readLines(path.join(run, 'timeline.jsonl')).filter(Boolean).map((line) => JSON.parse(line));
+// The recorder's snapshot at the start of the first pause of `ms` milliseconds.
+function snapshotAtPause(run, ms) {
+  const pause = timeline(run).find((event) => event.event === 'pause' && event.ms === ms);
+  assert.ok(pause, `the run has a pause of ${ms} ms`);
+  const name = `pause-${String(Math.floor(pause.t_ms)).padStart(8, '0')}.png`;
+  return decodePng(fs.readFileSync(path.join(run, 'snapshots', name)));
+}
+// The text screen as lines, trailing blanks and empty lines at the end dropped.
+const screenLines = (text) => {
+  const lines = text.split('\n').map((line) => line.trimEnd());
+  while (lines.length > 0 && lines[lines.length - 1] === '') lines.pop();
+  return lines;
+};
+const textScreen = (run) => screenLines(fs.readFileSync(path.join(run, 'text-screen.txt'), 'utf8'));
+
+describe('The intro built for the web', () => {
+  for (const [web, recorded, what] of [['node', 'default', 'the default release'], ['nodeBrk', 'brk', 'the break keystroke']]) {
+    test(`runs under node on the headless host with the native recorder's timeline and text screen for ${what}`, () => {
+      assert.ok(fs.readFileSync(path.join(runs[web], 'timeline.jsonl'))
+                    .equals(fs.readFileSync(path.join(runs[recorded], 'timeline.jsonl'))),
+                'timeline.jsonl differs from the native recorder\'s');
+      assert.deepEqual(textScreen(runs[web]), textScreen(runs[recorded]));
+    });
+  }
+
+  test('keeps its WebAssembly under 600 KB', () => {
+    assert.ok(fs.statSync(path.join(page, 'intro.wasm')).size < 600 * 1024);
+  });
+});
+
+const chromium = findChromium();
+const skip = chromium ? false : 'chromium is not installed (scripts/install-deps --web)';
+describe('The page in headless chromium', {skip, concurrency: true}, () => {
+  let served;
+  let browser;
+
+  before(async () => {
+    const references = path.join(work, 'site', 'refs');
+    fs.mkdirSync(references, {recursive: true});
+    const reference = (name, pixels) => fs.writeFileSync(path.join(references, `${name}.rgba`), pixels);
+    reference('passed', snapshotAtPause(runs.default, 4000).rgba);
+    reference('farewell', snapshotAtPause(runs.default, 5000).rgba);
+    reference('altered', snapshotAtPause(runs.altered, 2000).rgba);
+    reference('text-lit', fs.readFileSync(path.join(runs.node, 'text-lit.rgba')));
+    reference('text-dark', fs.readFileSync(path.join(runs.node, 'text-dark.rgba')));
+    served = await serveFolder(path.join(work, 'site'));
+    browser = await launchChromium(chromium);
+  });
+
+  after(async () => {
+    if (browser) await browser.close();
+    if (served) served.server.close();
+  });
+
+  // Opens the page of folder `name` in a browser context of its own (so that every page is visible and
+  // draws), watching what the canvas shows.
+  async function open(name) {
+    const tab = await (await browser.createBrowserContext()).newPage();
+    const errors = [];
+    tab.on('pageerror', (error) => errors.push(error.message));
+    await tab.evaluateOnNewDocument(watchPictures, ['passed', 'farewell', 'altered', 'text-lit', 'text-dark']);
+    await tab.goto(`${served.url}${name}/`);
+    return {tab, errors};
+  }
+  const draws = (tab) => tab.evaluate(() => window.introDraws);
+  // Waits until the animation has presented `frames` frames.
+  const animated = (tab, frames) => tab.waitForFunction(
+      (n) => window.introDraws.some((draw) => draw.frames >= n), {timeout: 30000, polling: 50}, frames);
+
+  test('shows the screens pixel-exact, holds "passed." for 4000 ms, ends on the text page with exit code 0', async () => {
+    const {tab, errors} = await open('default');
+    await animated(tab, 70);
+    await tab.keyboard.press('Space');
+    const code = await tab.evaluate(() => window.introExit);
+    assert.equal(code, 0);
+    const shown = await draws(tab);
+
+    // "passed.": from its first picture to the first other one.
+    const first = shown.findIndex((draw) => draw.match === 'passed');
+    assert.ok(first >= 0, 'the canvas never showed the "passed." screen as recorded');
+    const next = shown.findIndex((draw, i) => i > first && draw.match !== 'passed');
+    const held = shown[next].time - shown[first].time;
+    assert.ok(Math.abs(held - 4000) <= 150, `"passed." held ${held.toFixed(1)} ms`);
+
+    assert.ok(shown.some((draw) => draw.match === 'farewell'), 'the canvas never showed the farewell screen as recorded');
+    const last = shown[shown.length - 1];
+    assert.deepEqual([last.width, last.height], [720, 400]);
+    assert.ok(['text-lit', 'text-dark'].includes(last.match), 'the closing page differs from the monitor\'s picture');
+    assert.ok(shown.some((draw) => draw.match === 'text-lit') && shown.some((draw) => draw.match === 'text-dark'),
+              'the text cursor never blinked');
+
+    const text = await tab.$eval('#text', (element) => element.textContent);
+    assert.deepEqual(screenLines(text), textScreen(runs.default));
+
+    // The animation's step rate, from the frames presented between two pictures far apart.
+    const animation = shown.filter((draw) => draw.frames > 0 && draw.width === 320);
+    const [from, to] = [animation[0], animation.filter((draw) => draw.frames === animation.at(-1).frames)[0]];
+    console.log(`# step rate in the browser: ${((to.frames - from.frames) * 1000 / (to.time - from.time)).toFixed(3)} ` +
+                `frames/s over ${((to.time - from.time) / 1000).toFixed(2)} s; "passed." held ${held.toFixed(1)} ms`);
+
+    const layout = await tab.$eval('#screen', (canvas) => {
+      const box = canvas.getBoundingClientRect();
+      return {ratio: box.width / box.height, rendering: getComputedStyle(canvas).imageRendering};
+    });
+    assert.ok(Math.abs(layout.ratio - 4 / 3) < 0.01, `the canvas shows at ${layout.ratio}:1`);
+    assert.equal(layout.rendering, 'pixelated');
+    assert.deepEqual(errors, []);
+    await tab.browserContext().close();
+  });
+
+  test('ends with exit code 255 and "^C" after Ctrl+Pause', async () => {
+    const {tab, errors} = await open('default');
+    await animated(tab, 10);
+    await tab.keyboard.down('Control');
+    await tab.keyboard.press('Pause');
+    await tab.keyboard.up('Control');
+    assert.equal(await tab.evaluate(() => window.introExit), 255);
+    const text = await tab.$eval('#text', (element) => element.textContent);
+    assert.deepEqual(screenLines(text), textScreen(runs.brk));
+    assert.match(text, /\^C\n$/);
+    assert.deepEqual(errors, []);
+    await tab.browserContext().close();
+  });
+
+  test('shows the altered picture as recorded when a served release file was changed', async () => {
+    const {tab, errors} = await open('altered');
+    await tab.waitForFunction(() => window.introDraws.some((draw) => draw.match === 'altered'),
+                              {timeout: 30000, polling: 100});
+    assert.deepEqual(errors, []);
+    await tab.browserContext().close();
+  });
+
+  test('gives the intro\'s own runtime error and its exit code without a program file', async () => {
+    const {tab} = await open('noprogram');
+    assert.equal(await tab.evaluate(() => window.introExit), 2);
+    const text = await tab.$eval('#text', (element) => element.textContent);
+    assert.match(text, /^Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\.\n$/);
+    await tab.browserContext().close();
+  });
+});

@@ -1,4 +1,4 @@
-#include "platform/sdl_event_wait.h"
+#include "hosts/sdl/sdl_event_wait.h"
 
 #include <SDL_syswm.h>
 #include <dlfcn.h>

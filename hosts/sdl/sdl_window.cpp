@@ -1,9 +1,9 @@
-// The window backend. The intro runs on its own thread against a monotonic clock, sleeping to absolute
+// The window host. The intro runs on its own thread against a monotonic clock, sleeping to absolute
 // deadlines; the main thread is the monitor: it shows the adapter state that the intro thread latches
 // whenever one of its waits crosses into a new emulated refresh, and turns keyboard events into keys.
 // Nothing the intro calls waits for the host's vsync, and the monitor draws only when the picture changed
 // (a new latched state, a resize, the text cursor's blink).
-#include "platform/sdl_window.h"
+#include "hosts/sdl/sdl_window.h"
 
 #include <SDL.h>
 #include <sys/prctl.h>
@@ -24,13 +24,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/backend.h"
+#include "hosts/sdl/sdl_event_wait.h"
+#include "hosts/sdl/sdl_keys.h"
+#include "monitor/monitor_image.h"
 #include "platform/console.h"
 #include "platform/display.h"
-#include "platform/monitor_image.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/process.h"
-#include "platform/sdl_event_wait.h"
-#include "platform/sdl_keys.h"
 
 namespace {
 
@@ -66,9 +67,9 @@ int64_t RealtimeNs() {
   return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
 }
 
-class WindowBackend : public Backend {
+class WindowHost : public Host {
  public:
-  WindowBackend() : start_(Clock::now()) {}
+  WindowHost() : start_(Clock::now()) {}
 
   int64_t NowNs() override {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start_).count();
@@ -366,13 +367,13 @@ class Monitor {
 
 struct RunStats {
   bool enabled = false;
-  int64_t first_picture_ns = -1;  // on the backend's clock
+  int64_t first_picture_ns = -1;  // on the host's clock
   int64_t first_picture_realtime_ns = 0;
 };
 
-void PrintStats(const RunStats& stats, const WindowBackend& backend, const Monitor& monitor) {
+void PrintStats(const RunStats& stats, const WindowHost& host, const Monitor& monitor) {
   if (!stats.enabled) return;
-  const WindowBackend::Stats presents = backend.PresentStats();
+  const WindowHost::Stats presents = host.PresentStats();
   const double span_s = static_cast<double>(presents.last_present_ns - presents.first_present_ns) / 1e9;
   const double rate_hz = presents.frames > 1 && span_s > 0 ? (presents.frames - 1) / span_s : 0.0;
   std::fprintf(
@@ -399,7 +400,7 @@ bool IsSoftwareOpenGl(const SDL_RendererInfo& info) {
   return false;
 }
 
-// Milliseconds until the text cursor's blink next changes, from the backend's clock.
+// Milliseconds until the text cursor's blink next changes, from the host's clock.
 int MsUntilNextBlink(int64_t now_ns) {
   const int64_t refresh = RetraceIndexAt(std::max<int64_t>(now_ns, 0));
   const int64_t next = (refresh / kCursorBlinkRefreshes + 1) * kCursorBlinkRefreshes;
@@ -491,9 +492,10 @@ int RunInWindow(void (*program)()) {
   // Before the intro thread starts: its wake-ups go to the wait's counter from the first one on.
   SdlEventWait event_wait(window);
   wake_fd = event_wait.WakeFd();
-  auto backend = std::make_unique<WindowBackend>();
-  InstallBackend(backend.get());
-  backend->LatchInitialState();
+  auto host = std::make_unique<WindowHost>();
+  InstallHost(host.get());
+  ResetMachine();
+  host->LatchInitialState();
   std::thread intro([program, &exit_code] {
     // Wake-ups from the retrace waits land within microseconds of their deadline.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
@@ -513,7 +515,7 @@ int RunInWindow(void (*program)()) {
     MonitorState text_state;              // in text mode: a copy of it with the cursor's blink phase
     bool fullscreen = false;
     const auto quit = [&] {
-      PrintStats(stats, *backend, monitor);
+      PrintStats(stats, *host, monitor);
       FinishMirroredLine();
       _exit(kExitBreak);
     };
@@ -540,7 +542,7 @@ int RunInWindow(void (*program)()) {
             case KeyAction::kClose: quit(); break;
             case KeyAction::kIgnore: break;
           }
-          if (press.action == KeyAction::kKey || press.action == KeyAction::kBreak) backend->KeyPosted();
+          if (press.action == KeyAction::kKey || press.action == KeyAction::kBreak) host->KeyPosted();
           break;
         }
         case SDL_RENDER_TARGETS_RESET:
@@ -553,7 +555,7 @@ int RunInWindow(void (*program)()) {
     };
     while (exit_code.load() < 0) {
       const int timeout_ms =
-          state != nullptr && state->mode != kModeGraphics ? MsUntilNextBlink(backend->NowNs()) : 1000;
+          state != nullptr && state->mode != kModeGraphics ? MsUntilNextBlink(host->NowNs()) : 1000;
       dirty = false;
       SDL_Event event;
       if (event_wait.Active()) {
@@ -567,7 +569,7 @@ int RunInWindow(void (*program)()) {
           handle(event);
         }
       }
-      if (const MonitorState* taken = backend->TakeLatched()) {
+      if (const MonitorState* taken = host->TakeLatched()) {
         state = taken;
         if (state->mode != kModeGraphics) {
           const bool lit = text_state.cursor_lit;
@@ -578,22 +580,22 @@ int RunInWindow(void (*program)()) {
       }
       if (state == nullptr) continue;
       if (state->mode != kModeGraphics) {
-        const bool lit = CursorLitAt(RetraceIndexAt(backend->NowNs()));
+        const bool lit = CursorLitAt(RetraceIndexAt(host->NowNs()));
         if (lit != text_state.cursor_lit) dirty = true;
         text_state.cursor_lit = lit;
       }
       if (dirty) {
         monitor.Show(state->mode == kModeGraphics ? *state : text_state);
         if (stats.first_picture_ns < 0) {
-          stats.first_picture_ns = backend->NowNs();
+          stats.first_picture_ns = host->NowNs();
           stats.first_picture_realtime_ns = RealtimeNs();
         }
       }
     }
     intro.join();
-    PrintStats(stats, *backend, monitor);
+    PrintStats(stats, *host, monitor);
   }
-  InstallBackend(nullptr);
+  InstallHost(nullptr);
   wake_fd = -1;
   if (renderer != nullptr) SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);

@@ -6,19 +6,14 @@
 #include "hosts/sdl/sdl_window.h"
 
 #include <SDL.h>
-#include <sys/prctl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -26,6 +21,7 @@
 
 #include "hosts/sdl/sdl_event_wait.h"
 #include "hosts/sdl/sdl_keys.h"
+#include "hosts/sdl/window_os.h"
 #include "monitor/monitor_image.h"
 #include "platform/console.h"
 #include "platform/display.h"
@@ -46,14 +42,13 @@ std::atomic<bool> stdout_mid_line{false};
 // its own. Safe in a signal handler (stdout is flushed after every mirrored write).
 void FinishMirroredLine() {
   if (stdout_mid_line.exchange(false)) {
-    [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, "\n", 1);
+    WriteTerminal("\n", 1);
   }
 }
 
 void PushWake() {
   if (const int fd = wake_fd.load(); fd >= 0) {
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
+    SdlEventWait::Wake(fd);
     return;
   }
   SDL_Event event{};
@@ -61,30 +56,17 @@ void PushWake() {
   SDL_PushEvent(&event);
 }
 
-int64_t RealtimeNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
-}
-
 class WindowHost : public Host {
  public:
-  WindowHost() : start_(Clock::now()) {}
+  WindowHost() : start_ns_(MonotonicNs()) {}
 
-  int64_t NowNs() override {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start_).count();
-  }
+  int64_t NowNs() override { return MonotonicNs() - start_ns_; }
 
   void WaitUntilNs(int64_t t_ns) override {
     const int64_t refresh = RetraceIndexAt(std::max<int64_t>(t_ns, 0));
     if (refresh != latched_refresh_) Latch(refresh);
-    // steady_clock is CLOCK_MONOTONIC: sleep to the absolute deadline, so wake-up delays never add up.
-    const auto deadline = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        (start_ + std::chrono::nanoseconds(t_ns)).time_since_epoch());
-    const timespec ts{static_cast<time_t>(deadline.count() / 1'000'000'000),
-                      static_cast<long>(deadline.count() % 1'000'000'000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    }
+    // Sleep to the absolute deadline, so wake-up delays never add up.
+    SleepUntilNs(start_ns_ + t_ns);
   }
 
   void WaitForKey() override {
@@ -138,8 +120,6 @@ class WindowHost : public Host {
   }
 
  private:
-  using Clock = std::chrono::steady_clock;
-
   // A copy of what the adapter shows from now on; the main thread is woken only when it differs. Three
   // states take turns, so that nothing is copied but the adapter itself: the latest latched one (only
   // ever replaced here), the one the main thread took last (only ever moved to the latest under the
@@ -161,7 +141,7 @@ class WindowHost : public Host {
     PushWake();
   }
 
-  const Clock::time_point start_;
+  const int64_t start_ns_;
   int64_t latched_refresh_ = -1;
   std::mutex latch_mutex_;
   MonitorState states_[3];
@@ -175,11 +155,6 @@ class WindowHost : public Host {
   std::atomic<int64_t> first_present_ns_{0};
   std::atomic<int64_t> last_present_ns_{0};
 };
-
-void QuitAtOnce(int) {
-  FinishMirroredLine();
-  _exit(kExitBreak);
-}
 
 // Shows monitor states in the window: with a software renderer the whole scaling chain is done here at
 // the output size (the renderer then only copies); with a GPU renderer the integer prescale is done
@@ -420,16 +395,14 @@ WindowSize DefaultWindowSize(int usable_w, int usable_h) {
 }
 
 int RunInWindow(void (*program)()) {
-  // SIGINT and SIGTERM end the process at once, also while SDL starts up.
-  std::signal(SIGINT, QuitAtOnce);
-  std::signal(SIGTERM, QuitAtOnce);
+  // A quit from the terminal ends the process at once, also while SDL starts up.
+  InstallQuitHandlers(FinishMirroredLine);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // The software renderer draws into the window surface; have SDL show that surface directly (X11:
   // shared memory) rather than through an OpenGL texture, which on a software GL costs a core.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // No shader cache files from the OpenGL library (the window writes nothing), unless the user asks.
-  setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+  PrepareDisplayEnvironment();
   RunStats stats;
   stats.enabled = std::getenv("INTRO_WINDOW_STATS") != nullptr;
 
@@ -497,8 +470,8 @@ int RunInWindow(void (*program)()) {
   ResetMachine();
   host->LatchInitialState();
   std::thread intro([program, &exit_code] {
-    // Wake-ups from the retrace waits land within microseconds of their deadline.
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    // Wake-ups from the retrace waits land close to their deadline.
+    PrepareTimingThread();
     int code = 0;
     try {
       program();
@@ -517,7 +490,7 @@ int RunInWindow(void (*program)()) {
     const auto quit = [&] {
       PrintStats(stats, *host, monitor);
       FinishMirroredLine();
-      _exit(kExitBreak);
+      EndProcessAtOnce(kExitBreak);
     };
     bool dirty = false;
     const auto handle = [&](const SDL_Event& event) {

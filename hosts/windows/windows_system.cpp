@@ -75,8 +75,9 @@ int64_t WindowsSystem::OpenFile(std::string_view name, int* error) {
   const std::wstring wide = WideFromUtf8(name);
   if (wide.empty() || wide.find(L'\0') != std::wstring::npos) return Fail(error, kErrorFileNotFound);
   // Others may go on reading, writing and renaming the file while it is open, as on Linux.
-  const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Fail(error, DosErrorFromWin32(GetLastError()));
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
@@ -124,10 +125,16 @@ int WindowsSystem::CloseFile(int64_t handle) {
 uint32_t WindowsSystem::CodeOffset(const void* address) {
   HMODULE module = nullptr;
   const auto value = reinterpret_cast<uintptr_t>(address);
-  if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                         static_cast<LPCWSTR>(address), &module) &&
+  if (GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          static_cast<LPCWSTR>(address), &module) &&
       module != nullptr) {
     return static_cast<uint32_t>(value - reinterpret_cast<uintptr_t>(module));
   }
   return static_cast<uint32_t>(value);
+}
+
+WindowsSystem& TheWindowsSystem() {
+  static WindowsSystem system;
+  return system;
 }

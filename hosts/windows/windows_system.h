@@ -24,3 +24,6 @@ class WindowsSystem : public HostSystem {
   int CloseFile(int64_t handle) override;
   uint32_t CodeOffset(const void* address) override;
 };
+
+// The one instance, for the entry point and tests.
+WindowsSystem& TheWindowsSystem();

@@ -1,22 +1,20 @@
-// The clock, the waits, standard output and the console's quit events on Windows.
+// The window's clock, waits, terminal and quit events on Windows, and the program's own path.
 //
 // Waits: winpthreads' clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME) fails at once and sleep_until on
 // steady_clock returns up to a millisecond early, so a wait here sets a timer for what is left to the
 // deadline and checks the clock again after it fired, until the clock has reached the deadline. The
 // default timer tick is 15.6 ms: the timer is a high-resolution one where Windows has those (10 1803
 // and later), else a normal one with the timer period set to 1 ms for the program's lifetime.
-#include "hosts/windows/windows_os.h"
-
-// windows.h first: the other Windows headers need its types.
-#include <windows.h>
+#include "hosts/sdl/window_os.h"
 
 #include <fcntl.h>
 #include <io.h>
-#include <timeapi.h>
+#include <windows.h>  // with mmsystem.h: timeBeginPeriod
 
 #include <cstdio>
 #include <vector>
 
+#include "hosts/windows/windows_os.h"
 #include "hosts/windows/windows_system.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
@@ -39,7 +37,8 @@ struct WaitTimer {
   bool high_resolution = false;
 
   WaitTimer() {
-    handle = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+    handle =
+        CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
     high_resolution = handle != nullptr;
     if (handle == nullptr) {
       handle = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
@@ -70,9 +69,7 @@ BOOL WINAPI QuitAtOnce(DWORD event) {
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
       if (quit_cleanup != nullptr) quit_cleanup();
-      // At once, like _exit on Linux: no destructors, no waiting for the other threads.
-      TerminateProcess(GetCurrentProcess(), 255);
-      return TRUE;
+      EndProcessAtOnce(255);
     default: return FALSE;
   }
 }
@@ -108,7 +105,8 @@ int64_t MonotonicNs() {
   LARGE_INTEGER counter{};
   QueryPerformanceCounter(&counter);
   const int64_t ticks = counter.QuadPart;
-  return ticks / counter_frequency * 1'000'000'000 + ticks % counter_frequency * 1'000'000'000 / counter_frequency;
+  return ticks / counter_frequency * 1'000'000'000 +
+         ticks % counter_frequency * 1'000'000'000 / counter_frequency;
 }
 
 void SleepUntilNs(int64_t deadline_ns) {
@@ -131,7 +129,17 @@ void SleepUntilNs(int64_t deadline_ns) {
   }
 }
 
+int64_t RealtimeNs() {
+  // 100 ns units since 1601; 1970 is 11,644,473,600 s later.
+  FILETIME now{};
+  GetSystemTimePreciseAsFileTime(&now);
+  const int64_t units = (int64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+  return (units - 116'444'736'000'000'000) * 100;
+}
+
 void PrepareTimingThread() { ThreadTimer(); }
+
+void PrepareDisplayEnvironment() {}
 
 bool HighResolutionWaits() { return ThreadTimer().high_resolution; }
 
@@ -153,8 +161,9 @@ void AttachStandardStreams() {
     // Started from a console without redirection: write to that console. From Explorer there is no
     // parent console and none is opened.
     if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-      const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                         nullptr, OPEN_EXISTING, 0, nullptr);
+      const HANDLE console =
+          CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, 0, nullptr);
       if (console != INVALID_HANDLE_VALUE) {
         if (!Usable(output)) output = console;
         if (!Usable(errors)) errors = console;
@@ -181,4 +190,10 @@ void WriteTerminal(const char* bytes, size_t count) {
 void InstallQuitHandlers(void (*before_exit)()) {
   quit_cleanup = before_exit;
   SetConsoleCtrlHandler(QuitAtOnce, TRUE);
+}
+
+void EndProcessAtOnce(int code) {
+  // Like _exit on Linux: no destructors, no waiting for the other threads.
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+  ExitProcess(static_cast<UINT>(code));
 }

@@ -37,6 +37,11 @@ SdlEventWait::~SdlEventWait() {
   if (wake_fd_ >= 0) close(wake_fd_);
 }
 
+void SdlEventWait::Wake(int wake_fd) {
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = write(wake_fd, &one, sizeof one);
+}
+
 void SdlEventWait::Pump() {
   SDL_PumpEvents();
   last_pump_ms_ = SDL_GetTicks64();

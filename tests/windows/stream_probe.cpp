@@ -1,0 +1,38 @@
+// A GUI program like the intro, started by the Windows tests with its output on a pipe.
+//   write: writes through printf, fwrite and WriteTerminal, exit code 0
+//   quit:  installs the quit handlers, sends itself Ctrl+C in a console of its own and waits; the
+//          handler should end it with 255 (3 when no console can be had)
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "hosts/sdl/window_os.h"
+#include "hosts/windows/windows_os.h"
+
+namespace {
+
+void BeforeExit() { WriteTerminal("before exit\n", 12); }
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR command_line, int /*show*/) {
+  AttachStandardStreams();
+  if (wcscmp(command_line, L"write") == 0) {
+    std::printf("printf line\n");
+    std::fwrite("fwrite line\r\n", 1, 13, stdout);
+    std::fflush(stdout);
+    WriteTerminal("write terminal\n", 15);
+    return 0;
+  }
+  if (wcscmp(command_line, L"quit") == 0) {
+    InstallQuitHandlers(BeforeExit);
+    if (!AllocConsole()) return 3;
+    InstallQuitHandlers(BeforeExit);
+    WriteTerminal("waiting\n", 8);
+    if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) return 3;
+    Sleep(10000);
+    return 4;
+  }
+  return 2;
+}

@@ -1,7 +1,8 @@
 // A GUI program like the intro, started by the Windows tests with its output on a pipe.
 //   write: writes through printf, fwrite and WriteTerminal, exit code 0
 //   quit:  installs the quit handlers, sends itself Ctrl+C in a console of its own and waits; the
-//          handler should end it with 255 (3 when no console can be had)
+//          handler should end it with 255 (3 when no console can be had, 5 when
+//          the event cannot be sent)
 #include <windows.h>
 
 #include <cstdio>
@@ -26,11 +27,11 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR comman
     return 0;
   }
   if (wcscmp(command_line, L"quit") == 0) {
-    InstallQuitHandlers(BeforeExit);
-    if (!AllocConsole()) return 3;
+    // Started with a console of its own (CREATE_NEW_CONSOLE), else it makes one.
+    if (GetConsoleWindow() == nullptr && !AllocConsole()) return 3;
     InstallQuitHandlers(BeforeExit);
     WriteTerminal("waiting\n", 8);
-    if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) return 3;
+    if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) return 5;
     Sleep(10000);
     return 4;
   }

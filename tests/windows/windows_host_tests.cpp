@@ -70,7 +70,7 @@ std::string ReadAt(int64_t handle, int64_t position, size_t count, int64_t* got)
 
 // Runs the stream probe (a GUI program beside this one) with its standard output on a pipe, as a shell
 // that redirects it would; gives its exit code and what it wrote.
-int RunProbe(const std::wstring& mode, std::string* output) {
+int RunProbe(const std::wstring& mode, std::string* output, DWORD creation_flags = 0) {
   std::wstring probe = WideFromUtf8(OwnProgramPath());
   probe = probe.substr(0, probe.find_last_of(L"\\/") + 1) + L"windows_stream_probe.exe";
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -85,8 +85,8 @@ int RunProbe(const std::wstring& mode, std::string* output) {
   startup.hStdError = write_end;
   std::wstring command = L"\"" + probe + L"\" " + mode;
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessW(probe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      nullptr, &startup, &process);
+  const BOOL started = CreateProcessW(probe.c_str(), command.data(), nullptr, nullptr, TRUE, creation_flags,
+                                      nullptr, nullptr, &startup, &process);
   CloseHandle(write_end);
   if (!started) {
     CloseHandle(read_end);
@@ -289,9 +289,9 @@ TEST(WindowsOutput, AGuiProgramWritesLineFeedsToRedirectedOutputAsTheyAre) {
 
 TEST(WindowsOutput, CtrlCEndsTheProgramAtOnceWithExitCode255) {
   std::string output;
-  const int code = RunProbe(L"quit", &output);
-  if (code == 3) {
-    std::printf("  no console to send Ctrl+C in (skipped)\n");
+  const int code = RunProbe(L"quit", &output, CREATE_NEW_CONSOLE);
+  if (code == 3 || code == 5) {
+    std::printf("  %s (skipped)\n", code == 3 ? "no console to send Ctrl+C in" : "Ctrl+C cannot be sent");
     return;
   }
   CHECK_EQ(code, 255);

@@ -6,24 +6,21 @@
 #include "hosts/sdl/sdl_window.h"
 
 #include <SDL.h>
-#include <sys/prctl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "hosts/sdl/desktop_os.h"
 #include "hosts/sdl/sdl_event_wait.h"
 #include "hosts/sdl/sdl_keys.h"
 #include "monitor/monitor_image.h"
@@ -36,8 +33,8 @@
 namespace {
 
 Uint32 wake_event = 0;
-// When the monitor waits on the display connection itself: the counter that wakes it (see EventWaiter).
-std::atomic<int> wake_fd{-1};
+// When the monitor waits on the display connection itself: the wait that a wake-up ends.
+std::atomic<SdlEventWait*> active_wait{nullptr};
 
 // Whether the text mirrored to standard output stopped in the middle of a line.
 std::atomic<bool> stdout_mid_line{false};
@@ -45,15 +42,12 @@ std::atomic<bool> stdout_mid_line{false};
 // At exit: ends the mirrored text's last line, so that what the shell prints next starts on a line of
 // its own. Safe in a signal handler (stdout is flushed after every mirrored write).
 void FinishMirroredLine() {
-  if (stdout_mid_line.exchange(false)) {
-    [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, "\n", 1);
-  }
+  if (stdout_mid_line.exchange(false)) WriteTerminal("\n");
 }
 
 void PushWake() {
-  if (const int fd = wake_fd.load(); fd >= 0) {
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
+  if (SdlEventWait* wait = active_wait.load()) {
+    wait->Wake();
     return;
   }
   SDL_Event event{};
@@ -61,30 +55,17 @@ void PushWake() {
   SDL_PushEvent(&event);
 }
 
-int64_t RealtimeNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
-}
-
 class WindowHost : public Host {
  public:
-  WindowHost() : start_(Clock::now()) {}
+  WindowHost() : start_ns_(MonotonicNs()) {}
 
-  int64_t NowNs() override {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start_).count();
-  }
+  int64_t NowNs() override { return MonotonicNs() - start_ns_; }
 
   void WaitUntilNs(int64_t t_ns) override {
     const int64_t refresh = RetraceIndexAt(std::max<int64_t>(t_ns, 0));
     if (refresh != latched_refresh_) Latch(refresh);
-    // steady_clock is CLOCK_MONOTONIC: sleep to the absolute deadline, so wake-up delays never add up.
-    const auto deadline = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        (start_ + std::chrono::nanoseconds(t_ns)).time_since_epoch());
-    const timespec ts{static_cast<time_t>(deadline.count() / 1'000'000'000),
-                      static_cast<long>(deadline.count() % 1'000'000'000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    }
+    // Sleep to the absolute deadline, so that wake-up delays never add up.
+    SleepUntilMonotonicNs(start_ns_ + t_ns);
   }
 
   void WaitForKey() override {
@@ -95,9 +76,9 @@ class WindowHost : public Host {
   }
 
   void OnText(int /*row*/, std::string_view text, bool line_break) override {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    if (line_break) std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::fflush(stdout);  // anything the program printed through stdio comes first
+    WriteTerminal(text);
+    if (line_break) WriteTerminal("\n");
     if (line_break || !text.empty()) stdout_mid_line = !line_break;
   }
 
@@ -138,8 +119,6 @@ class WindowHost : public Host {
   }
 
  private:
-  using Clock = std::chrono::steady_clock;
-
   // A copy of what the adapter shows from now on; the main thread is woken only when it differs. Three
   // states take turns, so that nothing is copied but the adapter itself: the latest latched one (only
   // ever replaced here), the one the main thread took last (only ever moved to the latest under the
@@ -161,7 +140,7 @@ class WindowHost : public Host {
     PushWake();
   }
 
-  const Clock::time_point start_;
+  const int64_t start_ns_;
   int64_t latched_refresh_ = -1;
   std::mutex latch_mutex_;
   MonitorState states_[3];
@@ -176,9 +155,9 @@ class WindowHost : public Host {
   std::atomic<int64_t> last_present_ns_{0};
 };
 
-void QuitAtOnce(int) {
+void QuitAtOnce() {
   FinishMirroredLine();
-  _exit(kExitBreak);
+  QuitProcess(kExitBreak);
 }
 
 // Shows monitor states in the window: with a software renderer the whole scaling chain is done here at
@@ -421,15 +400,14 @@ WindowSize DefaultWindowSize(int usable_w, int usable_h) {
 
 int RunInWindow(void (*program)()) {
   // SIGINT and SIGTERM end the process at once, also while SDL starts up.
-  std::signal(SIGINT, QuitAtOnce);
-  std::signal(SIGTERM, QuitAtOnce);
+  InstallQuitHandlers(QuitAtOnce);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // The software renderer draws into the window surface; have SDL show that surface directly (X11:
   // shared memory) rather than through an OpenGL texture, which on a software GL costs a core.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // No shader cache files from the OpenGL library (the window writes nothing), unless the user asks.
-  setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+  SetEnvironmentDefault("MESA_SHADER_CACHE_DISABLE", "true");
   RunStats stats;
   stats.enabled = std::getenv("INTRO_WINDOW_STATS") != nullptr;
 
@@ -491,14 +469,14 @@ int RunInWindow(void (*program)()) {
   std::atomic<int> exit_code{-1};
   // Before the intro thread starts: its wake-ups go to the wait's counter from the first one on.
   SdlEventWait event_wait(window);
-  wake_fd = event_wait.WakeFd();
+  if (event_wait.Active()) active_wait = &event_wait;
   auto host = std::make_unique<WindowHost>();
   InstallHost(host.get());
   ResetMachine();
   host->LatchInitialState();
   std::thread intro([program, &exit_code] {
     // Wake-ups from the retrace waits land within microseconds of their deadline.
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    PrepareTimingThread();
     int code = 0;
     try {
       program();
@@ -517,7 +495,7 @@ int RunInWindow(void (*program)()) {
     const auto quit = [&] {
       PrintStats(stats, *host, monitor);
       FinishMirroredLine();
-      _exit(kExitBreak);
+      QuitProcess(kExitBreak);
     };
     bool dirty = false;
     const auto handle = [&](const SDL_Event& event) {
@@ -596,7 +574,7 @@ int RunInWindow(void (*program)()) {
     PrintStats(stats, *host, monitor);
   }
   InstallHost(nullptr);
-  wake_fd = -1;
+  active_wait = nullptr;
   if (renderer != nullptr) SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
   SDL_Quit();

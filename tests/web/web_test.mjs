@@ -87,6 +87,14 @@ describe('The intro built for the web', () => {
     });
   }
 
+  test('ends with the intro\'s own runtime error under node when the program file is missing', () => {
+    const out = path.join(work, 'runs', 'node-noprogram');
+    fs.mkdirSync(out, {recursive: true});
+    const result = spawnSync(underNode[0], [underNode[1], 'quorvantis', '--out', out], {cwd: folders.noprogram});
+    assert.equal(result.status, 2);
+    assert.match(result.stdout.toString(), /^Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\.\n$/);
+  });
+
   test('keeps its WebAssembly under 600 KB', () => {
     assert.ok(fs.statSync(path.join(page, 'intro.wasm')).size < 600 * 1024);
   });
@@ -190,6 +198,41 @@ describe('The page in headless chromium', {skip, concurrency: true}, () => {
     const {tab, errors} = await open('altered');
     await tab.waitForFunction(() => window.introDraws.some((draw) => draw.match === 'altered'),
                               {timeout: 30000, polling: 100});
+    assert.deepEqual(errors, []);
+    await tab.browserContext().close();
+  });
+
+  test('goes fullscreen on a double click without taking it as a key, and takes a click as a key', async () => {
+    const {tab, errors} = await open('default');
+    await tab.click('#screen', {count: 2});
+    assert.equal(await tab.evaluate(() => document.fullscreenElement && document.fullscreenElement.id), 'stage');
+    // Had the double click been a key, the animation would end at its first frame.
+    await animated(tab, 20);
+    await tab.click('#screen');
+    const frames = () => tab.evaluate(() => window.introDraws.at(-1).frames);
+    await new Promise((resolve) => setTimeout(resolve, 600));
+    const ended = await frames();
+    await new Promise((resolve) => setTimeout(resolve, 400));
+    assert.equal(await frames(), ended, 'the animation went on after the click');
+    assert.deepEqual(errors, []);
+    await tab.browserContext().close();
+  });
+
+  test('goes on where the clock says after the page was hidden, without a burst of frames', async () => {
+    const {tab, errors} = await open('default');
+    await animated(tab, 10);
+    const cover = await tab.browserContext().newPage();  // hides the intro's page
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    assert.equal(await tab.evaluate(() => document.visibilityState), 'hidden');
+    const hidden = await draws(tab);
+    await tab.bringToFront();
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const back = (await draws(tab)).slice(hidden.length);
+    assert.ok(back.length > 10, 'the page drew nothing after it showed again');
+    const [first, last] = [back[0], back.at(-1)];
+    const rate = (last.frames - first.frames) * 1000 / (last.time - first.time);
+    assert.ok(rate > 60 && rate < 75, `${rate.toFixed(1)} frames/s after the page showed again`);
+    await cover.close();
     assert.deepEqual(errors, []);
     await tab.browserContext().close();
   });

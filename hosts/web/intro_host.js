@@ -4,8 +4,10 @@
 Module.introHost = (() => {
   const options = Module.introOptions || {};
   const canvas = options.canvas;
-  const startMs = performance.now();
+  // The intro's clock: milliseconds since its run started (startClock, from the entry point).
+  let startMs = performance.now();
   const now = () => performance.now() - startMs;
+  const startClock = () => { startMs = performance.now(); };
 
   // Waits: a timer to just before the deadline, then zero-delay message-channel turns until it has passed.
   // Timers are only ever set from message turns or from the intro's own run, never from a timer's
@@ -18,11 +20,17 @@ Module.introHost = (() => {
     turns.push(f);
     channel.port2.postMessage(null);
   };
+  // How late the waits woke (for observers: the 'introdraw' event's detail).
+  const wakes = {waits: 0, lateWaits: 0, maxLateMs: 0};
+  const kLateMs = 0.5;
   function waitUntil(deadlineMs) {
     return new Promise((resolve) => {
       const check = () => {
         const left = deadlineMs - now();
         if (left <= 0) {
+          ++wakes.waits;
+          if (-left > kLateMs) ++wakes.lateWaits;
+          wakes.maxLateMs = Math.max(wakes.maxLateMs, -left);
           resolve();
         } else if (left > kTimerMarginMs) {
           setTimeout(() => turn(check), left - kTimerMarginMs);
@@ -213,8 +221,9 @@ Module.introHost = (() => {
   // The canvas: its backing store is the picture, 320x200 or 720x400 RGBA.
   const context = canvas ? canvas.getContext('2d', {alpha: false}) : null;
   let image = null;
-  // Every new picture also goes out as a bubbling 'introdraw' event from the canvas, with the time and the
-  // number of frames the intro had presented when the adapter was latched (for observers and tests).
+  // Every new picture also goes out as a bubbling 'introdraw' event from the canvas, with the time, the
+  // number of frames the intro had presented when the adapter was latched, and the waits so far: how many,
+  // how many woke more than 0.5 ms late, the latest wake-up (for observers and tests).
   function putPicture(pointer, width, height, frames) {
     if (!context) return;
     if (canvas.width !== width || canvas.height !== height || image === null) {
@@ -224,7 +233,8 @@ Module.introHost = (() => {
     }
     image.data.set(HEAPU8.subarray(pointer, pointer + width * height * 4));
     context.putImageData(image, 0, 0);
-    canvas.dispatchEvent(new CustomEvent('introdraw', {bubbles: true, detail: {time: performance.now(), frames}}));
+    const detail = Object.assign({time: performance.now(), clockMs: now(), frames}, wakes);
+    canvas.dispatchEvent(new CustomEvent('introdraw', {bubbles: true, detail}));
   }
 
   let drawing = true;
@@ -264,7 +274,7 @@ Module.introHost = (() => {
   Module['printErr'] = (line) => console.error(line);
 
   return {
-    now, waitUntil, nextInput, waitForKey, post, openFile, fileSize, readFileAt, closeFile, putPicture,
+    now, startClock, waitUntil, nextInput, waitForKey, post, openFile, fileSize, readFileAt, closeFile, putPicture,
     addText, finish, programUrl,
   };
 })();

@@ -9,8 +9,9 @@
 // text), keyTarget (where key presses are taken from; default window), fullscreenElement (what Alt+Enter,
 // F11 and a double click show fullscreen; default the canvas), onText (a function that receives the same
 // text as it is written). The latest run's Promise is also window.introExit. Each new picture raises an
-// 'introdraw' event on the canvas (it bubbles), with event.detail.time (performance.now()) and
-// event.detail.frames (the animation frames presented so far).
+// 'introdraw' event on the canvas (it bubbles), with event.detail.time (performance.now()),
+// event.detail.clockMs (the intro's clock), event.detail.frames (the animation frames presented so far) and the waits so far (detail.waits, of them
+// detail.lateWaits woke more than 0.5 ms after their deadline, the latest by detail.maxLateMs).
 function startIntro(canvas, options = {}) {
   const page = document.baseURI;
   const programUrl = new URL(options.programFile || 'quorvantis', page).href;

@@ -15,6 +15,7 @@ namespace {
 EM_JS(int, web_program_url_bytes, (), { return lengthBytesUTF8(Module.introHost.programUrl); });
 EM_JS(void, web_copy_program_url, (char* destination, int bytes),
       { stringToUTF8(Module.introHost.programUrl, destination, bytes); });
+EM_JS(void, web_start_clock, (), { Module.introHost.startClock(); });
 EM_JS(void, web_finish, (int code), { Module.introHost.finish(code); });
 
 }  // namespace
@@ -28,6 +29,7 @@ int main() {
   InstallHost(&TheWebHost());
   ResetMachine();
   ResetIntroState();
+  web_start_clock();
   TheWebHost().LatchNow();
   int code = 0;
   try {

@@ -86,7 +86,7 @@ export function watchPictures(referenceNames) {
   document.addEventListener('introdraw', (event) => {
     const canvas = event.target;
     const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    const draw = {time: event.detail.time, frames: event.detail.frames, width: canvas.width, height: canvas.height};
+    const draw = {...event.detail, width: canvas.width, height: canvas.height};
     window.introDraws.push(draw);
     loaded.then(() => {
       draw.match = Object.keys(references).find((name) => same(references[name], pixels)) || null;

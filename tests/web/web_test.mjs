@@ -168,7 +168,16 @@ describe('The page in headless chromium', {skip, concurrency: true}, () => {
     const animation = shown.filter((draw) => draw.frames > 0 && draw.width === 320);
     const [from, to] = [animation[0], animation.filter((draw) => draw.frames === animation.at(-1).frames)[0]];
     console.log(`# step rate in the browser: ${((to.frames - from.frames) * 1000 / (to.time - from.time)).toFixed(3)} ` +
-                `frames/s over ${((to.time - from.time) / 1000).toFixed(2)} s; "passed." held ${held.toFixed(1)} ms`);
+                `frames/s over ${((to.time - from.time) / 1000).toFixed(2)} s; "passed." held ${held.toFixed(1)} ms; ` +
+                `${last.lateWaits} of ${last.waits} waits woke more than 0.5 ms late, the latest by ${last.maxLateMs.toFixed(2)} ms; ` +
+                `"passed." shown at ${shown[first].clockMs.toFixed(1)} ms on the intro's clock`);
+    // The integrity screen's pauses kept their lengths: "passed." came when it did on the virtual clock.
+    const passedAt = timeline(runs.default).find((event) => event.event === 'pause' && event.ms === 4000).t_ms;
+    assert.ok(Math.abs(shown[first].clockMs - passedAt) <= 100,
+              `"passed." at ${shown[first].clockMs.toFixed(1)} ms, recorded at ${passedAt} ms`);
+    // Wake-ups within 0.5 ms, but for those that the browser's own work on the page's thread delays (its
+    // rendering of a frame; this watcher's reading of every picture).
+    assert.ok(last.lateWaits <= last.waits / 5, `${last.lateWaits} of ${last.waits} waits woke late`);
 
     const layout = await tab.$eval('#screen', (canvas) => {
       const box = canvas.getBoundingClientRect();
@@ -202,11 +211,19 @@ describe('The page in headless chromium', {skip, concurrency: true}, () => {
     await tab.browserContext().close();
   });
 
-  test('goes fullscreen on a double click without taking it as a key, and takes a click as a key', async () => {
+  test('toggles fullscreen on a double click, F11 and Alt+Enter without taking them as keys, and takes a click as a key', async () => {
     const {tab, errors} = await open('default');
+    const fullscreen = () => tab.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
     await tab.click('#screen', {count: 2});
-    assert.equal(await tab.evaluate(() => document.fullscreenElement && document.fullscreenElement.id), 'stage');
-    // Had the double click been a key, the animation would end at its first frame.
+    assert.equal(await fullscreen(), 'stage');
+    await tab.keyboard.press('F11');
+    await tab.waitForFunction(() => document.fullscreenElement === null);
+    await tab.keyboard.down('Alt');
+    await tab.keyboard.press('Enter');
+    await tab.keyboard.up('Alt');
+    await tab.waitForFunction(() => document.fullscreenElement !== null);
+    assert.equal(await fullscreen(), 'stage');
+    // Had any of them been a key, the animation would end at its first frame.
     await animated(tab, 20);
     await tab.click('#screen');
     const frames = () => tab.evaluate(() => window.introDraws.at(-1).frames);

@@ -7,7 +7,7 @@ Linux intro writes it; exit code 0. Each screen pixel is sampled at its centre i
   window_run.py --exe RELEASE/quorvantis.exe --linux-exe LINUX/quorvantis --introtool INTROTOOL
                 --work DIR [--linux-display :N]
 
-DISPLAY (and WINEPREFIX, WINEDEBUG) come from the environment. The Linux intro runs at the same time on
+DISPLAY (and WINEPREFIX, WINEDEBUG, SDL_RENDER_DRIVER: software unless set) come from the environment. The Linux intro runs at the same time on
 --linux-display (default: DISPLAY) for the reference output. Prints one line per check and the window's
 figures; exit code 1 if a check failed."""
 import argparse
@@ -155,8 +155,12 @@ def main():
     wine_out = open(os.path.join(args.work, "wine-stdout.txt"), "wb")
     wine_err = open(os.path.join(args.work, "wine-stderr.txt"), "wb")
     started = time.monotonic()
+    # SDL's software renderer unless the environment names another: under wine the Direct3D one runs on
+    # a software OpenGL and costs more than two cores, too much beside the grabs on a small machine.
+    wine_env = dict(os.environ, INTRO_WINDOW_STATS="1")
+    wine_env.setdefault("SDL_RENDER_DRIVER", "software")
     wine = subprocess.Popen(["wine", os.path.basename(args.exe)], cwd=release, stdout=wine_out, stderr=wine_err,
-                            env=dict(os.environ, INTRO_WINDOW_STATS="1"))
+                            env=wine_env)
     try:
         linux_window = find_window(args.linux_display, lambda: linux.poll() is None, 60)
         checks.check(linux_window is not None, "the Linux intro opens its window")

@@ -21,8 +21,8 @@ class SdlEventWait {
   bool Active() const { return wake_fd_ >= 0; }
   // The counter to add to (write 8 bytes) to end a Wait early; -1 when not active.
   int WakeFd() const { return wake_fd_; }
-  // Ends a Wait early from any thread: adds one to the counter WakeFd gave.
-  static void Wake(int wake_fd);
+  // Ends the Wait in progress, or the next one, early (from any thread).
+  void Wake();
 
   // Returns when the display sent something, a wake-up came, or timeout_ms passed; what the display
   // sent is then in SDL's event queue (SDL_PeepEvents takes it without reading the display again).

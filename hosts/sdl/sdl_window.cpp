@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -19,9 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/sdl/desktop_os.h"
 #include "hosts/sdl/sdl_event_wait.h"
 #include "hosts/sdl/sdl_keys.h"
-#include "hosts/sdl/window_os.h"
 #include "monitor/monitor_image.h"
 #include "platform/console.h"
 #include "platform/display.h"
@@ -32,8 +33,8 @@
 namespace {
 
 Uint32 wake_event = 0;
-// When the monitor waits on the display connection itself: the counter that wakes it (see EventWaiter).
-std::atomic<int> wake_fd{-1};
+// When the monitor waits on the display connection itself: the wait that a wake-up ends.
+std::atomic<SdlEventWait*> active_wait{nullptr};
 
 // Whether the text mirrored to standard output stopped in the middle of a line.
 std::atomic<bool> stdout_mid_line{false};
@@ -41,14 +42,12 @@ std::atomic<bool> stdout_mid_line{false};
 // At exit: ends the mirrored text's last line, so that what the shell prints next starts on a line of
 // its own. Safe in a signal handler (stdout is flushed after every mirrored write).
 void FinishMirroredLine() {
-  if (stdout_mid_line.exchange(false)) {
-    WriteTerminal("\n", 1);
-  }
+  if (stdout_mid_line.exchange(false)) WriteTerminal("\n");
 }
 
 void PushWake() {
-  if (const int fd = wake_fd.load(); fd >= 0) {
-    SdlEventWait::Wake(fd);
+  if (SdlEventWait* wait = active_wait.load()) {
+    wait->Wake();
     return;
   }
   SDL_Event event{};
@@ -65,8 +64,8 @@ class WindowHost : public Host {
   void WaitUntilNs(int64_t t_ns) override {
     const int64_t refresh = RetraceIndexAt(std::max<int64_t>(t_ns, 0));
     if (refresh != latched_refresh_) Latch(refresh);
-    // Sleep to the absolute deadline, so wake-up delays never add up.
-    SleepUntilNs(start_ns_ + t_ns);
+    // Sleep to the absolute deadline, so that wake-up delays never add up.
+    SleepUntilMonotonicNs(start_ns_ + t_ns);
   }
 
   void WaitForKey() override {
@@ -77,9 +76,9 @@ class WindowHost : public Host {
   }
 
   void OnText(int /*row*/, std::string_view text, bool line_break) override {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    if (line_break) std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::fflush(stdout);  // anything the program printed through stdio comes first
+    WriteTerminal(text);
+    if (line_break) WriteTerminal("\n");
     if (line_break || !text.empty()) stdout_mid_line = !line_break;
   }
 
@@ -155,6 +154,11 @@ class WindowHost : public Host {
   std::atomic<int64_t> first_present_ns_{0};
   std::atomic<int64_t> last_present_ns_{0};
 };
+
+void QuitAtOnce() {
+  FinishMirroredLine();
+  QuitProcess(kExitBreak);
+}
 
 // Shows monitor states in the window: with a software renderer the whole scaling chain is done here at
 // the output size (the renderer then only copies); with a GPU renderer the integer prescale is done
@@ -395,14 +399,15 @@ WindowSize DefaultWindowSize(int usable_w, int usable_h) {
 }
 
 int RunInWindow(void (*program)()) {
-  // A quit from the terminal ends the process at once, also while SDL starts up.
-  InstallQuitHandlers(FinishMirroredLine);
+  // SIGINT and SIGTERM end the process at once, also while SDL starts up.
+  InstallQuitHandlers(QuitAtOnce);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // The software renderer draws into the window surface; have SDL show that surface directly (X11:
   // shared memory) rather than through an OpenGL texture, which on a software GL costs a core.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  PrepareDisplayEnvironment();
+  // No shader cache files from the OpenGL library (the window writes nothing), unless the user asks.
+  SetEnvironmentDefault("MESA_SHADER_CACHE_DISABLE", "true");
   RunStats stats;
   stats.enabled = std::getenv("INTRO_WINDOW_STATS") != nullptr;
 
@@ -464,13 +469,13 @@ int RunInWindow(void (*program)()) {
   std::atomic<int> exit_code{-1};
   // Before the intro thread starts: its wake-ups go to the wait's counter from the first one on.
   SdlEventWait event_wait(window);
-  wake_fd = event_wait.WakeFd();
+  if (event_wait.Active()) active_wait = &event_wait;
   auto host = std::make_unique<WindowHost>();
   InstallHost(host.get());
   ResetMachine();
   host->LatchInitialState();
   std::thread intro([program, &exit_code] {
-    // Wake-ups from the retrace waits land close to their deadline.
+    // Wake-ups from the retrace waits land within microseconds of their deadline.
     PrepareTimingThread();
     int code = 0;
     try {
@@ -490,7 +495,7 @@ int RunInWindow(void (*program)()) {
     const auto quit = [&] {
       PrintStats(stats, *host, monitor);
       FinishMirroredLine();
-      EndProcessAtOnce(kExitBreak);
+      QuitProcess(kExitBreak);
     };
     bool dirty = false;
     const auto handle = [&](const SDL_Event& event) {
@@ -569,7 +574,7 @@ int RunInWindow(void (*program)()) {
     PrintStats(stats, *host, monitor);
   }
   InstallHost(nullptr);
-  wake_fd = -1;
+  active_wait = nullptr;
   if (renderer != nullptr) SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
   SDL_Quit();

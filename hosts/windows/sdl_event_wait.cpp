@@ -6,7 +6,7 @@ SdlEventWait::SdlEventWait(SDL_Window* /*window*/) {}
 
 SdlEventWait::~SdlEventWait() = default;
 
-void SdlEventWait::Wake(int /*wake_fd*/) {}
+void SdlEventWait::Wake() {}
 
 void SdlEventWait::Pump() { SDL_PumpEvents(); }
 

@@ -1,5 +1,5 @@
-// What the Windows intro needs of Windows besides what every window host needs (hosts/sdl/window_os.h,
-// implemented in window_os.cpp): the program's own path and standard output for a GUI program.
+// What the Windows intro needs of Windows besides what every window host needs (hosts/sdl/desktop_os.h,
+// implemented in desktop_os.cpp): the program's own path and standard output for a GUI program.
 #pragma once
 
 #include <string>

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "hosts/sdl/window_os.h"
+#include "hosts/sdl/desktop_os.h"
 #include "hosts/windows/windows_os.h"
 
 namespace {
 
-void BeforeExit() { WriteTerminal("before exit\n", 12); }
+void BeforeExit() { WriteTerminal("before exit\n"); }
 
 }  // namespace
 
@@ -23,14 +23,14 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR comman
     std::printf("printf line\n");
     std::fwrite("fwrite line\r\n", 1, 13, stdout);
     std::fflush(stdout);
-    WriteTerminal("write terminal\n", 15);
+    WriteTerminal("write terminal\n");
     return 0;
   }
   if (wcscmp(command_line, L"quit") == 0) {
     // Started with a console of its own (CREATE_NEW_CONSOLE), else it makes one.
     if (GetConsoleWindow() == nullptr && !AllocConsole()) return 3;
     InstallQuitHandlers(BeforeExit);
-    WriteTerminal("waiting\n", 8);
+    WriteTerminal("waiting\n");
     if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) return 5;
     Sleep(10000);
     return 4;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "check.h"
-#include "hosts/sdl/window_os.h"
+#include "hosts/sdl/desktop_os.h"
 #include "hosts/windows/windows_os.h"
 #include "hosts/windows/windows_system.h"
 #include "platform/process.h"
@@ -259,14 +259,14 @@ TEST(WindowsClock, WaitsNeverEndBeforeTheirDeadlineAndTheClockNeverRunsBack) {
   int64_t worst_late_ns = 0;
   for (int i = 0; i < 40; ++i) {
     const int64_t deadline = MonotonicNs() + (i % 8) * 250'000;  // 0 to 1.75 ms ahead
-    SleepUntilNs(deadline);
+    SleepUntilMonotonicNs(deadline);
     const int64_t now = MonotonicNs();
     if (now < deadline) ++early;
     if (now < previous) ++backwards;
     worst_late_ns = std::max(worst_late_ns, now - deadline);
     previous = now;
   }
-  SleepUntilNs(MonotonicNs() - 1'000'000);  // a deadline that has passed returns at once
+  SleepUntilMonotonicNs(MonotonicNs() - 1'000'000);  // a deadline that has passed returns at once
   CHECK_EQ(early, 0);
   CHECK_EQ(backwards, 0);
   std::printf("  waits: %s timer, latest wake-up %.3f ms after its deadline\n",

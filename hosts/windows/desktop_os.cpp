@@ -5,7 +5,7 @@
 // deadline and checks the clock again after it fired, until the clock has reached the deadline. The
 // default timer tick is 15.6 ms: the timer is a high-resolution one where Windows has those (10 1803
 // and later), else a normal one with the timer period set to 1 ms for the program's lifetime.
-#include "hosts/sdl/window_os.h"
+#include "hosts/sdl/desktop_os.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -69,7 +69,7 @@ BOOL WINAPI QuitAtOnce(DWORD event) {
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
       if (quit_cleanup != nullptr) quit_cleanup();
-      EndProcessAtOnce(255);
+      QuitProcess(255);
     default: return FALSE;
   }
 }
@@ -109,7 +109,7 @@ int64_t MonotonicNs() {
          ticks % counter_frequency * 1'000'000'000 / counter_frequency;
 }
 
-void SleepUntilNs(int64_t deadline_ns) {
+void SleepUntilMonotonicNs(int64_t deadline_ns) {
   WaitTimer& timer = ThreadTimer();
   for (;;) {
     const int64_t left_ns = deadline_ns - MonotonicNs();
@@ -139,7 +139,9 @@ int64_t RealtimeNs() {
 
 void PrepareTimingThread() { ThreadTimer(); }
 
-void PrepareDisplayEnvironment() {}
+void SetEnvironmentDefault(const char* name, const char* value) {
+  if (GetEnvironmentVariableA(name, nullptr, 0) == 0) SetEnvironmentVariableA(name, value);
+}
 
 bool HighResolutionWaits() { return ThreadTimer().high_resolution; }
 
@@ -175,7 +177,9 @@ void AttachStandardStreams() {
   standard_output = Usable(output) ? output : INVALID_HANDLE_VALUE;
 }
 
-void WriteTerminal(const char* bytes, size_t count) {
+void WriteTerminal(std::string_view text) {
+  const char* bytes = text.data();
+  size_t count = text.size();
   HANDLE output = standard_output != INVALID_HANDLE_VALUE ? standard_output : GetStdHandle(STD_OUTPUT_HANDLE);
   if (!Usable(output)) return;
   while (count > 0) {
@@ -192,7 +196,7 @@ void InstallQuitHandlers(void (*before_exit)()) {
   SetConsoleCtrlHandler(QuitAtOnce, TRUE);
 }
 
-void EndProcessAtOnce(int code) {
+void QuitProcess(int code) {
   // Like _exit on Linux: no destructors, no waiting for the other threads.
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
   ExitProcess(static_cast<UINT>(code));

@@ -1,5 +1,3 @@
-#include "hosts/sdl/sdl_event_wait.h"
-
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 #include <poll.h>
@@ -7,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+
+#include "hosts/sdl/sdl_event_wait.h"
 
 namespace {
 
@@ -37,9 +37,9 @@ SdlEventWait::~SdlEventWait() {
   if (wake_fd_ >= 0) close(wake_fd_);
 }
 
-void SdlEventWait::Wake(int wake_fd) {
+void SdlEventWait::Wake() {
   const uint64_t one = 1;
-  [[maybe_unused]] const ssize_t written = write(wake_fd, &one, sizeof one);
+  [[maybe_unused]] const ssize_t written = write(wake_fd_, &one, sizeof one);
 }
 
 void SdlEventWait::Pump() {

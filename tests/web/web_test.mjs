@@ -39,7 +39,20 @@ const folders = {
   default: copyPage('default'),
   altered: copyPage('altered', {change: 'FILE_ID.DIZ'}),
   noprogram: copyPage('noprogram', {skip: ['quorvantis']}),
+  group: copyPage('group', {skip: ['quorvantis', 'QUORVANT.NFO', 'FILE_ID.DIZ']}),
 };
+// A group's own program file, packed from another executable (the native introtool's bytes), with
+// release names that a URL has to escape.
+const groupNames = ['A#1%.NFO', 'B&C?+.DIZ'];
+for (const [i, name] of groupNames.entries()) fs.writeFileSync(path.join(folders.group, name), `release file ${i}\n`);
+{
+  const art = path.join(repo, 'build/web-cmake/art');
+  const pictures = ['farewell', 'altered', 'integrity', 'logo'].flatMap((p) => [`--${p}`, path.join(art, `${p}.bmp`)]);
+  const packed = spawnSync(path.join(native, 'tools/introtool'),
+                           ['pack', '--exe', path.join(native, 'tools/introtool'), ...pictures, '--out',
+                            path.join(folders.group, 'quorvantis'), '--release-dir', folders.group, ...groupNames]);
+  assert.equal(packed.status, 0, `introtool pack: ${packed.stderr}`);
+}
 
 // A run of the program file in `folder` (its release files beside it) by the native recorder, or by the
 // web build's intro under node; returns the output folder. Its exit status is the intro's exit code.
@@ -250,6 +263,14 @@ describe('The page in headless chromium', {skip, concurrency: true}, () => {
     const rate = (last.frames - first.frames) * 1000 / (last.time - first.time);
     assert.ok(rate > 60 && rate < 75, `${rate.toFixed(1)} frames/s after the page showed again`);
     await cover.close();
+    assert.deepEqual(errors, []);
+    await tab.browserContext().close();
+  });
+
+  test('runs a group\'s own program file, packed from another executable, with release names escaped in URLs', async () => {
+    const {tab, errors} = await open('group');
+    await tab.waitForFunction(() => window.introDraws.some((draw) => draw.match === 'passed'),
+                              {timeout: 30000, polling: 100});
     assert.deepEqual(errors, []);
     await tab.browserContext().close();
   });

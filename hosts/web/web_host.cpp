@@ -15,7 +15,7 @@ EM_ASYNC_JS(void, web_wait_until_ms, (double deadline_ms),
             { await Module.introHost.waitUntil(deadline_ms); });
 EM_ASYNC_JS(void, web_wait_for_key, (), { await Module.introHost.waitForKey(); });
 EM_JS(int, web_next_input, (), { return Module.introHost.nextInput(); });
-EM_JS(void, web_put_picture, (const uint8_t* rgba, int width, int height, uint32_t frames),
+EM_JS(void, web_put_picture, (const uint32_t* rgba, int width, int height, uint32_t frames),
       { Module.introHost.putPicture(rgba, width, height, frames); });
 EM_JS(void, web_text, (const char* text, size_t length, int line_break),
       { Module.introHost.addText(UTF8ToString(text, length), line_break); });
@@ -76,18 +76,25 @@ void WebHost::Draw() {
   drawn_.cursor_lit = cursor_lit;
   drawn_generation_ = latched_generation_;
   drawn_cursor_lit_ = cursor_lit;
+  // The canvas takes red, green, blue, alpha bytes: on this little-endian machine, 0xAABBGGRR words.
+  const auto canvas_word = [](uint32_t argb) {
+    return 0xFF000000u | (argb & 0x0000FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
+  };
+  if (drawn_.mode == kModeGraphics) {
+    // Straight from the colour indices (as RenderMonitorImage would give them), the bulk of the drawing.
+    uint32_t colours[kPaletteEntries];
+    PaletteToArgb(drawn_.palette, colours);
+    for (uint32_t& colour : colours) colour = canvas_word(colour);
+    rgba_.resize(kScreenBytes);
+    for (int i = 0; i < kScreenBytes; ++i) rgba_[i] = colours[drawn_.pixels[i]];
+    web_put_picture(rgba_.data(), kScreenWidth, kScreenHeight, latched_frames_);
+    return;
+  }
   int width = 0;
   int height = 0;
   RenderMonitorImage(drawn_, argb_, width, height);
-  // 0xAARRGGBB pixels as the canvas's red, green, blue, alpha bytes.
-  rgba_.resize(argb_.size() * 4);
-  for (size_t i = 0; i < argb_.size(); ++i) {
-    const uint32_t pixel = argb_[i];
-    rgba_[4 * i] = static_cast<uint8_t>(pixel >> 16);
-    rgba_[4 * i + 1] = static_cast<uint8_t>(pixel >> 8);
-    rgba_[4 * i + 2] = static_cast<uint8_t>(pixel);
-    rgba_[4 * i + 3] = 0xFF;
-  }
+  rgba_.resize(argb_.size());
+  for (size_t i = 0; i < argb_.size(); ++i) rgba_[i] = canvas_word(argb_[i]);
   web_put_picture(rgba_.data(), width, height, latched_frames_);
 }
 

@@ -39,7 +39,7 @@ class WebHost : public Host {
   MonitorState latched_{};
   MonitorState drawn_{};
   std::vector<uint32_t> argb_;
-  std::vector<uint8_t> rgba_;
+  std::vector<uint32_t> rgba_;  // the canvas's pixels
 };
 
 // The one instance, for the entry point and the page's animation frames.

@@ -67,8 +67,9 @@ export async function launchChromium(executablePath) {
   return browser;
 }
 
-// Runs in the page before its own scripts: keeps every picture the intro draws, named after the
-// reference picture it equals exactly (served under /refs/NAME.rgba), in window.introDraws.
+// Runs in the page before its own scripts: keeps every picture the intro draws in window.introDraws, with
+// the names of the reference pictures it equals exactly (served under /refs/NAME.rgba; `matches`, the
+// first as `match`).
 export function watchPictures(referenceNames) {
   window.introDraws = [];
   const references = {};
@@ -89,7 +90,8 @@ export function watchPictures(referenceNames) {
     const draw = {...event.detail, width: canvas.width, height: canvas.height};
     window.introDraws.push(draw);
     loaded.then(() => {
-      draw.match = Object.keys(references).find((name) => same(references[name], pixels)) || null;
+      draw.matches = Object.keys(references).filter((name) => same(references[name], pixels));
+      draw.match = draw.matches[0] || null;
     });
   });
 }

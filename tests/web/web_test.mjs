@@ -38,6 +38,7 @@ function copyPage(name, {skip = [], change = null} = {}) {
 const folders = {
   default: copyPage('default'),
   altered: copyPage('altered', {change: 'FILE_ID.DIZ'}),
+  missing: copyPage('missing', {skip: ['FILE_ID.DIZ']}),
   noprogram: copyPage('noprogram', {skip: ['quorvantis']}),
   group: copyPage('group', {skip: ['quorvantis', 'QUORVANT.NFO', 'FILE_ID.DIZ']}),
 };
@@ -68,6 +69,7 @@ const underNode = ['node', path.join(repo, 'build/web-cmake/hosts/web/intro_reco
 const runs = {
   default: run('default', folders.default, introtool, ['--snapshots'], 0),
   altered: run('altered', folders.altered, introtool, ['--snapshots'], 0),
+  missing: run('missing', folders.missing, introtool, ['--snapshots'], 0),
   brk: run('brk', folders.default, introtool, ['--key', 'break'], 255),
   node: run('node', folders.default, underNode, [], 0),
   nodeBrk: run('node-brk', folders.default, underNode, ['--key', 'break'], 255),
@@ -126,6 +128,7 @@ describe('The page in headless chromium', {skip, concurrency: true}, () => {
     reference('passed', snapshotAtPause(runs.default, 4000).rgba);
     reference('farewell', snapshotAtPause(runs.default, 5000).rgba);
     reference('altered', snapshotAtPause(runs.altered, 2000).rgba);
+    reference('missing', snapshotAtPause(runs.missing, 2000).rgba);
     reference('text-lit', fs.readFileSync(path.join(runs.node, 'text-lit.rgba')));
     reference('text-dark', fs.readFileSync(path.join(runs.node, 'text-dark.rgba')));
     served = await serveFolder(path.join(work, 'site'));
@@ -143,7 +146,7 @@ describe('The page in headless chromium', {skip, concurrency: true}, () => {
     const tab = await (await browser.createBrowserContext()).newPage();
     const errors = [];
     tab.on('pageerror', (error) => errors.push(error.message));
-    await tab.evaluateOnNewDocument(watchPictures, ['passed', 'farewell', 'altered', 'text-lit', 'text-dark']);
+    await tab.evaluateOnNewDocument(watchPictures, ['passed', 'farewell', 'altered', 'missing', 'text-lit', 'text-dark']);
     await tab.goto(`${served.url}${name}/`);
     return {tab, errors};
   }
@@ -216,13 +219,15 @@ describe('The page in headless chromium', {skip, concurrency: true}, () => {
     await tab.browserContext().close();
   });
 
-  test('shows the altered picture as recorded when a served release file was changed', async () => {
-    const {tab, errors} = await open('altered');
-    await tab.waitForFunction(() => window.introDraws.some((draw) => draw.match === 'altered'),
-                              {timeout: 30000, polling: 100});
-    assert.deepEqual(errors, []);
-    await tab.browserContext().close();
-  });
+  for (const [folder, what] of [['altered', 'a served release file was changed'], ['missing', 'a release file is missing']]) {
+    test(`shows the altered picture as recorded when ${what}`, async () => {
+      const {tab, errors} = await open(folder);
+      await tab.waitForFunction((name) => window.introDraws.some((draw) => draw.matches && draw.matches.includes(name)),
+                                {timeout: 30000, polling: 100}, folder);
+      assert.deepEqual(errors, []);
+      await tab.browserContext().close();
+    });
+  }
 
   test('toggles fullscreen on a double click, F11 and Alt+Enter without taking them as keys, and takes a click as a key', async () => {
     const {tab, errors} = await open('default');

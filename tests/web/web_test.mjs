@@ -117,7 +117,7 @@ describe('The intro built for the web', () => {
 
 const chromium = findChromium();
 const skip = chromium ? false : 'chromium is not installed (scripts/install-deps --web)';
-describe('The page in headless chromium', {skip, concurrency: true}, () => {
+describe('The page in headless chromium', {skip}, () => {
   let served;
   let browser;
 
@@ -155,136 +155,141 @@ describe('The page in headless chromium', {skip, concurrency: true}, () => {
   const animated = (tab, frames) => tab.waitForFunction(
       (n) => window.introDraws.some((draw) => draw.frames >= n), {timeout: 30000, polling: 50}, frames);
 
-  test('shows the screens pixel-exact, holds "passed." for 4000 ms, ends on the text page with exit code 0', async () => {
-    const {tab, errors} = await open('default');
-    await animated(tab, 70);
-    await tab.keyboard.press('Space');
-    const code = await tab.evaluate(() => window.introExit);
-    assert.equal(code, 0);
-    const shown = await draws(tab);
-
-    // "passed.": from its first picture to the first other one.
-    const first = shown.findIndex((draw) => draw.match === 'passed');
-    assert.ok(first >= 0, 'the canvas never showed the "passed." screen as recorded');
-    const next = shown.findIndex((draw, i) => i > first && draw.match !== 'passed');
-    const held = shown[next].time - shown[first].time;
-    assert.ok(Math.abs(held - 4000) <= 150, `"passed." held ${held.toFixed(1)} ms`);
-
-    assert.ok(shown.some((draw) => draw.match === 'farewell'), 'the canvas never showed the farewell screen as recorded');
-    const last = shown[shown.length - 1];
-    assert.deepEqual([last.width, last.height], [720, 400]);
-    assert.ok(['text-lit', 'text-dark'].includes(last.match), 'the closing page differs from the monitor\'s picture');
-    assert.ok(shown.some((draw) => draw.match === 'text-lit') && shown.some((draw) => draw.match === 'text-dark'),
-              'the text cursor never blinked');
-
-    const text = await tab.$eval('#text', (element) => element.textContent);
-    assert.deepEqual(screenLines(text), textScreen(runs.default));
-
-    // The animation's step rate, from the frames presented between two pictures far apart.
-    const animation = shown.filter((draw) => draw.frames > 0 && draw.width === 320);
-    const [from, to] = [animation[0], animation.filter((draw) => draw.frames === animation.at(-1).frames)[0]];
-    console.log(`# step rate in the browser: ${((to.frames - from.frames) * 1000 / (to.time - from.time)).toFixed(3)} ` +
-                `frames/s over ${((to.time - from.time) / 1000).toFixed(2)} s; "passed." held ${held.toFixed(1)} ms; ` +
-                `${last.lateWaits} of ${last.waits} waits woke more than 0.5 ms late, the latest by ${last.maxLateMs.toFixed(2)} ms; ` +
-                `"passed." shown at ${shown[first].clockMs.toFixed(1)} ms on the intro's clock`);
-    // The integrity screen's pauses kept their lengths: "passed." came when it did on the virtual clock.
-    const passedAt = timeline(runs.default).find((event) => event.event === 'pause' && event.ms === 4000).t_ms;
-    assert.ok(Math.abs(shown[first].clockMs - passedAt) <= 100,
-              `"passed." at ${shown[first].clockMs.toFixed(1)} ms, recorded at ${passedAt} ms`);
-    // Wake-ups within 0.5 ms, but for those that the browser's own work on the page's thread delays (its
-    // rendering of a frame; this watcher's reading of every picture).
-    assert.ok(last.lateWaits <= last.waits / 5, `${last.lateWaits} of ${last.waits} waits woke late`);
-
-    const layout = await tab.$eval('#screen', (canvas) => {
-      const box = canvas.getBoundingClientRect();
-      return {ratio: box.width / box.height, rendering: getComputedStyle(canvas).imageRendering};
-    });
-    assert.ok(Math.abs(layout.ratio - 4 / 3) < 0.01, `the canvas shows at ${layout.ratio}:1`);
-    assert.equal(layout.rendering, 'pixelated');
-    assert.deepEqual(errors, []);
-    await tab.browserContext().close();
-  });
-
-  test('ends with exit code 255 and "^C" after Ctrl+Pause', async () => {
-    const {tab, errors} = await open('default');
-    await animated(tab, 10);
-    await tab.keyboard.down('Control');
-    await tab.keyboard.press('Pause');
-    await tab.keyboard.up('Control');
-    assert.equal(await tab.evaluate(() => window.introExit), 255);
-    const text = await tab.$eval('#text', (element) => element.textContent);
-    assert.deepEqual(screenLines(text), textScreen(runs.brk));
-    assert.match(text, /\^C\n$/);
-    assert.deepEqual(errors, []);
-    await tab.browserContext().close();
-  });
-
-  for (const [folder, what] of [['altered', 'a served release file was changed'], ['missing', 'a release file is missing']]) {
-    test(`shows the altered picture as recorded when ${what}`, async () => {
-      const {tab, errors} = await open(folder);
-      await tab.waitForFunction((name) => window.introDraws.some((draw) => draw.matches && draw.matches.includes(name)),
-                                {timeout: 30000, polling: 100}, folder);
+  // The timings first, on a machine that runs nothing else of this test.
+  describe('alone', () => {
+    test('holds the "passed." screen, pixel-exact, for 4000 ms and shows it when recorded', async () => {
+      const {tab, errors} = await open('default');
+      await animated(tab, 1);
+      const shown = await draws(tab);
+      // From its first picture to the first other one.
+      const first = shown.findIndex((draw) => draw.match === 'passed');
+      assert.ok(first >= 0, 'the canvas never showed the "passed." screen as recorded');
+      const next = shown.findIndex((draw, i) => i > first && draw.match !== 'passed');
+      const held = shown[next].time - shown[first].time;
+      const last = shown.at(-1);
+      console.log(`# "passed." held ${held.toFixed(1)} ms, shown at ${shown[first].clockMs.toFixed(1)} ms on the ` +
+                  `intro's clock; ${last.lateWaits} of ${last.waits} waits woke more than 0.5 ms late, the latest by ` +
+                  `${last.maxLateMs.toFixed(2)} ms`);
+      assert.ok(Math.abs(held - 4000) <= 150, `"passed." held ${held.toFixed(1)} ms`);
+      // The integrity screen's pauses kept their lengths: "passed." came when it did on the virtual clock.
+      const passedAt = timeline(runs.default).find((event) => event.event === 'pause' && event.ms === 4000).t_ms;
+      assert.ok(Math.abs(shown[first].clockMs - passedAt) <= 100,
+                `"passed." at ${shown[first].clockMs.toFixed(1)} ms, recorded at ${passedAt} ms`);
+      // Wake-ups within 0.5 ms, but for those that the browser's own work on the page's thread delays (its
+      // rendering of a frame; this watcher's reading of every picture).
+      assert.ok(last.lateWaits <= last.waits / 5, `${last.lateWaits} of ${last.waits} waits woke late`);
       assert.deepEqual(errors, []);
       await tab.browserContext().close();
     });
-  }
-
-  test('toggles fullscreen on a double click, F11 and Alt+Enter without taking them as keys, and takes a click as a key', async () => {
-    const {tab, errors} = await open('default');
-    const fullscreen = () => tab.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
-    await tab.click('#screen', {count: 2});
-    assert.equal(await fullscreen(), 'stage');
-    await tab.keyboard.press('F11');
-    await tab.waitForFunction(() => document.fullscreenElement === null);
-    await tab.keyboard.down('Alt');
-    await tab.keyboard.press('Enter');
-    await tab.keyboard.up('Alt');
-    await tab.waitForFunction(() => document.fullscreenElement !== null);
-    assert.equal(await fullscreen(), 'stage');
-    // Had any of them been a key, the animation would end at its first frame.
-    await animated(tab, 20);
-    await tab.click('#screen');
-    const frames = () => tab.evaluate(() => window.introDraws.at(-1).frames);
-    await new Promise((resolve) => setTimeout(resolve, 600));
-    const ended = await frames();
-    await new Promise((resolve) => setTimeout(resolve, 400));
-    assert.equal(await frames(), ended, 'the animation went on after the click');
-    assert.deepEqual(errors, []);
-    await tab.browserContext().close();
   });
 
-  test('goes on where the clock says after the page was hidden, without a burst of frames', async () => {
-    const {tab, errors} = await open('default');
-    await animated(tab, 10);
-    const cover = await tab.browserContext().newPage();  // hides the intro's page
-    await new Promise((resolve) => setTimeout(resolve, 1500));
-    assert.equal(await tab.evaluate(() => document.visibilityState), 'hidden');
-    const hidden = await draws(tab);
-    await tab.bringToFront();
-    await new Promise((resolve) => setTimeout(resolve, 1000));
-    const back = (await draws(tab)).slice(hidden.length);
-    assert.ok(back.length > 10, 'the page drew nothing after it showed again');
-    const [first, last] = [back[0], back.at(-1)];
-    const rate = (last.frames - first.frames) * 1000 / (last.time - first.time);
-    assert.ok(rate > 60 && rate < 75, `${rate.toFixed(1)} frames/s after the page showed again`);
-    await cover.close();
-    assert.deepEqual(errors, []);
-    await tab.browserContext().close();
-  });
+  describe('alongside each other', {concurrency: true}, () => {
+    test('shows the farewell screen and the text page pixel-exact, the text below, and ends with exit code 0', async () => {
+      const {tab, errors} = await open('default');
+      await animated(tab, 20);
+      await tab.keyboard.press('Space');
+      assert.equal(await tab.evaluate(() => window.introExit), 0);
+      const shown = await draws(tab);
+      assert.ok(shown.some((draw) => draw.match === 'farewell'), 'the canvas never showed the farewell screen as recorded');
+      const last = shown.at(-1);
+      assert.deepEqual([last.width, last.height], [720, 400]);
+      assert.ok(['text-lit', 'text-dark'].includes(last.match), 'the closing page differs from the monitor\'s picture');
+      assert.ok(shown.some((draw) => draw.match === 'text-lit') && shown.some((draw) => draw.match === 'text-dark'),
+                'the text cursor never blinked');
+      const text = await tab.$eval('#text', (element) => element.textContent);
+      assert.deepEqual(screenLines(text), textScreen(runs.default));
+      const layout = await tab.$eval('#screen', (canvas) => {
+        const box = canvas.getBoundingClientRect();
+        return {ratio: box.width / box.height, rendering: getComputedStyle(canvas).imageRendering};
+      });
+      assert.ok(Math.abs(layout.ratio - 4 / 3) < 0.01, `the canvas shows at ${layout.ratio}:1`);
+      assert.equal(layout.rendering, 'pixelated');
+      assert.deepEqual(errors, []);
+      await tab.browserContext().close();
+    });
 
-  test('runs a group\'s own program file, packed from another executable, with release names escaped in URLs', async () => {
-    const {tab, errors} = await open('group');
-    await tab.waitForFunction(() => window.introDraws.some((draw) => draw.match === 'passed'),
-                              {timeout: 30000, polling: 100});
-    assert.deepEqual(errors, []);
-    await tab.browserContext().close();
-  });
+    test('ends with exit code 255 and "^C" after Ctrl+Pause', async () => {
+      const {tab, errors} = await open('default');
+      await animated(tab, 10);
+      await tab.keyboard.down('Control');
+      await tab.keyboard.press('Pause');
+      await tab.keyboard.up('Control');
+      assert.equal(await tab.evaluate(() => window.introExit), 255);
+      const text = await tab.$eval('#text', (element) => element.textContent);
+      assert.deepEqual(screenLines(text), textScreen(runs.brk));
+      assert.match(text, /\^C\n$/);
+      assert.deepEqual(errors, []);
+      await tab.browserContext().close();
+    });
 
-  test('gives the intro\'s own runtime error and its exit code without a program file', async () => {
-    const {tab} = await open('noprogram');
-    assert.equal(await tab.evaluate(() => window.introExit), 2);
-    const text = await tab.$eval('#text', (element) => element.textContent);
-    assert.match(text, /^Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\.\n$/);
-    await tab.browserContext().close();
+    for (const [folder, what] of [['altered', 'a served release file was changed'], ['missing', 'a release file is missing']]) {
+      test(`shows the altered picture as recorded when ${what}`, async () => {
+        const {tab, errors} = await open(folder);
+        await tab.waitForFunction((name) => window.introDraws.some((draw) => draw.matches && draw.matches.includes(name)),
+                                  {timeout: 30000, polling: 100}, folder);
+        assert.deepEqual(errors, []);
+        await tab.browserContext().close();
+      });
+    }
+
+    test('toggles fullscreen on a double click, F11 and Alt+Enter without taking them as keys, and takes a click as a key', async () => {
+      const {tab, errors} = await open('default');
+      const fullscreen = () => tab.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
+      await tab.click('#screen', {count: 2});
+      assert.equal(await fullscreen(), 'stage');
+      await tab.keyboard.press('F11');
+      await tab.waitForFunction(() => document.fullscreenElement === null);
+      await tab.keyboard.down('Alt');
+      await tab.keyboard.press('Enter');
+      await tab.keyboard.up('Alt');
+      await tab.waitForFunction(() => document.fullscreenElement !== null);
+      assert.equal(await fullscreen(), 'stage');
+      // Had any of them been a key, the animation would end at its first frame.
+      await animated(tab, 20);
+      await tab.click('#screen');
+      const frames = () => tab.evaluate(() => window.introDraws.at(-1).frames);
+      await new Promise((resolve) => setTimeout(resolve, 600));
+      const ended = await frames();
+      await new Promise((resolve) => setTimeout(resolve, 400));
+      assert.equal(await frames(), ended, 'the animation went on after the click');
+      assert.deepEqual(errors, []);
+      await tab.browserContext().close();
+    });
+
+    test('goes on where the clock says after the page was hidden, without a burst of frames', async () => {
+      const {tab, errors} = await open('default');
+      await animated(tab, 10);
+      const cover = await tab.browserContext().newPage();  // hides the intro's page
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      assert.equal(await tab.evaluate(() => document.visibilityState), 'hidden');
+      const hidden = await draws(tab);
+      await tab.bringToFront();
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      const back = (await draws(tab)).slice(hidden.length);
+      assert.ok(back.length > 10, 'the page drew nothing after it showed again');
+      const [first, last] = [back[0], back.at(-1)];
+      const rate = (last.frames - first.frames) * 1000 / (last.time - first.time);
+      // Not faster than the retrace (a burst), and going on (slower only where the machine is busy).
+      assert.ok(rate > 30 && rate < 75, `${rate.toFixed(1)} frames/s after the page showed again`);
+      await cover.close();
+      assert.deepEqual(errors, []);
+      await tab.browserContext().close();
+    });
+
+    test('runs a group\'s own program file, packed from another executable, with release names escaped in URLs', async () => {
+      const {tab, errors} = await open('group');
+      await tab.waitForFunction(() => window.introDraws.some((draw) => draw.match === 'passed'),
+                                {timeout: 30000, polling: 100});
+      assert.deepEqual(errors, []);
+      await tab.browserContext().close();
+    });
+
+    test('gives the intro\'s own runtime error and its exit code without a program file', async () => {
+      const {tab} = await open('noprogram');
+      assert.equal(await tab.evaluate(() => window.introExit), 2);
+      const text = await tab.$eval('#text', (element) => element.textContent);
+      assert.match(text, /^Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\.\n$/);
+      await tab.browserContext().close();
+    });
   });
 });

@@ -211,7 +211,7 @@ Module.introHost = (() => {
   function readFileAt(handle, position, destination, count) {
     const bytes = openFiles.get(handle);
     if (!bytes) return -6;
-    if (position >= bytes.length) return 0;
+    if (position < 0 || position >= bytes.length) return 0;
     const part = bytes.subarray(position, Math.min(bytes.length, position + count));
     HEAPU8.set(part, destination);
     return part.length;

@@ -1,0 +1,267 @@
+// introtool record: the whole intro run headless on the virtual clock, with its timeline, chosen frames,
+// snapshots of the long pauses, the text screen at exit and optionally a video written into a folder.
+// The first output that cannot be written ends the run: one line names it with the reason, exit 1.
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "intro/run_intro.h"
+#include "introtool/commands/command.h"
+#include "introtool/png_writer.h"
+#include "introtool/video.h"
+#include "platform/display.h"
+#include "platform/headless.h"
+#include "platform/process.h"
+
+namespace {
+
+// Key times past a day of intro time are refused: a run that long is never what was meant, and its
+// timeline would fill a disk.
+constexpr double kMaxKeyMs = 86'400'000;
+constexpr uint32_t kMaxKeyFrame = 6'055'430;  // a day at 70.086 frames per second
+
+const CommandLineSpec kSpec = {
+    "introtool record",
+    "PROGRAM_FILE --out DIR [--key-at-frame N | --key-at-ms T] [--key K] [--frames A-B] [--snapshots] "
+    "[--heap-limit BYTES] [--video FILE]",
+    "Runs the intro in PROGRAM_FILE headless, on a virtual clock that moves only when the intro waits,\n"
+    "with the release files looked up in the current folder, and writes into DIR: timeline.jsonl (one\n"
+    "JSON object a line for every mode set, palette upload, pause, presented frame, key and text,\n"
+    "written as the run goes) and text-screen.txt (the text screen at exit, 25 lines). The key that\n"
+    "ends the animation is a space, pending after frame 700, unless --key-at-frame or --key-at-ms says\n"
+    "otherwise. The exit status is the intro's own (0, 255 after the break keystroke, or a run-time\n"
+    "error number).",
+    {
+        {"--out", "DIR", "the folder to write into (made when missing)", true},
+        {"--key-at-frame", "N",
+         "the key is pending right after frame N is presented (0: before the first; at most 6055430)"},
+        {"--key-at-ms", "T", "the key is pending from T ms of virtual time on (at most 86400000, a day)"},
+        {"--key", "K", "the key: one character, or 'break' for the break keystroke (default: a space)"},
+        {"--frames", "A-B", "also write frames A to B (1 <= A <= B) as DIR/frames/frame-NNNNNN.png"},
+        {"--snapshots", nullptr,
+         "also write the screen at every pause of 1 s or more in graphics mode as "
+         "DIR/snapshots/pause-MS.png"},
+        {"--heap-limit", "BYTES", "give the intro a heap of BYTES bytes only"},
+        {"--video", "FILE",
+         "also write what the monitor shows at every refresh as a video through ffmpeg (640x400, 70.086 Hz, "
+         "shown at 4:3); progress on a terminal"},
+    },
+    "PROGRAM_FILE  the packed intro",
+    1,
+    1,
+    "the intro's exit status; 1 when an output cannot be written (one line naming it and why),\n"
+    "2 bad arguments",
+};
+
+struct RecordOptions {
+  std::string program_file;
+  std::filesystem::path out_dir;
+  KeyScript keys;            // default: a space, pending after frame 700
+  uint32_t first_frame = 0;  // frames first_frame..last_frame are written; none when 0
+  uint32_t last_frame = 0;
+  bool snapshots = false;
+  std::optional<size_t> heap_limit_bytes;
+  std::string video_file;  // what the monitor shows, through ffmpeg; none when empty
+};
+
+template <typename Number>
+bool ParseNumber(const std::string& text, Number& value) {
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  return error == std::errc() && stop == end && !text.empty();
+}
+
+bool ParseMs(const std::string& text, int64_t& t_ns) {
+  double ms = 0;
+  if (!ParseNumber(text, ms) || !std::isfinite(ms) || ms < 0 || ms > kMaxKeyMs) return false;
+  t_ns = std::llround(ms * 1e6);
+  return true;
+}
+
+bool ParseFrameRange(const std::string& text, uint32_t& first, uint32_t& last) {
+  const size_t dash = text.find('-');
+  return dash != std::string::npos && ParseNumber(text.substr(0, dash), first) &&
+         ParseNumber(text.substr(dash + 1), last) && first >= 1 && first <= last;
+}
+
+// Fills options from the parsed arguments; on a bad value returns what is wrong with it.
+std::optional<std::string> TakeOptions(const ParsedArguments& arguments, RecordOptions& options) {
+  options.program_file = arguments.Operands()[0];
+  options.out_dir = *arguments.Value("--out");
+  if (options.out_dir.empty()) return "--out needs a folder";
+  const std::string* at_frame = arguments.Value("--key-at-frame");
+  const std::string* at_ms = arguments.Value("--key-at-ms");
+  if (at_frame != nullptr && at_ms != nullptr) return "give one of --key-at-frame and --key-at-ms";
+  if (at_frame != nullptr) {
+    options.keys.trigger = KeyScript::Trigger::kAfterFrame;
+    if (!ParseNumber(*at_frame, options.keys.after_frame) || options.keys.after_frame > kMaxKeyFrame)
+      return "--key-at-frame needs a frame number from 0 to 6055430 (a day)";
+  }
+  if (at_ms != nullptr) {
+    options.keys.trigger = KeyScript::Trigger::kAtMs;
+    if (!ParseMs(*at_ms, options.keys.at_ns)) return "--key-at-ms needs a time from 0 to 86400000 ms (a day)";
+  }
+  if (const std::string* key = arguments.Value("--key")) {
+    if (*key == "break") {
+      options.keys.is_break = true;
+    } else if (key->size() == 1) {
+      options.keys.ch = static_cast<uint8_t>((*key)[0]);
+    } else {
+      return "--key needs one character or 'break'";
+    }
+  }
+  if (const std::string* range = arguments.Value("--frames")) {
+    if (!ParseFrameRange(*range, options.first_frame, options.last_frame)) {
+      return "--frames needs a range A-B of frames, 1 <= A <= B";
+    }
+  }
+  options.snapshots = arguments.Has("--snapshots");
+  if (const std::string* bytes = arguments.Value("--heap-limit")) {
+    size_t limit = 0;
+    if (!ParseNumber(*bytes, limit)) return "--heap-limit needs a number of bytes";
+    options.heap_limit_bytes = limit;
+  }
+  if (const std::string* file = arguments.Value("--video")) {
+    if (file->empty()) return "--video needs a file name";
+    options.video_file = *file;
+  }
+  return std::nullopt;
+}
+
+// The text screen as lines of characters, trailing spaces stripped.
+std::string TextScreenLines() {
+  std::string out;
+  for (int row = 0; row < kTextRows; ++row) {
+    std::string line;
+    for (int column = 0; column < kTextColumns; ++column)
+      line += static_cast<char>(TextMemory[row * kTextColumns + column].ch);
+    line.erase(line.find_last_not_of(' ') + 1);
+    out += line + '\n';
+  }
+  return out;
+}
+
+// "" when written, otherwise the operating system's reason.
+std::string WriteTextFile(const std::filesystem::path& path, const std::string& text) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return std::strerror(errno);
+  const bool written =
+      std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
+  const int saved = errno;
+  if (std::fclose(file) != 0 || !written) return std::strerror(written ? errno : saved);
+  return {};
+}
+
+std::string NumberedName(const char* format, long long number) {
+  char name[64];
+  std::snprintf(name, sizeof name, format, number);
+  return name;
+}
+
+// Creates a folder of the output; "" or one line naming it and the reason.
+std::string MakeFolder(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (!error && !std::filesystem::is_directory(folder, error))
+    return folder.string() + ": cannot be created: it is not a folder";
+  if (error) return folder.string() + ": cannot be created: " + error.message();
+  return {};
+}
+
+// Thrown from the run's hooks when an output cannot be written: the run ends there.
+struct OutputFailed {
+  std::string line;
+};
+
+// The run reads these from a plain function (RunHeadless takes a function pointer).
+std::optional<size_t> run_heap_limit;
+
+void RecordedProgram() {
+  if (run_heap_limit) SetHeapLimit(*run_heap_limit);
+  RunIntro();
+}
+
+int Fail(const std::string& line) {
+  std::fprintf(stderr, "introtool record: %s\n", line.c_str());
+  return 1;
+}
+
+int RunRecord(const ParsedArguments& arguments) {
+  RecordOptions options;
+  if (const auto problem = TakeOptions(arguments, options)) return UsageError(kSpec, *problem);
+
+  const std::filesystem::path frames_dir = options.out_dir / "frames";
+  const std::filesystem::path snapshots_dir = options.out_dir / "snapshots";
+  std::string problem = MakeFolder(options.out_dir);
+  if (problem.empty() && options.first_frame > 0) problem = MakeFolder(frames_dir);
+  if (problem.empty() && options.snapshots) problem = MakeFolder(snapshots_dir);
+  if (!problem.empty()) return Fail(problem);
+
+  HeadlessBackend backend(options.keys);
+  const auto write_screen = [&](const std::filesystem::path& path) {
+    const std::string why =
+        WriteIndexedPng(path, kScreenWidth, kScreenHeight, ScreenMemory, CurrentPalette());
+    if (!why.empty()) throw OutputFailed{path.string() + ": cannot be written: " + why};
+  };
+  if (options.first_frame > 0) {
+    backend.on_present = [&](uint32_t frame) {
+      if (frame >= options.first_frame && frame <= options.last_frame) {
+        write_screen(frames_dir / NumberedName("frame-%06lld.png", frame));
+      }
+    };
+  }
+  if (options.snapshots) {
+    backend.on_long_pause = [&](uint16_t) {
+      write_screen(snapshots_dir / NumberedName("pause-%08lld.png", backend.NowNs() / 1'000'000));
+    };
+  }
+
+  std::unique_ptr<VideoRecorder> video;
+  if (!options.video_file.empty()) {
+    video = VideoRecorder::Start(options.video_file, problem);
+    if (video == nullptr) return Fail(problem);
+    backend.on_refresh = [&video](int64_t refresh_index) {
+      if (!video->AddRefresh(refresh_index)) throw OutputFailed{};
+    };
+  }
+
+  ResetIntroState();
+  SetProgramPath(std::filesystem::absolute(options.program_file).lexically_normal().string());
+  run_heap_limit = options.heap_limit_bytes;
+  int exit_code = 0;
+  try {
+    exit_code = RunHeadless(backend, RecordedProgram);
+  } catch (const OutputFailed& failed) {
+    problem = failed.line;
+  }
+  if (video != nullptr) {
+    std::string why;
+    if (!video->Finish(why) && problem.empty()) problem = why;
+    if (!problem.empty()) video->Discard();
+  }
+  if (!problem.empty()) return Fail(problem);
+
+  for (const auto& [name, text] : {std::pair{"timeline.jsonl", backend.TimelineJsonLines()},
+                                   std::pair{"text-screen.txt", TextScreenLines()}}) {
+    const std::filesystem::path path = options.out_dir / name;
+    if (const std::string why = WriteTextFile(path, text); !why.empty()) {
+      std::filesystem::remove(path);
+      return Fail(path.string() + ": cannot be written: " + why);
+    }
+  }
+  return exit_code;
+}
+
+}  // namespace
+
+const Command kRecordCommand = {
+    "record", "run the intro headless and write its timeline, frames, snapshots and video", kSpec, RunRecord};

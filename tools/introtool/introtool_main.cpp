@@ -2,6 +2,10 @@
 #include <string>
 #include <vector>
 
+#include "hosts/linux/posix_system.h"
 #include "introtool/introtool.h"
 
-int main(int argc, char** argv) { return RunIntrotool(std::vector<std::string>(argv + 1, argv + argc)); }
+int main(int argc, char** argv) {
+  InstallSystem(&ThePosixSystem());
+  return RunIntrotool(std::vector<std::string>(argv + 1, argv + argc));
+}

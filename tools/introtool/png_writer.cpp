@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/monitor_image.h"
+#include "monitor/monitor_image.h"
 
 namespace {
 

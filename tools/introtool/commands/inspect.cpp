@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "hosts/headless/headless_host.h"
 #include "introtool/commands/command.h"
 #include "introtool/packer.h"
 #include "introtool/png_writer.h"
 #include "platform/display.h"
-#include "platform/headless.h"
 #include "platform/process.h"
 #include "resources/picture.h"
 
@@ -61,7 +61,7 @@ bool RenderSlots(const std::string& program_file, const TrailerView& view, const
     }
     SetProgramPath(program_file);
     render_slot = static_cast<ImageSlot>(s);
-    HeadlessBackend backend(KeyScript{KeyScript::Trigger::kNever});
+    HeadlessHost backend(KeyScript{KeyScript::Trigger::kNever});
     if (RunHeadless(backend, LoadOneSlot) != 0) {
       all = false;
       continue;

@@ -14,12 +14,12 @@
 #include <system_error>
 #include <vector>
 
+#include "hosts/headless/headless_host.h"
 #include "intro/run_intro.h"
 #include "introtool/commands/command.h"
 #include "introtool/png_writer.h"
 #include "introtool/video.h"
 #include "platform/display.h"
-#include "platform/headless.h"
 #include "platform/process.h"
 
 namespace {
@@ -206,7 +206,7 @@ int RunRecord(const ParsedArguments& arguments) {
   if (problem.empty() && options.snapshots) problem = MakeFolder(snapshots_dir);
   if (!problem.empty()) return Fail(problem);
 
-  HeadlessBackend backend(options.keys);
+  HeadlessHost backend(options.keys);
   const auto write_screen = [&](const std::filesystem::path& path) {
     const std::string why =
         WriteIndexedPng(path, kScreenWidth, kScreenHeight, ScreenMemory, CurrentPalette());

@@ -206,30 +206,46 @@ int RunRecord(const ParsedArguments& arguments) {
   if (problem.empty() && options.snapshots) problem = MakeFolder(snapshots_dir);
   if (!problem.empty()) return Fail(problem);
 
-  HeadlessHost backend(options.keys);
+  HeadlessHost host(options.keys);
+  // The timeline goes to its file as the run makes it.
+  const std::filesystem::path timeline_path = options.out_dir / "timeline.jsonl";
+  const std::filesystem::path text_screen_path = options.out_dir / "text-screen.txt";
+  std::unique_ptr<FILE, int (*)(FILE*)> timeline(std::fopen(timeline_path.c_str(), "wb"), std::fclose);
+  if (timeline == nullptr)
+    return Fail(timeline_path.string() + ": cannot be written: " + std::strerror(errno));
+  host.timeline_sink = [&](const TimelineEvent& event) {
+    const std::string line = HeadlessHost::TimelineJsonLine(event);
+    if (std::fwrite(line.data(), 1, line.size(), timeline.get()) != line.size()) {
+      throw OutputFailed{timeline_path.string() + ": cannot be written: " + std::strerror(errno)};
+    }
+  };
   const auto write_screen = [&](const std::filesystem::path& path) {
     const std::string why =
         WriteIndexedPng(path, kScreenWidth, kScreenHeight, ScreenMemory, CurrentPalette());
     if (!why.empty()) throw OutputFailed{path.string() + ": cannot be written: " + why};
   };
   if (options.first_frame > 0) {
-    backend.on_present = [&](uint32_t frame) {
+    host.on_present = [&](uint32_t frame) {
       if (frame >= options.first_frame && frame <= options.last_frame) {
         write_screen(frames_dir / NumberedName("frame-%06lld.png", frame));
       }
     };
   }
   if (options.snapshots) {
-    backend.on_long_pause = [&](uint16_t) {
-      write_screen(snapshots_dir / NumberedName("pause-%08lld.png", backend.NowNs() / 1'000'000));
+    host.on_long_pause = [&](uint16_t) {
+      write_screen(snapshots_dir / NumberedName("pause-%08lld.png", host.NowNs() / 1'000'000));
     };
   }
 
   std::unique_ptr<VideoRecorder> video;
   if (!options.video_file.empty()) {
     video = VideoRecorder::Start(options.video_file, problem);
-    if (video == nullptr) return Fail(problem);
-    backend.on_refresh = [&video](int64_t refresh_index) {
+    if (video == nullptr) {
+      timeline.reset();
+      std::filesystem::remove(timeline_path);
+      return Fail(problem);
+    }
+    host.on_refresh = [&video](int64_t refresh_index) {
       if (!video->AddRefresh(refresh_index)) throw OutputFailed{};
     };
   }
@@ -239,7 +255,7 @@ int RunRecord(const ParsedArguments& arguments) {
   run_heap_limit = options.heap_limit_bytes;
   int exit_code = 0;
   try {
-    exit_code = RunHeadless(backend, RecordedProgram);
+    exit_code = RunHeadless(host, RecordedProgram);
   } catch (const OutputFailed& failed) {
     problem = failed.line;
   }
@@ -248,15 +264,25 @@ int RunRecord(const ParsedArguments& arguments) {
     if (!video->Finish(why) && problem.empty()) problem = why;
     if (!problem.empty()) video->Discard();
   }
-  if (!problem.empty()) return Fail(problem);
-
-  for (const auto& [name, text] : {std::pair{"timeline.jsonl", backend.TimelineJsonLines()},
-                                   std::pair{"text-screen.txt", TextScreenLines()}}) {
-    const std::filesystem::path path = options.out_dir / name;
-    if (const std::string why = WriteTextFile(path, text); !why.empty()) {
-      std::filesystem::remove(path);
-      return Fail(path.string() + ": cannot be written: " + why);
+  if (problem.empty()) {
+    const bool flushed = std::fflush(timeline.get()) == 0;
+    const int saved = errno;
+    if (std::fclose(timeline.release()) != 0 || !flushed) {
+      problem = timeline_path.string() + ": cannot be written: " + std::strerror(flushed ? errno : saved);
     }
+  }
+  if (problem.empty()) {
+    if (const std::string why = WriteTextFile(text_screen_path, TextScreenLines()); !why.empty()) {
+      problem = text_screen_path.string() + ": cannot be written: " + why;
+    }
+  }
+  if (!problem.empty()) {
+    // The run did not end as the intro ends it: no timeline or text screen of half a run is left.
+    timeline.reset();
+    std::error_code ignored;
+    std::filesystem::remove(timeline_path, ignored);
+    std::filesystem::remove(text_screen_path, ignored);
+    return Fail(problem);
   }
   return exit_code;
 }

@@ -150,7 +150,7 @@ const HostilePackInput kHostilePackInputs[] = {
        MakeSparseFile(folder / "huge.bmp", kThreeGigabytes);
        return (folder / "huge.bmp").string();
      },
-     "huge.bmp: is 3221225472 bytes; the logo picture (568x142, 8 bits) is 81734 bytes"},
+     "huge.bmp: is 3221225472 bytes; the logo picture (568x142, 8-bit BMP) is 81734 bytes"},
     {"PictureFromAFifo", "--altered",
      [](const fs::path& folder) {
        ::mkfifo((folder / "pipe.bmp").c_str(), 0644);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "introtool/picture_fit.h"
 #include "resources/picture.h"
 
 namespace {
@@ -373,7 +374,7 @@ std::vector<std::string> PackProgramFile(const PackInputs& in) {
   return {};
 }
 
-SlotPictureInput ReadSlotPicture(const std::string& path, ImageSlot slot, bool /*dither*/) {
+SlotPictureInput ReadSlotPicture(const std::string& path, ImageSlot slot, bool dither) {
   const SlotGeometry& g = kSlotGeometry[static_cast<int>(slot)];
   const std::string role = std::string(kSlotNames[static_cast<int>(slot)]) + " picture";
   SlotPictureInput out;
@@ -385,20 +386,40 @@ SlotPictureInput ReadSlotPicture(const std::string& path, ImageSlot slot, bool /
   }
   struct stat info {};
   ::fstat(fd, &info);
-  // Refused by its size before anything is read.
-  if (info.st_size != g.picture_bytes) {
+  uint8_t signature[8] = {};
+  const int64_t head = ReadAt(fd, 0, signature, sizeof signature, &why);
+  const bool png =
+      head == static_cast<int64_t>(sizeof signature) && IsPngSignature(signature, sizeof signature);
+  // Refused by its size before anything more is read.
+  const int64_t wanted = png ? kMaxPngBytes : g.picture_bytes;
+  if (head < 0 || (png ? info.st_size > wanted : info.st_size != wanted)) {
     ::close(fd);
-    out.problems.push_back(path + ": is " + std::to_string(info.st_size) + " bytes; the " + role + " (" +
-                           std::to_string(g.width) + "x" + std::to_string(g.height) + ", 8 bits) is " +
-                           std::to_string(g.picture_bytes) + " bytes");
+    if (head < 0) {
+      out.problems.push_back(path + ": " + role + " cannot be read: " + why);
+    } else if (png) {
+      out.problems.push_back(path + ": is " + std::to_string(info.st_size) +
+                             " bytes, more than the 64 MiB a PNG picture may be");
+    } else {
+      out.problems.push_back(path + ": is " + std::to_string(info.st_size) + " bytes; the " + role + " (" +
+                             std::to_string(g.width) + "x" + std::to_string(g.height) + ", 8-bit BMP) is " +
+                             std::to_string(g.picture_bytes) + " bytes");
+    }
     return out;
   }
-  std::vector<uint8_t> bytes(static_cast<size_t>(g.picture_bytes));
+  std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
   const int64_t n = ReadAt(fd, 0, bytes.data(), bytes.size(), &why);
   ::close(fd);
-  if (n != g.picture_bytes) {
+  if (n != info.st_size) {
     out.problems.push_back(path + ": " + role + " cannot be read: " + (n < 0 ? why : "it shrank while read"));
     return out;
+  }
+  if (png) {
+    FittedPicture fitted = FitPngToSlot(path, bytes, slot, dither);
+    if (!fitted.problems.empty()) {
+      out.problems = std::move(fitted.problems);
+      return out;
+    }
+    bytes = std::move(fitted.bmp);
   }
   out.problems = CheckPicture(path, slot, bytes);
   if (out.problems.empty()) out.bmp = std::move(bytes);

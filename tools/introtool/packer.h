@@ -33,8 +33,10 @@ std::vector<std::string> CheckPicture(const std::string& path, ImageSlot slot,
 std::vector<std::string> CheckReleaseNames(const std::string& release_dir,
                                            const std::vector<std::string>& names);
 
-// A slot's picture file read and checked: the bytes to append, or the problems (one line each, naming
-// the file). A file of the wrong size is refused before it is read.
+// A slot's picture read and checked: the bytes to append, or the problems (one line each, naming the
+// file). An 8-bit BMP is taken as it is; a PNG is made into one (picture_fit.h), fitted to the slot's
+// colours when it has to be, dithered when `dither` is set. A file of the wrong size is refused before
+// it is read.
 struct SlotPictureInput {
   std::vector<uint8_t> bmp;
   std::vector<std::string> problems;

@@ -13,6 +13,7 @@ struct Command {
 };
 
 extern const Command kPackCommand;
+extern const Command kConvertCommand;
 extern const Command kInspectCommand;
 extern const Command kVerifyCommand;
 extern const Command kRecordCommand;

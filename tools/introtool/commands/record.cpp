@@ -1,8 +1,13 @@
 // introtool record: the whole intro run headless on the virtual clock, with its timeline, chosen frames,
 // snapshots of the long pauses, the text screen at exit and optionally a video written into a folder.
 // The first output that cannot be written ends the run: one line names it with the reason, exit 1.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -190,6 +195,63 @@ void RecordedProgram() {
   RunIntro();
 }
 
+// The refreshes a run with these options passes, from a run that writes nothing (its standard output
+// set aside): the number of video frames the real run will make.
+int64_t CountRefreshes(const RecordOptions& options) {
+  HeadlessHost dry(options.keys);
+  int64_t last = 0;
+  dry.on_refresh = [&last](int64_t refresh_index) { last = refresh_index; };
+  dry.timeline_sink = [](const TimelineEvent&) {};
+  std::fflush(stdout);
+  const int saved = ::dup(STDOUT_FILENO);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null >= 0) {
+    ::dup2(null, STDOUT_FILENO);
+    ::close(null);
+  }
+  ResetIntroState();
+  SetProgramPath(std::filesystem::absolute(options.program_file).lexically_normal().string());
+  run_heap_limit = options.heap_limit_bytes;
+  RunHeadless(dry, RecordedProgram);
+  std::fflush(stdout);
+  if (saved >= 0) {
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+  }
+  return last;
+}
+
+// "video frame 1234 of 5678 (21 %), 0:42 left" on one terminal line, redrawn at most five times a second.
+class VideoProgress {
+ public:
+  explicit VideoProgress(int64_t total) : total_(std::max<int64_t>(total, 1)), start_(Clock::now()) {}
+  void Update(int64_t done) {
+    const auto now = Clock::now();
+    if (shown_ && now - last_ < std::chrono::milliseconds(200) && done < total_) return;
+    last_ = now;
+    shown_ = true;
+    const double elapsed_s = std::chrono::duration<double>(now - start_).count();
+    const auto left_s =
+        static_cast<long long>(done > 0 ? elapsed_s * static_cast<double>(total_ - done) / done : 0);
+    std::fprintf(stderr, "\rintrotool record: video frame %lld of %lld (%lld %%), %lld:%02lld left\x1b[K",
+                 static_cast<long long>(done), static_cast<long long>(total_),
+                 static_cast<long long>(100 * done / total_), left_s / 60, left_s % 60);
+    std::fflush(stderr);
+  }
+  // Ends the line, so that what follows starts on its own.
+  void End() {
+    if (shown_) std::fputc('\n', stderr);
+    shown_ = false;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  int64_t total_;
+  Clock::time_point start_;
+  Clock::time_point last_;
+  bool shown_ = false;
+};
+
 int Fail(const std::string& line) {
   std::fprintf(stderr, "introtool record: %s\n", line.c_str());
   return 1;
@@ -238,6 +300,7 @@ int RunRecord(const ParsedArguments& arguments) {
   }
 
   std::unique_ptr<VideoRecorder> video;
+  std::unique_ptr<VideoProgress> progress;
   if (!options.video_file.empty()) {
     video = VideoRecorder::Start(options.video_file, problem);
     if (video == nullptr) {
@@ -245,8 +308,11 @@ int RunRecord(const ParsedArguments& arguments) {
       std::filesystem::remove(timeline_path);
       return Fail(problem);
     }
-    host.on_refresh = [&video](int64_t refresh_index) {
+    // Progress only where someone watches: on a terminal.
+    if (::isatty(STDERR_FILENO)) progress = std::make_unique<VideoProgress>(CountRefreshes(options));
+    host.on_refresh = [&video, &progress](int64_t refresh_index) {
       if (!video->AddRefresh(refresh_index)) throw OutputFailed{};
+      if (progress) progress->Update(video->Frames());
     };
   }
 
@@ -259,6 +325,7 @@ int RunRecord(const ParsedArguments& arguments) {
   } catch (const OutputFailed& failed) {
     problem = failed.line;
   }
+  if (progress) progress->End();
   if (video != nullptr) {
     std::string why;
     if (!video->Finish(why) && problem.empty()) problem = why;

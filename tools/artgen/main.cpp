@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,11 +24,15 @@ const CommandLineSpec kSpec = {
     0,
 };
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
+// "" when written, otherwise the operating system's reason.
+std::string WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return std::strerror(errno);
+  const bool written =
+      std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+  const int saved = errno;
+  if (std::fclose(file) != 0 || !written) return std::strerror(written ? errno : saved);
+  return {};
 }
 
 }  // namespace
@@ -58,8 +61,8 @@ int main(int argc, char** argv) {
     };
     for (const auto& p : pictures) {
       const std::string path = out_dir + "/" + p.name;
-      if (!WriteFile(path, artgen::EncodeBmp(p.slot, p.paint()))) {
-        std::fprintf(stderr, "artgen: %s: cannot be written: %s\n", path.c_str(), std::strerror(errno));
+      if (const std::string why = WriteFile(path, artgen::EncodeBmp(p.slot, p.paint())); !why.empty()) {
+        std::fprintf(stderr, "artgen: %s: cannot be written: %s\n", path.c_str(), why.c_str());
         return 1;
       }
     }

@@ -26,6 +26,7 @@ struct DecodedPng {
   std::vector<uint8_t> pixels;     // indexed: one byte a pixel; otherwise 4 (RGBA)
   std::vector<png_color> palette;  // indexed only
   bool transparent = false;        // a tRNS chunk, for an indexed PNG
+  std::vector<png_bytep> rows;     // into pixels (kept here: libpng may leave by longjmp)
   std::string problem;
 };
 
@@ -51,7 +52,8 @@ void ReadBytes(png_structp png, png_bytep out, size_t count) {
   source->at += count;
 }
 
-// The libpng calls; false when libpng left through the error handler (or the size is wrong).
+// The libpng calls; false when libpng left through the error handler. Nothing here owns memory, since
+// a longjmp out of it runs no destructor. Returns true without decoding when the size is wrong.
 bool DecodeRows(png_structp png, png_infop info, const SlotGeometry& g, DecodedPng& out) {
   if (setjmp(png_jmpbuf(png)) != 0) return false;
   png_read_info(png, info);
@@ -82,10 +84,10 @@ bool DecodeRows(png_structp png, png_infop info, const SlotGeometry& g, DecodedP
   if (row_bytes != static_cast<size_t>(out.width) * (out.indexed ? 1 : 4))
     png_error(png, "an unexpected pixel format");
   out.pixels.resize(row_bytes * static_cast<size_t>(out.height));
-  std::vector<png_bytep> rows(static_cast<size_t>(out.height));
+  out.rows.resize(static_cast<size_t>(out.height));
   for (int y = 0; y < out.height; ++y)
-    rows[static_cast<size_t>(y)] = out.pixels.data() + row_bytes * static_cast<size_t>(y);
-  png_read_image(png, rows.data());
+    out.rows[static_cast<size_t>(y)] = out.pixels.data() + row_bytes * static_cast<size_t>(y);
+  png_read_image(png, out.rows.data());
   png_read_end(png, nullptr);
   return true;
 }
@@ -99,6 +101,17 @@ DecodedPng Decode(const std::vector<uint8_t>& bytes, const SlotGeometry& g) {
     out.problem = "out of memory";
   } else {
     png_set_read_fn(png, &source, ReadBytes);
+    // A stranger's file: no picture beyond the largest slot, no chunk that unpacks past 8 MiB, and
+    // every chunk but the picture's own skipped unread (libpng would take memory for the length a
+    // text or profile chunk declares before finding that the file is shorter).
+    png_set_user_limits(png, 1024, 1024);
+    png_set_chunk_malloc_max(png, 8 << 20);
+    png_set_chunk_cache_max(png, 64);
+    static const png_byte kIgnored[] =
+        "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0tIME\0pHYs\0sBIT\0sRGB\0cHRM\0gAMA\0bKGD\0hIST\0oFFs\0pCAL\0sCA"
+        "L";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnored, static_cast<int>(sizeof kIgnored / 5));
     if (!DecodeRows(png, info, g, out))
       out.problem = source.problem.empty() ? "libpng failed" : source.problem;
   }

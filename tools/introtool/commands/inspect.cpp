@@ -61,8 +61,10 @@ bool RenderSlots(const std::string& program_file, const TrailerView& view, const
     }
     SetProgramPath(program_file);
     render_slot = static_cast<ImageSlot>(s);
-    HeadlessHost backend(KeyScript{KeyScript::Trigger::kNever});
-    if (RunHeadless(backend, LoadOneSlot) != 0) {
+    HeadlessHost host(KeyScript{KeyScript::Trigger::kNever});
+    if (const int code = RunHeadless(host, LoadOneSlot); code != 0) {
+      std::fprintf(stderr, "%s: slot %d cannot be loaded as the intro loads it (run-time error %d)\n",
+                   program_file.c_str(), s, code);
       all = false;
       continue;
     }

@@ -202,6 +202,12 @@ TEST_P(PngForEverySlot, ATruecolourPngIsFittedToTheSlotsPaletteRule) {
   for (int i = 1; i < entries; ++i)
     EXPECT_LE(shown[0].green * 587 + shown[0].blue * 114, shown[i].green * 587 + shown[i].blue * 114);
   EXPECT_EQ(shown[entries - 1].green * 587 + shown[entries - 1].blue * 114, brightest);
+  // Dithered: other pixels, the same rule.
+  const FittedPicture dithered =
+      FitPngToSlot("art.png", EncodePng(source), static_cast<ImageSlot>(slot), true);
+  ASSERT_TRUE(dithered.problems.empty()) << dithered.problems.front();
+  EXPECT_TRUE(CheckPicture("art.bmp", static_cast<ImageSlot>(slot), dithered.bmp).empty());
+  EXPECT_FALSE(dithered.bmp == fitted.bmp);
 }
 
 TEST_P(PngForEverySlot, AnOverFullOrTransparentPaletteIsFittedNotTakenAsItIs) {
@@ -332,6 +338,13 @@ TEST_F(PngPacking, ATruecolourPackedPictureRendersBackWithinTheQuantisersError) 
     EXPECT_LT(error / (g.width * g.height), 6.0);
     EXPECT_LE(worst, 40);
   }
+  // And the intro runs from it to its end.
+  const ToolResult record = RunTool(kIntrotoolPath,
+                                    {"record", out.string(), "--out", (folder_.path() / "rec").string(),
+                                     "--key-at-frame", "2", "--snapshots"},
+                                    folder_.path());
+  EXPECT_EQ(record.exit_code, 0) << record.stderr_text;
+  EXPECT_FALSE(fs::is_empty(folder_.path() / "rec" / "snapshots"));
 }
 
 TEST_F(PngPacking, ConvertWritesThePictureThatPackAppends) {

@@ -169,7 +169,8 @@ const HostilePackInput kHostilePackInputs[] = {
        WriteBytes(folder / "intro.sh", std::vector<uint8_t>(text.begin(), text.end()));
        return (folder / "intro.sh").string();
      },
-     "intro.sh: is not an executable this project builds (neither an ELF nor a PE file)"},
+     "intro.sh: is not an executable this project builds (neither an ELF nor a PE file nor a WebAssembly "
+     "module)"},
     {"ExecutableIsPlainMsDos", "--exe",
      [](const fs::path& folder) {
        WriteBytes(folder / "dos.exe", MakeExecutable(4096));

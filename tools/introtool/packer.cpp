@@ -52,7 +52,8 @@ bool SameFile(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a, b, error) && !error;
 }
 
-// The executable header this project builds: an x86-64 (or arm64) ELF file, or a PE file for Windows.
+// The executable header this project builds: an x86-64 (or arm64) ELF file, a PE file for Windows, or a
+// WebAssembly module (version 1) for the browser.
 std::string ExecutableProblem(int fd, int64_t size) {
   uint8_t head[64] = {};
   std::string why;
@@ -69,6 +70,7 @@ std::string ExecutableProblem(int fd, int64_t size) {
     }
     return {};
   }
+  if (n >= 8 && std::memcmp(head, "\0asm\x01\0\0\0", 8) == 0) return {};
   if (n >= 64 && head[0] == 'M' && head[1] == 'Z') {
     const uint32_t pe_at = U32(head + 0x3C);
     uint8_t signature[4] = {};
@@ -78,7 +80,7 @@ std::string ExecutableProblem(int fd, int64_t size) {
     }
     return "is an MS-DOS executable without a PE header, not the intro this project builds";
   }
-  return "is not an executable this project builds (neither an ELF nor a PE file)";
+  return "is not an executable this project builds (neither an ELF nor a PE file nor a WebAssembly module)";
 }
 
 }  // namespace

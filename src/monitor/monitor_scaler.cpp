@@ -1,115 +1,7 @@
-#include "monitor/monitor_image.h"
+#include "monitor/monitor_scaler.h"
 
 #include <algorithm>
 #include <cstring>
-
-#include "monitor/text_font.h"
-#include "platform/console.h"
-
-void CaptureMonitorState(MonitorState& state) {
-  state.mode = CurrentVideoMode();
-  std::memcpy(state.pixels, ScreenMemory, sizeof state.pixels);
-  state.palette = CurrentPalette();
-  std::memcpy(state.text, TextMemory, sizeof state.text);
-  const CursorPosition cursor = ConsoleCursor();
-  state.cursor_column = cursor.column;
-  state.cursor_row = cursor.row;
-}
-
-bool SamePicture(const MonitorState& a, const MonitorState& b) {
-  if (a.mode != b.mode) return false;
-  if (a.mode == kModeGraphics) {
-    return a.palette == b.palette && std::memcmp(a.pixels, b.pixels, sizeof a.pixels) == 0;
-  }
-  return a.cursor_column == b.cursor_column && a.cursor_row == b.cursor_row &&
-         std::equal(std::begin(a.text), std::end(a.text), std::begin(b.text));
-}
-
-namespace {
-
-uint32_t Argb(const DacColor& c) {
-  return 0xFF000000u | (uint32_t{WidenDacComponent(c.red)} << 16) |
-         (uint32_t{WidenDacComponent(c.green)} << 8) | WidenDacComponent(c.blue);
-}
-
-}  // namespace
-
-void PaletteToArgb(const DacPalette& palette, uint32_t colours[kPaletteEntries]) {
-  for (int i = 0; i < kPaletteEntries; ++i) colours[i] = Argb(palette[i]);
-}
-
-void RenderMonitorImage(const MonitorState& state, std::vector<uint32_t>& argb, int& width, int& height) {
-  if (state.mode == kModeGraphics) {
-    width = kScreenWidth;
-    height = kScreenHeight;
-    argb.resize(kScreenBytes);
-    uint32_t colours[kPaletteEntries];
-    PaletteToArgb(state.palette, colours);
-    for (int i = 0; i < kScreenBytes; ++i) argb[i] = colours[state.pixels[i]];
-    return;
-  }
-  width = kTextImageWidth;
-  height = kTextImageHeight;
-  argb.resize(static_cast<size_t>(width) * height);
-  const auto& colours16 = StandardTextColours();
-  for (int row = 0; row < kTextRows; ++row) {
-    for (int column = 0; column < kTextColumns; ++column) {
-      const TextCell cell = state.text[row * kTextColumns + column];
-      const uint32_t fg = Argb(colours16[cell.attr & 0x0F]);
-      const uint32_t bg = Argb(colours16[(cell.attr >> 4) & 0x07]);
-      const auto& glyph = TextFont8x16[cell.ch];
-      // Line-drawing characters C0-DF repeat their eighth column into the ninth, as on a VGA.
-      const bool extend = cell.ch >= 0xC0 && cell.ch <= 0xDF;
-      for (int line = 0; line < 16; ++line) {
-        uint32_t* out = &argb[static_cast<size_t>(row * 16 + line) * width + column * 9];
-        const uint8_t bits = glyph[line];
-        for (int dot = 0; dot < 8; ++dot) out[dot] = (bits & (0x80 >> dot)) ? fg : bg;
-        out[8] = (extend && (bits & 1)) ? fg : bg;
-      }
-    }
-  }
-  if (state.cursor_lit && state.cursor_row >= 0 && state.cursor_row < kTextRows && state.cursor_column >= 0 &&
-      state.cursor_column < kTextColumns) {
-    // The cursor takes the foreground colour of the cell it stands on, across all nine dots.
-    const TextCell cell = state.text[state.cursor_row * kTextColumns + state.cursor_column];
-    const uint32_t fg = Argb(colours16[cell.attr & 0x0F]);
-    for (int line = kCursorFirstLine; line <= kCursorLastLine; ++line) {
-      uint32_t* out =
-          &argb[static_cast<size_t>(state.cursor_row * 16 + line) * width + state.cursor_column * 9];
-      std::fill(out, out + 9, fg);
-    }
-  }
-}
-
-PictureRect FitPicture(int out_w, int out_h) {
-  if (out_w <= 0 || out_h <= 0) return {};
-  int h = static_cast<int>(std::min<int64_t>(out_h, int64_t{out_w} * 3 / 4));
-  int w = static_cast<int>(int64_t{h} * 4 / 3);
-  return PictureRect{(out_w - w) / 2, (out_h - h) / 2, w, h};
-}
-
-Prescale ChoosePrescale(int src_w, int src_h, int target_w, int target_h) {
-  const auto factor = [](int src, int target) {
-    return src <= 0 || target <= src ? 1 : (target + src - 1) / src;
-  };
-  return Prescale{factor(src_w, target_w), factor(src_h, target_h)};
-}
-
-void PrescaleImage(const uint32_t* src, int src_w, int src_h, Prescale factors, uint32_t* dst,
-                   int dst_pitch) {
-  const int out_w = src_w * factors.x_factor;
-  for (int y = 0; y < src_h; ++y) {
-    uint32_t* first_line = dst + static_cast<size_t>(y) * factors.y_factor * dst_pitch;
-    const uint32_t* in = src + static_cast<size_t>(y) * src_w;
-    uint32_t* out = first_line;
-    for (int x = 0; x < src_w; ++x) {
-      for (int k = 0; k < factors.x_factor; ++k) *out++ = in[x];
-    }
-    for (int k = 1; k < factors.y_factor; ++k) {
-      std::memcpy(first_line + static_cast<size_t>(k) * dst_pitch, first_line, sizeof(uint32_t) * out_w);
-    }
-  }
-}
 
 namespace {
 
@@ -166,6 +58,21 @@ void MonitorScaler::BuildTaps(int src, int factor, int dst, std::vector<Tap>& ta
   }
 }
 
+void MonitorScaler::BuildRuns(const std::vector<Tap>& columns, std::vector<Run>& runs,
+                              std::vector<int>* run_of_column) {
+  runs.clear();
+  if (run_of_column != nullptr) run_of_column->resize(columns.size());
+  for (size_t o = 0; o < columns.size(); ++o) {
+    const Tap& tap = columns[o];
+    if (tap.weight == 0 && !runs.empty() && runs.back().weight == 0 && runs.back().first == tap.first) {
+      ++runs.back().count;
+    } else {
+      runs.push_back(Run{tap.first, 1, tap.weight});
+    }
+    if (run_of_column != nullptr) (*run_of_column)[o] = static_cast<int>(runs.size()) - 1;
+  }
+}
+
 void MonitorScaler::Scale(const uint32_t* src, int src_w, int src_h, uint32_t* dst, int dst_pitch, int dst_w,
                           int dst_h) {
   if (src_w <= 0 || src_h <= 0 || dst_w <= 0 || dst_h <= 0) return;
@@ -174,15 +81,7 @@ void MonitorScaler::Scale(const uint32_t* src, int src_w, int src_h, uint32_t* d
     const Prescale factors = ChoosePrescale(src_w, src_h, dst_w, dst_h);
     std::vector<Tap> columns;
     BuildTaps(src_w, factors.x_factor, dst_w, columns);
-    column_runs_.clear();
-    for (const Tap& tap : columns) {
-      if (tap.weight == 0 && !column_runs_.empty() && column_runs_.back().weight == 0 &&
-          column_runs_.back().first == tap.first) {
-        ++column_runs_.back().count;
-      } else {
-        column_runs_.push_back(Run{tap.first, 1, tap.weight});
-      }
-    }
+    BuildRuns(columns, column_runs_, nullptr);
     BuildTaps(src_h, factors.y_factor, dst_h, rows_);
     row_cache_.assign(static_cast<size_t>(src_h) * dst_w, 0);
     src_w_ = src_w;
@@ -287,18 +186,7 @@ void MonitorScaler::ScaleIndexed(const uint8_t* src, const uint32_t* colours, ui
         chunk_end_column_[c] = std::max(chunk_end_column_[c], o + 1);
       }
     }
-    indexed_runs_.clear();
-    run_of_column_.resize(static_cast<size_t>(dst_w));
-    for (int o = 0; o < dst_w; ++o) {
-      const Tap& tap = indexed_columns_[static_cast<size_t>(o)];
-      if (tap.weight == 0 && !indexed_runs_.empty() && indexed_runs_.back().weight == 0 &&
-          indexed_runs_.back().first == tap.first) {
-        ++indexed_runs_.back().count;
-      } else {
-        indexed_runs_.push_back(Run{tap.first, 1, tap.weight});
-      }
-      run_of_column_[static_cast<size_t>(o)] = static_cast<int>(indexed_runs_.size()) - 1;
-    }
+    BuildRuns(indexed_columns_, indexed_runs_, &run_of_column_);
     whole_x_factor_ =
         dst_w % kScreenWidth == 0 && indexed_runs_.size() == kScreenWidth ? dst_w / kScreenWidth : 0;
     std::fill(std::begin(primary_row_), std::end(primary_row_), -1);

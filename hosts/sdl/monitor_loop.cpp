@@ -1,0 +1,106 @@
+#include "hosts/sdl/monitor_loop.h"
+
+#include <algorithm>
+
+#include "hosts/sdl/desktop_os.h"
+#include "hosts/sdl/sdl_keys.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+
+namespace {
+
+// Milliseconds until the text cursor's blink next changes, from the host's clock.
+int MsUntilNextBlink(int64_t now_ns) {
+  const int64_t refresh = RetraceIndexAt(std::max<int64_t>(now_ns, 0));
+  const int64_t next = (refresh / kCursorBlinkRefreshes + 1) * kCursorBlinkRefreshes;
+  const int64_t wait_ns = RetraceStartNs(next) - now_ns;
+  return static_cast<int>(std::clamp<int64_t>((wait_ns + 999'999) / 1'000'000, 1, 1000));
+}
+
+}  // namespace
+
+void MonitorLoop::Quit() {
+  stats_.Print(host_, presenter_);
+  FinishMirroredLine();
+  QuitProcess(kExitBreak);
+}
+
+void MonitorLoop::Handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT: Quit();
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) Quit();
+      presenter_.Invalidate();
+      dirty_ = true;
+      break;
+    case SDL_KEYDOWN: {
+      const KeyPress press = TranslateKeyDown(event.key.keysym, event.key.repeat != 0);
+      switch (press.action) {
+        case KeyAction::kKey: PostKey(press.ch, press.scan); break;
+        case KeyAction::kBreak: PostBreak(); break;
+        case KeyAction::kToggleFullscreen:
+          fullscreen_ = !fullscreen_;
+          SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+          presenter_.Invalidate();
+          dirty_ = true;
+          break;
+        case KeyAction::kClose: Quit();
+        case KeyAction::kIgnore: break;
+      }
+      if (press.action == KeyAction::kKey || press.action == KeyAction::kBreak) host_.KeyPosted();
+      break;
+    }
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      presenter_.Invalidate();
+      dirty_ = true;
+      break;
+    default: break;
+  }
+}
+
+void MonitorLoop::WaitForEvents(int timeout_ms) {
+  SDL_Event event;
+  if (event_wait_.Active()) {
+    // One wait (which reads the display only when it has something), then what is queued.
+    event_wait_.Wait(timeout_ms);
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(event);
+    return;
+  }
+  // One wait (which reads the display connection), then what it queued, without reading it again.
+  for (int got = SDL_WaitEventTimeout(&event, timeout_ms); got > 0;
+       got = SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+    Handle(event);
+  }
+}
+
+void MonitorLoop::Run(const std::atomic<int>& exit_code) {
+  const MonitorState* state = nullptr;  // the latched state on show, as TakeLatched gave it
+  MonitorState text_state;              // in text mode: a copy of it with the cursor's blink phase
+  while (exit_code.load() < 0) {
+    const int timeout_ms =
+        state != nullptr && state->mode != kModeGraphics ? MsUntilNextBlink(host_.NowNs()) : 1000;
+    dirty_ = false;
+    WaitForEvents(timeout_ms);
+    if (const MonitorState* taken = host_.TakeLatched()) {
+      state = taken;
+      if (state->mode != kModeGraphics) {
+        const bool lit = text_state.cursor_lit;
+        text_state = *state;
+        text_state.cursor_lit = lit;
+      }
+      dirty_ = true;
+    }
+    if (state == nullptr) continue;
+    if (state->mode != kModeGraphics) {
+      const bool lit = CursorLitAt(RetraceIndexAt(host_.NowNs()));
+      if (lit != text_state.cursor_lit) dirty_ = true;
+      text_state.cursor_lit = lit;
+    }
+    if (dirty_) {
+      presenter_.Show(state->mode == kModeGraphics ? *state : text_state);
+      stats_.PictureShown(host_.NowNs());
+    }
+  }
+}

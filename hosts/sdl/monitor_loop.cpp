@@ -26,13 +26,26 @@ void MonitorLoop::Quit() {
   QuitProcess(kExitBreak);
 }
 
+void MonitorLoop::WindowEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE: Quit();
+    case SDL_WINDOWEVENT_HIDDEN: hidden_ = true; break;
+    case SDL_WINDOWEVENT_SHOWN: hidden_ = false; break;
+    case SDL_WINDOWEVENT_MINIMIZED: minimised_ = true; break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED: minimised_ = false; break;
+    default: break;
+  }
+  presenter_.Invalidate();
+  dirty_ = true;
+}
+
 void MonitorLoop::Handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT: Quit();
-    case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_CLOSE) Quit();
-      presenter_.Invalidate();
-      dirty_ = true;
+    case SDL_WINDOWEVENT: WindowEvent(event.window); break;
+    case SDL_SYSWMEVENT:
+      if (event.syswm.msg != nullptr) presenter_.SystemEvent(*event.syswm.msg);
       break;
     case SDL_KEYDOWN: {
       const KeyPress press = TranslateKeyDown(event.key.keysym, event.key.repeat != 0);
@@ -76,13 +89,27 @@ void MonitorLoop::WaitForEvents(int timeout_ms) {
 }
 
 void MonitorLoop::Run(const std::atomic<int>& exit_code) {
+  if (presenter_.WantsSystemEvents()) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   const MonitorState* state = nullptr;  // the latched state on show, as TakeLatched gave it
   MonitorState text_state;              // in text mode: a copy of it with the cursor's blink phase
+  bool was_visible = true;
   while (exit_code.load() < 0) {
-    const int timeout_ms =
-        state != nullptr && state->mode != kModeGraphics ? MsUntilNextBlink(host_.NowNs()) : 1000;
+    const bool blinking = state != nullptr && state->mode != kModeGraphics && Visible();
+    const int timeout_ms = blinking ? MsUntilNextBlink(host_.NowNs()) : 1000;
     dirty_ = false;
     WaitForEvents(timeout_ms);
+    const bool visible = Visible();
+    host_.MonitorWatching(visible);
+    if (!visible) {
+      was_visible = false;
+      continue;
+    }
+    if (!was_visible) {
+      // Shown again: the latest state, drawn whole.
+      was_visible = true;
+      presenter_.Invalidate();
+      dirty_ = true;
+    }
     if (const MonitorState* taken = host_.TakeLatched()) {
       state = taken;
       if (state->mode != kModeGraphics) {
@@ -100,7 +127,7 @@ void MonitorLoop::Run(const std::atomic<int>& exit_code) {
     }
     if (dirty_) {
       presenter_.Show(state->mode == kModeGraphics ? *state : text_state);
-      stats_.PictureShown(host_.NowNs());
+      stats_.PictureShown();
     }
   }
 }

@@ -1,6 +1,8 @@
 // The monitor thread's loop: waits for input or a new latched state, turns key presses into keys and
 // window events into redraws, and shows the picture whenever it changed (a new latched state, a resize,
-// the text cursor's blink).
+// the text cursor's blink). While the window cannot be seen (hidden, minimised, wholly covered) nothing is
+// drawn or sent, and the intro thread does not wake the monitor; the first picture after it shows again
+// is drawn whole from the latest state.
 #pragma once
 
 #include <SDL.h>
@@ -26,6 +28,9 @@ class MonitorLoop {
   void Handle(const SDL_Event& event);
   void WaitForEvents(int timeout_ms);
   [[noreturn]] void Quit();
+  void WindowEvent(const SDL_WindowEvent& event);
+  // Whether any of the window can be seen; while none can, nothing is drawn or sent.
+  bool Visible() const { return !hidden_ && !minimised_ && !presenter_.Covered(); }
 
   SDL_Window* window_;
   Presenter& presenter_;
@@ -34,4 +39,6 @@ class MonitorLoop {
   WindowStats& stats_;
   bool fullscreen_ = false;
   bool dirty_ = false;
+  bool hidden_ = false;
+  bool minimised_ = false;
 };

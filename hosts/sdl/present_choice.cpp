@@ -1,67 +1,68 @@
 #include "hosts/sdl/present_choice.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "hosts/sdl/renderer_presenter.h"
 #include "hosts/sdl/surface_presenter.h"
+#include "hosts/sdl/system_window.h"
 
 namespace {
 
-// True when the renderer is OpenGL and that OpenGL runs on the CPU (llvmpipe, softpipe and the like).
-bool IsSoftwareOpenGl(const SDL_RendererInfo& info) {
-  if (std::strncmp(info.name, "opengl", 6) != 0) return false;
-  using GetString = const unsigned char* (*)(unsigned int);
-  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  if (get_string == nullptr) return false;
-  constexpr unsigned int kGlRenderer = 0x1F01;
-  const auto* name = reinterpret_cast<const char*>(get_string(kGlRenderer));
-  if (name == nullptr) return false;
-  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
-    if (std::strstr(name, software) != nullptr) return true;
+enum class Way { kSystem, kSurface, kRenderer };
+
+// A GPU renderer only where one is known to be there: asked for by INTRO_PRESENT=renderer, or by naming
+// a driver in SDL_RENDER_DRIVER (other than "software"). Nothing is created to find out: a renderer on
+// a machine without a GPU loads a software OpenGL into the process, with its memory and threads.
+Way ChosenWay() {
+  const char* present = std::getenv("INTRO_PRESENT");
+  if (present != nullptr) {
+    const std::string_view way = present;
+    if (way == "renderer") return Way::kRenderer;
+    if (way == "surface") return Way::kSurface;
+    if (way == "system") return Way::kSystem;
   }
-  return false;
+  const char* driver = std::getenv("SDL_RENDER_DRIVER");
+  if (driver != nullptr && *driver != '\0' && std::strcmp(driver, "software") != 0) return Way::kRenderer;
+  return Way::kSystem;
+}
+
+std::unique_ptr<Presenter> MakeRenderer(SDL_Window* window) {
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (renderer == nullptr) return nullptr;
+  return std::make_unique<RendererPresenter>(window, renderer);
+}
+
+std::unique_ptr<Presenter> MakeSurface(SDL_Window* window) {
+  if (SDL_GetWindowSurface(window) == nullptr) return nullptr;
+  return std::make_unique<SurfacePresenter>(window);
 }
 
 }  // namespace
 
 PresentedWindow OpenPresentedWindow(int w, int h) {
-  const auto open_window = [w, h] {
-    return SDL_CreateWindow("quorvantis", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  };
-  SDL_Window* window = open_window();
-  SDL_Renderer* renderer = nullptr;
-  bool use_surface = false;
-  if (window != nullptr) {
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-    // No GPU (the software renderer asked for or picked, or OpenGL done on the CPU): the monitor draws
-    // into the window surface itself, which costs one pass over the picture and no more.
-    SDL_RendererInfo info{};
-    const bool software_renderer =
-        renderer == nullptr ||
-        (SDL_GetRendererInfo(renderer, &info) == 0 &&
-         ((info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::strcmp(info.name, "software") == 0));
-    const bool software_gl = renderer != nullptr && !software_renderer && IsSoftwareOpenGl(info);
-    if (software_renderer || software_gl) {
-      if (renderer != nullptr) SDL_DestroyRenderer(renderer);
-      renderer = nullptr;
-      if (software_gl) {
-        SDL_DestroyWindow(window);
-        window = open_window();
-      }
-      use_surface = window != nullptr && SDL_GetWindowSurface(window) != nullptr;
-    }
+  const Way way = ChosenWay();
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  // A renderer on OpenGL needs a window made for it (else SDL makes the window again: it maps twice).
+  const char* driver = std::getenv("SDL_RENDER_DRIVER");
+  if (way == Way::kRenderer && (driver == nullptr || std::strncmp(driver, "opengl", 6) == 0)) {
+    flags |= SDL_WINDOW_OPENGL;
   }
   PresentedWindow presented;
-  if (renderer == nullptr && !use_surface) {
-    if (window != nullptr) SDL_DestroyWindow(window);
+  SDL_Window* window =
+      SDL_CreateWindow("quorvantis", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (window == nullptr) return presented;
+  // The chosen way, then the others in the order system's own, window surface, renderer.
+  if (way == Way::kRenderer) presented.presenter = MakeRenderer(window);
+  if (presented.presenter == nullptr && way == Way::kSystem)
+    presented.presenter = CreateSystemPresenter(window);
+  if (presented.presenter == nullptr) presented.presenter = MakeSurface(window);
+  if (presented.presenter == nullptr && way != Way::kRenderer) presented.presenter = MakeRenderer(window);
+  if (presented.presenter == nullptr) {
+    SDL_DestroyWindow(window);
     return presented;
   }
   presented.window = window;
-  if (renderer != nullptr) {
-    presented.presenter = std::make_unique<RendererPresenter>(window, renderer);
-  } else {
-    presented.presenter = std::make_unique<SurfacePresenter>(window);
-  }
   return presented;
 }

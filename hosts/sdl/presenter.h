@@ -6,6 +6,8 @@
 
 #include "monitor/monitor_state.h"
 
+struct SDL_SysWMmsg;
+
 class Presenter {
  public:
   virtual ~Presenter() = default;
@@ -17,6 +19,12 @@ class Presenter {
   virtual void Invalidate() = 0;
   // For the stats line: "the window surface", "the renderer", ...
   virtual const char* Name() const = 0;
+
+  // Whether the presenter wants the display's own events (SDL_SYSWMEVENT) passed to SystemEvent.
+  virtual bool WantsSystemEvents() const { return false; }
+  virtual void SystemEvent(const SDL_SysWMmsg& /*message*/) {}
+  // Whether the display says that none of the window can be seen (covered by other windows).
+  virtual bool Covered() const { return false; }
 
   uint64_t Shown() const { return shown_; }
 

@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "hosts/sdl/monitor_loop.h"
 #include "hosts/sdl/present_choice.h"
 #include "hosts/sdl/sdl_event_wait.h"
+#include "hosts/sdl/system_window.h"
 #include "hosts/sdl/window_host.h"
 #include "hosts/sdl/window_stats.h"
 #include "platform/host.h"
@@ -28,6 +30,17 @@ namespace {
 void QuitAtOnce() {
   FinishMirroredLine();
   QuitProcess(kExitBreak);
+}
+
+// The display went away under the window: one line saying so, exit code 1, and nothing run on the way
+// out (the intro thread is still drawing).
+void DisplayLost(const char* cause) {
+  FinishMirroredLine();
+  char line[256];
+  const int length = std::snprintf(line, sizeof line, "intro: lost the display (%s)\n", cause);
+  if (length > 0)
+    WriteError(std::string_view(line, std::min<size_t>(static_cast<size_t>(length), sizeof line - 1)));
+  QuitProcess(1);
 }
 
 // SDL's settings for the window, before it starts.
@@ -76,6 +89,7 @@ int RunInWindow(void (*program)()) {
     SayNoWindow("no display available");
     return 1;
   }
+  WatchDisplayConnection(DisplayLost);
   RegisterWakeEvent();
   const WindowSize size = OpeningSize();
   PresentedWindow presented = OpenPresentedWindow(size.w, size.h);

@@ -6,62 +6,42 @@
 void SurfacePresenter::Show(const MonitorState& state) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
-  const PictureRect fit = FitPicture(surface->w, surface->h);
-  if (fit.w <= 0 || fit.h <= 0) return;
   const Uint32 format = surface->format->format;
-  const bool direct = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
-  const bool whole =
-      redraw_all_ || surface != last_surface_ || surface->w != last_w_ || surface->h != last_h_;
-  if (whole) scaler_.Invalidate();
+  if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) {
+    ShowConverted(state, surface);
+    return;
+  }
   changed_.clear();
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-  auto* origin = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
-                                             static_cast<size_t>(fit.y) * surface->pitch +
-                                             static_cast<size_t>(fit.x) * 4);
-  if (direct && state.mode == kModeGraphics) {
-    PaletteToArgb(state.palette, colours_);
-    scaler_.ScaleIndexed(state.pixels, colours_, origin, surface->pitch / 4, fit.w, fit.h, changed_);
-  } else if (direct) {
-    int src_w = 0, src_h = 0;
-    RenderMonitorImage(state, argb_, src_w, src_h);
-    scaler_.Scale(argb_.data(), src_w, src_h, origin, surface->pitch / 4, fit.w, fit.h);
-    changed_.push_back(PictureRect{0, 0, fit.w, fit.h});
-  }
+  painter_.Paint(state,
+                 Canvas{static_cast<uint32_t*>(surface->pixels), surface->pitch / 4, surface->w, surface->h},
+                 changed_);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  if (!direct) {
-    // An unusual surface format: scale into a buffer of our own and let SDL convert it.
-    int src_w = 0, src_h = 0;
-    RenderMonitorImage(state, argb_, src_w, src_h);
-    scaled_.resize(static_cast<size_t>(fit.w) * fit.h);
-    scaler_.Scale(argb_.data(), src_w, src_h, scaled_.data(), fit.w, fit.w, fit.h);
-    SDL_Surface* image = SDL_CreateRGBSurfaceWithFormatFrom(scaled_.data(), fit.w, fit.h, 32, fit.w * 4,
-                                                            SDL_PIXELFORMAT_ARGB8888);
-    if (image == nullptr) return;
-    SDL_Rect target{fit.x, fit.y, fit.w, fit.h};
-    SDL_BlitSurface(image, nullptr, surface, &target);
-    SDL_FreeSurface(image);
-    changed_.push_back(PictureRect{0, 0, fit.w, fit.h});
-  }
-  if (whole) {
-    const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
-    const SDL_Rect bars[4] = {{0, 0, surface->w, fit.y},
-                              {0, fit.y + fit.h, surface->w, surface->h - fit.y - fit.h},
-                              {0, fit.y, fit.x, fit.h},
-                              {fit.x + fit.w, fit.y, surface->w - fit.x - fit.w, fit.h}};
-    for (const SDL_Rect& bar : bars) {
-      if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
-    }
+  if (changed_.empty()) return;  // the same picture: nothing to send
+  if (changed_.size() == 1 && changed_[0] == PictureRect{0, 0, surface->w, surface->h}) {
     SDL_UpdateWindowSurface(window_);
-    redraw_all_ = false;
-    last_surface_ = surface;
-    last_w_ = surface->w;
-    last_h_ = surface->h;
-  } else if (!changed_.empty()) {
-    rects_.clear();
-    for (const PictureRect& r : changed_) rects_.push_back(SDL_Rect{fit.x + r.x, fit.y + r.y, r.w, r.h});
-    SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
   } else {
-    return;  // the same picture: nothing to send
+    rects_.clear();
+    for (const PictureRect& r : changed_) rects_.push_back(SDL_Rect{r.x, r.y, r.w, r.h});
+    SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
   }
+  ++shown_;
+}
+
+void SurfacePresenter::ShowConverted(const MonitorState& state, SDL_Surface* surface) {
+  const PictureRect fit = FitPicture(surface->w, surface->h);
+  if (fit.w <= 0 || fit.h <= 0) return;
+  int src_w = 0, src_h = 0;
+  RenderMonitorImage(state, argb_, src_w, src_h);
+  scaled_.resize(static_cast<size_t>(fit.w) * fit.h);
+  scaler_.Scale(argb_.data(), src_w, src_h, scaled_.data(), fit.w, fit.w, fit.h);
+  SDL_Surface* image = SDL_CreateRGBSurfaceWithFormatFrom(scaled_.data(), fit.w, fit.h, 32, fit.w * 4,
+                                                          SDL_PIXELFORMAT_ARGB8888);
+  if (image == nullptr) return;
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  SDL_Rect target{fit.x, fit.y, fit.w, fit.h};
+  SDL_BlitSurface(image, nullptr, surface, &target);
+  SDL_FreeSurface(image);
+  SDL_UpdateWindowSurface(window_);
   ++shown_;
 }

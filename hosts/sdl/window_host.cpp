@@ -47,8 +47,11 @@ int64_t WindowHost::NowNs() { return MonotonicNs() - start_ns_; }
 void WindowHost::WaitUntilNs(int64_t t_ns) {
   const int64_t refresh = RetraceIndexAt(std::max<int64_t>(t_ns, 0));
   if (refresh != latched_refresh_) Latch(refresh);
+  // The frame loop waits for a retrace to start and at once for it to end: a wait for the start sleeps
+  // on to the end, so that one wake-up does for both (to the program it is a wake-up 64 us late).
+  const int64_t wake_ns = t_ns > 0 && RetraceStartNs(refresh) == t_ns ? t_ns + kRetraceLengthNs : t_ns;
   // Sleep to the absolute deadline, so that wake-up delays never add up.
-  SleepUntilMonotonicNs(start_ns_ + t_ns);
+  SleepUntilMonotonicNs(start_ns_ + wake_ns);
 }
 
 void WindowHost::WaitForKey() {
@@ -109,5 +112,5 @@ void WindowHost::Latch(int64_t refresh) {
     latest_ = scratch;
     ++latched_generation_;
   }
-  WakeMonitor();
+  if (monitor_watching_.load(std::memory_order_relaxed)) WakeMonitor();
 }

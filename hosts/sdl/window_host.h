@@ -35,6 +35,9 @@ class WindowHost : public Host {
   void OnVideoMode(uint8_t mode) override;
   void OnPresent(uint32_t frame) override;
 
+  // Whether the monitor shows anything: while it does not, new states are latched without waking it.
+  void MonitorWatching(bool watching) { monitor_watching_.store(watching, std::memory_order_relaxed); }
+
   // The monitor thread posted a key or the break: a WaitForKey in progress returns.
   void KeyPosted();
 
@@ -65,6 +68,7 @@ class WindowHost : public Host {
   uint64_t taken_generation_ = 0;
   std::mutex key_mutex_;
   std::condition_variable key_cv_;
+  std::atomic<bool> monitor_watching_{true};
   std::atomic<uint32_t> presented_{0};
   std::atomic<int64_t> first_present_ns_{0};
   std::atomic<int64_t> last_present_ns_{0};

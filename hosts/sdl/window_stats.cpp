@@ -8,9 +8,9 @@
 
 WindowStats::WindowStats() : enabled_(std::getenv("INTRO_WINDOW_STATS") != nullptr) {}
 
-void WindowStats::PictureShown(int64_t now_ns) {
-  if (first_picture_ns_ >= 0) return;
-  first_picture_ns_ = now_ns;
+void WindowStats::PictureShown() {
+  if (first_picture_ns_ >= 0 || !enabled_) return;
+  first_picture_ns_ = MonotonicNs() - ProcessStartMonotonicNs();
   first_picture_realtime_ns_ = RealtimeNs();
 }
 
@@ -22,7 +22,7 @@ void WindowStats::Print(const WindowHost& host, const Presenter& presenter) cons
   std::fprintf(
       stderr,
       "window stats: frames %u over %.3f s, %.4f Hz (refresh %.4f Hz); pictures shown %llu through the %s; "
-      "first picture at %.1f ms (realtime %lld ns)\n",
+      "first picture %.1f ms after the process started (realtime %lld ns)\n",
       presents.frames, span_s, rate_hz, kRefreshHz, static_cast<unsigned long long>(presenter.Shown()),
       presenter.Name(), static_cast<double>(first_picture_ns_) / 1e6,
       static_cast<long long>(first_picture_realtime_ns_));

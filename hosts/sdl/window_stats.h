@@ -10,13 +10,13 @@ class WindowStats {
  public:
   WindowStats();
 
-  // The monitor put a picture on the window at now_ns on the host's clock (only the first is noted).
-  void PictureShown(int64_t now_ns);
+  // The monitor put a picture on the window (only the first one is noted).
+  void PictureShown();
   // Writes the line, when asked for in the environment.
   void Print(const WindowHost& host, const Presenter& presenter) const;
 
  private:
   bool enabled_ = false;
-  int64_t first_picture_ns_ = -1;  // on the host's clock
+  int64_t first_picture_ns_ = -1;  // since the process started
   int64_t first_picture_realtime_ns_ = 0;
 };

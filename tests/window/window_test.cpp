@@ -308,3 +308,31 @@ TEST_F(WindowTest, WithoutADisplayOneLineNamesTheCauseAndTheHeadlessWay) {
 }
 
 }  // namespace
+
+namespace {
+
+void PresentTenFrames() {
+  SetVideoMode(kModeGraphics);
+  static uint8_t frame[kScreenBytes];
+  BackBuffer = frame;
+  for (int i = 0; i < 10; ++i) {
+    frame[i] = static_cast<uint8_t>(i + 1);
+    WaitRetraceStart();
+    WaitRetraceEnd();
+    PresentFrame();
+  }
+  EndProgram(0);
+}
+
+TEST_F(WindowTest, StatsLineCountsThePresentedFramesAndTimesTheFirstPictureFromTheProcessStart) {
+  const ChildResult child = RunChild([] {
+    setenv("INTRO_WINDOW_STATS", "1", 1);
+    _exit(RunInWindow(PresentTenFrames));
+  });
+  ASSERT_TRUE(WIFEXITED(child.status));
+  EXPECT_EQ(WEXITSTATUS(child.status), 0);
+  EXPECT_NE(child.err.find("window stats: frames 10 over "), std::string::npos) << child.err;
+  EXPECT_NE(child.err.find(" ms after the process started"), std::string::npos) << child.err;
+}
+
+}  // namespace

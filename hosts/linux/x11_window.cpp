@@ -81,12 +81,17 @@ class X11ShmPresenter final : public Presenter {
     }
   }
   bool Covered() const override { return covered_; }
+  bool AwaitingDisplay() const override {
+    return last_put_ != 0 && LastKnownRequestProcessed(display_) < last_put_;
+  }
 
  private:
   // The server reads the image after the put requests reach it: before drawing into it again, the last
   // put must have been processed (known from the completion event, read by SDL's event pumping).
   void WaitUntilRead() {
-    if (last_put_ != 0 && LastKnownRequestProcessed(display_) < last_put_) XSync(display_, False);
+    // Its completion event is usually on the connection by now: read what is there, without waiting.
+    if (AwaitingDisplay()) XEventsQueued(display_, QueuedAfterReading);
+    if (AwaitingDisplay()) XSync(display_, False);
     last_put_ = 0;
   }
 

@@ -1,6 +1,7 @@
 #include "hosts/sdl/monitor_loop.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "hosts/sdl/desktop_os.h"
 #include "hosts/sdl/sdl_keys.h"
@@ -9,6 +10,9 @@
 #include "platform/process.h"
 
 namespace {
+
+// How long the monitor leaves the display's acknowledgement of a picture for the next picture to take.
+constexpr int kAcknowledgementWaitMs = 20;
 
 // Milliseconds until the text cursor's blink next changes, from the host's clock.
 int MsUntilNextBlink(int64_t now_ns) {
@@ -76,8 +80,14 @@ void MonitorLoop::Handle(const SDL_Event& event) {
 void MonitorLoop::WaitForEvents(int timeout_ms) {
   SDL_Event event;
   if (event_wait_.Active()) {
-    // One wait (which reads the display only when it has something), then what is queued.
-    event_wait_.Wait(timeout_ms);
+    // One wait (which reads the display only when it has something), then what is queued. While the
+    // display has yet to acknowledge the last picture, the next one will take that acknowledgement (and
+    // any input that came with it): the wait is for the intro's wake-up only, for about a refresh.
+    if (presenter_.AwaitingDisplay()) {
+      event_wait_.WaitForWake(std::min(timeout_ms, kAcknowledgementWaitMs));
+    } else {
+      event_wait_.Wait(timeout_ms);
+    }
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(event);
     return;
   }
@@ -128,6 +138,13 @@ void MonitorLoop::Run(const std::atomic<int>& exit_code) {
     if (dirty_) {
       presenter_.Show(state->mode == kModeGraphics ? *state : text_state);
       stats_.PictureShown();
+      if (!first_shown_) {
+        first_shown_ = true;
+        // Unless the user lets the screen saver run (SDL_VIDEO_ALLOW_SCREENSAVER=1).
+        if (std::getenv(SDL_HINT_VIDEO_ALLOW_SCREENSAVER) == nullptr) {
+          SDL_DisableScreenSaver();
+        }
+      }
     }
   }
 }

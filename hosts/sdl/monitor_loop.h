@@ -39,6 +39,7 @@ class MonitorLoop {
   WindowStats& stats_;
   bool fullscreen_ = false;
   bool dirty_ = false;
+  bool first_shown_ = false;
   bool hidden_ = false;
   bool minimised_ = false;
 };

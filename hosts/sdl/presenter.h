@@ -23,6 +23,9 @@ class Presenter {
   // Whether the presenter wants the display's own events (SDL_SYSWMEVENT) passed to SystemEvent.
   virtual bool WantsSystemEvents() const { return false; }
   virtual void SystemEvent(const SDL_SysWMmsg& /*message*/) {}
+  // Whether a picture sent is not yet known to have been taken by the display. Its acknowledgement can
+  // wait for the next picture, so the monitor need not wake for it while pictures keep coming.
+  virtual bool AwaitingDisplay() const { return false; }
   // Whether the display says that none of the window can be seen (covered by other windows).
   virtual bool Covered() const { return false; }
 

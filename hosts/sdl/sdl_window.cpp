@@ -46,6 +46,9 @@ void DisplayLost(const char* cause) {
 // SDL's settings for the window, before it starts.
 void SetWindowHints() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The screen saver is held off once the first picture is up (SDL would do it while it starts, and on
+  // X11 that looks for a session bus first, which may start a program to find one).
+  SDL_SetHintWithPriority(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1", SDL_HINT_DEFAULT);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // The software renderer draws into the window surface; have SDL show that surface directly (X11:
   // shared memory) rather than through an OpenGL texture, which on a software GL costs a core.

@@ -155,13 +155,18 @@ uint64_t SameChunks(const uint8_t* a, const uint8_t* b, uint64_t chunks, bool wi
   return same;
 }
 
-// Source pixels [from, to) of an indexed row, each as kFactor copies of its colour at out[x * kFactor].
+// Source pixels [from, to) of an indexed row, each as kFactor copies of its colour at out[x * kFactor], into
+// n rows at once (outs[0..n)): each output row that is a plain copy is written as it is made, rather than
+// copied from the first afterwards.
 template <int kFactor>
-void RepeatColours(const uint8_t* row, const uint32_t* colours, int from, int to, uint32_t* out) {
+void RepeatColoursInto(const uint8_t* row, const uint32_t* colours, int from, int to, uint32_t* const* outs,
+                       int n) {
   for (int x = from; x < to; ++x) {
     const uint32_t pixel = colours[row[x]];
-    uint32_t* at = out + x * kFactor;
-    for (int k = 0; k < kFactor; ++k) at[k] = pixel;
+    for (int j = 0; j < n; ++j) {
+      uint32_t* at = outs[j] + x * kFactor;
+      for (int k = 0; k < kFactor; ++k) at[k] = pixel;
+    }
   }
 }
 
@@ -195,6 +200,14 @@ void MonitorScaler::ScaleIndexed(const uint8_t* src, const uint32_t* colours, ui
       if (tap.weight == 0) primary_row_[tap.first] = o;
     }
     direct_ = std::none_of(std::begin(primary_row_), std::end(primary_row_), [](int row) { return row < 0; });
+    std::fill(std::begin(copy_count_), std::end(copy_count_), 0);
+    written_with_primary_.assign(static_cast<size_t>(dst_h), 0);
+    for (int o = 0; direct_ && o < dst_h; ++o) {
+      const Tap& tap = indexed_rows_[static_cast<size_t>(o)];
+      if (tap.weight != 0 || o == primary_row_[tap.first] || copy_count_[tap.first] == kMaxCopies) continue;
+      copy_rows_[tap.first][copy_count_[tap.first]++] = o;
+      written_with_primary_[static_cast<size_t>(o)] = 1;
+    }
     if (direct_) {
       indexed_cache_.clear();
       indexed_cache_.shrink_to_fit();
@@ -242,15 +255,21 @@ void MonitorScaler::ScaleIndexed(const uint8_t* src, const uint32_t* colours, ui
     any = true;
     std::memcpy(shown, row, kScreenWidth);
     uint32_t* cache = fitted_row(y);
+    // Where the row goes: its primary row (or its row of the cache), and when direct_ its other copies.
+    uint32_t* outs[1 + kMaxCopies] = {cache};
+    int out_count = 1;
+    for (int j = 0; direct_ && j < copy_count_[y]; ++j) {
+      outs[out_count++] = dst + static_cast<size_t>(copy_rows_[y][j]) * dst_pitch;
+    }
     ForEachBitRun(mask, [&](int first, int end) {
       int lo = 0, hi = 0;
       columns_of(first, end, lo, hi);
       if (whole_x_factor_ == 2) {
-        RepeatColours<2>(row, colours, first * kChunkPixels, end * kChunkPixels, cache);
+        RepeatColoursInto<2>(row, colours, first * kChunkPixels, end * kChunkPixels, outs, out_count);
         return;
       }
       if (whole_x_factor_ == 4) {
-        RepeatColours<4>(row, colours, first * kChunkPixels, end * kChunkPixels, cache);
+        RepeatColoursInto<4>(row, colours, first * kChunkPixels, end * kChunkPixels, outs, out_count);
         return;
       }
       // A span's ends fall on run boundaries: a run of copies depends on one source pixel only.
@@ -265,6 +284,7 @@ void MonitorScaler::ScaleIndexed(const uint8_t* src, const uint32_t* colours, ui
         }
         for (int k = 0; k < run->count; ++k) *out++ = pixel;
       }
+      for (int j = 1; j < out_count; ++j) std::memcpy(outs[j] + lo, cache + lo, sizeof(uint32_t) * (hi - lo));
     });
   }
   indexed_valid_ = true;
@@ -297,7 +317,8 @@ void MonitorScaler::ScaleIndexed(const uint8_t* src, const uint32_t* colours, ui
                                                 src + static_cast<size_t>(tap.first) * kScreenWidth,
                                                 src + static_cast<size_t>(tap.second) * kScreenWidth, mask,
                                                 whole_x_factor_ == 0);
-    const bool written = out == first_row;  // the primary row itself: done above
+    // The primary row itself, or one of its copies: done above.
+    const bool written = out == first_row || written_with_primary_[static_cast<size_t>(y)] != 0;
     int row_lo = dst_w, row_hi = 0;
     ForEachBitRun(same, [&](int first, int end) {
       int lo = 0, hi = 0;

@@ -71,4 +71,11 @@ class MonitorScaler {
   // are copied or blended from them; otherwise through indexed_cache_.
   int primary_row_[kScreenHeight] = {};
   bool direct_ = false;
+  // When direct_: the other plain copies of each source row (up to kMaxCopies), written with the primary
+  // row as each source row is fitted across, instead of copied from it afterwards; and per output row,
+  // whether it is one of them.
+  static constexpr int kMaxCopies = 8;
+  int copy_rows_[kScreenHeight][kMaxCopies] = {};
+  int copy_count_[kScreenHeight] = {};
+  std::vector<uint8_t> written_with_primary_;
 };

@@ -1,10 +1,11 @@
 // The floor for the window's cost: the least a program can do to show the intro's animation on X11. One
 // thread replays the intro's own frames at 70.086 Hz (sleeping to absolute deadlines), compares each
-// with the last in 16-pixel chunks, writes only the changed chunks scaled (nearest neighbour) into an
-// MIT-SHM image and sends the changed bands, waiting for the server's completion event before the image
-// is written again.
+// with the last in 16-pixel chunks, writes only the changed chunks scaled into an MIT-SHM image and
+// sends the changed bands, waiting for the server's completion event before the image is written again.
+// The scaling is the window's own (exact pixels, the project's MonitorPainter) unless "nearest" asks for
+// plain nearest-neighbour scaling, the least any scaling can cost.
 //
-//   x11_floor PROGRAM_FILE WIDTHxHEIGHT SECONDS
+//   x11_floor PROGRAM_FILE WIDTHxHEIGHT SECONDS [exact|nearest]
 //
 // PROGRAM_FILE is a packed intro (its logo is the one shown); the window opens at 0,0 on $DISPLAY.
 #include <X11/Xlib.h>
@@ -26,6 +27,7 @@
 #include "hosts/linux/posix_system.h"
 #include "intro/run_intro.h"
 #include "monitor/monitor_colours.h"
+#include "monitor/monitor_painter.h"
 #include "platform/display.h"
 #include "platform/host.h"
 #include "platform/machine.h"
@@ -59,10 +61,12 @@ void SleepUntil(int64_t deadline) {
 
 int main(int argc, char** argv) {
   int w = 0, h = 0;
-  if (argc != 4 || std::sscanf(argv[2], "%dx%d", &w, &h) != 2 || w < 320 || h < 200) {
-    std::fprintf(stderr, "usage: x11_floor PROGRAM_FILE WIDTHxHEIGHT SECONDS\n");
+  if (argc < 4 || argc > 5 || std::sscanf(argv[2], "%dx%d", &w, &h) != 2 || w < 320 || h < 200 ||
+      (argc == 5 && std::strcmp(argv[4], "exact") != 0 && std::strcmp(argv[4], "nearest") != 0)) {
+    std::fprintf(stderr, "usage: x11_floor PROGRAM_FILE WIDTHxHEIGHT SECONDS [exact|nearest]\n");
     return 2;
   }
+  const bool nearest = argc == 5 && std::strcmp(argv[4], "nearest") == 0;
   const double seconds = std::atof(argv[3]);
 
   StillHost host;
@@ -122,7 +126,9 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> shown(kScreenBytes, 0);
   uint32_t colours[kPaletteEntries];
   uint32_t shown_colours[kPaletteEntries] = {};
-  int outstanding = 0;  // puts whose completion has not come yet
+  int outstanding = 0;
+  MonitorPainter painter;
+  std::vector<PictureRect> changed;  // puts whose completion has not come yet
   bool first = true;
 
   const int64_t start = Now();
@@ -138,6 +144,26 @@ int main(int argc, char** argv) {
       XNextEvent(display, &event);
       if (event.type == completion) --outstanding;
       if (event.type == Expose) first = true;
+    }
+    if (!nearest) {
+      // The window's own drawing: letter-boxed, exact, only what changed.
+      MonitorState state;
+      state.mode = kModeGraphics;
+      std::memcpy(state.pixels, ScreenMemory, sizeof state.pixels);
+      state.palette = CurrentPalette();
+      if (first) painter.Invalidate();
+      first = false;
+      changed.clear();
+      painter.Paint(state, Canvas{pixels, pitch, w, h}, changed);
+      for (const PictureRect& r : changed) {
+        XShmPutImage(display, window, gc, image, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w),
+                     static_cast<unsigned>(r.h), True);
+      }
+      if (!changed.empty()) {
+        outstanding += static_cast<int>(changed.size());
+        XFlush(display);
+      }
+      continue;
     }
     PaletteToArgb(CurrentPalette(), colours);
     const bool everything = first || std::memcmp(colours, shown_colours, sizeof colours) != 0;

@@ -33,6 +33,7 @@ class X11ShmPresenter final : public Presenter {
   X11ShmPresenter(SDL_Window* sdl_window, Display* display, Window window, Visual* visual, int depth)
       : sdl_window_(sdl_window), display_(display), window_(window), visual_(visual), depth_(depth) {
     gc_ = XCreateGC(display_, window_, 0, nullptr);
+    completion_type_ = XShmGetEventBase(display_) + ShmCompletion;
   }
   ~X11ShmPresenter() override {
     ReleaseImage();
@@ -93,6 +94,10 @@ class X11ShmPresenter final : public Presenter {
     if (AwaitingDisplay()) XEventsQueued(display_, QueuedAfterReading);
     if (AwaitingDisplay()) XSync(display_, False);
     last_put_ = 0;
+    // The completion events are for us alone: taken out of the queue, they cost SDL no event pumping.
+    XEvent event;
+    while (XCheckTypedEvent(display_, completion_type_, &event)) {
+    }
   }
 
   bool EnsureImage(int w, int h) {
@@ -167,6 +172,7 @@ class X11ShmPresenter final : public Presenter {
   Visual* visual_;
   int depth_;
   GC gc_ = nullptr;
+  int completion_type_ = 0;
   XShmSegmentInfo shm_{};
   XImage* image_ = nullptr;
   int image_w_ = 0;

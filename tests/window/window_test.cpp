@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hosts/sdl/sdl_keys.h"
@@ -17,6 +18,7 @@
 #include "platform/display.h"
 #include "platform/machine.h"
 #include "platform/process.h"
+#include "window/xvfb.h"
 
 namespace {
 
@@ -333,6 +335,87 @@ TEST_F(WindowTest, StatsLineCountsThePresentedFramesAndTimesTheFirstPictureFromT
   EXPECT_EQ(WEXITSTATUS(child.status), 0);
   EXPECT_NE(child.err.find("window stats: frames 10 over "), std::string::npos) << child.err;
   EXPECT_NE(child.err.find(" ms after the process started"), std::string::npos) << child.err;
+}
+
+}  // namespace
+
+namespace {
+
+void PrintManyLinesThenEnd() {
+  InitConsole();
+  SetVideoMode(kModeText);
+  for (int i = 0; i < 300; ++i) PrintLine("a line of the closing page");
+  EndProgram(0);
+}
+
+// Runs body in a forked child whose standard output is a pipe that the parent reads `lines` lines of
+// (none: it closes it at once) and then closes, as `| head -N` does; returns the wait status.
+int RunChildWhoseReaderGoes(void (*body)(), int lines) {
+  int out[2];
+  EXPECT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(out[0]);
+    dup2(out[1], STDOUT_FILENO);
+    alarm(20);
+    body();
+    _exit(77);
+  }
+  close(out[1]);
+  for (int seen = 0; seen < lines;) {
+    char c = 0;
+    if (read(out[0], &c, 1) != 1) break;
+    if (c == '\n') ++seen;
+  }
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+TEST_F(WindowTest, WhenTheTerminalCopysReaderGoesAwayTheRunGoesOnToItsOwnExitCode) {
+  for (const int lines : {0, 1}) {
+    const int status = RunChildWhoseReaderGoes([] { _exit(RunInWindow(PrintManyLinesThenEnd)); }, lines);
+    ASSERT_TRUE(WIFEXITED(status)) << "reader took " << lines << " lines; status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "reader took " << lines << " lines";
+  }
+}
+
+std::string own_display;
+void PrintPartOfALineThenAnimate() {
+  InitConsole();
+  SetVideoMode(kModeText);
+  PrintText("partial");
+  SetVideoMode(kModeGraphics);
+  static uint8_t frame[kScreenBytes];
+  BackBuffer = frame;
+  for (uint32_t n = 0;; ++n) {
+    frame[n % kScreenBytes] = static_cast<uint8_t>(n);
+    WaitRetraceStart();
+    WaitRetraceEnd();
+    PresentFrame();
+  }
+}
+
+TEST_F(WindowTest, LosingTheDisplayMidRunEndsItAtOnceWithOneLineAfterTheTerminalCopysAndExitCode1) {
+  OwnXServer server;
+  if (server.Display().empty()) GTEST_SKIP() << "no Xvfb to start";
+  own_display = server.Display();
+  std::thread killer([&server] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    server.Stop();
+  });
+  const ChildResult child = RunChild([] {
+    setenv("DISPLAY", own_display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    _exit(RunInWindow(PrintPartOfALineThenAnimate));
+  });
+  killer.join();
+  ASSERT_TRUE(WIFEXITED(child.status)) << "status " << child.status << "\n" << child.err;
+  EXPECT_EQ(WEXITSTATUS(child.status), 1) << child.err;
+  EXPECT_EQ(child.out, "partial\n");
+  EXPECT_EQ(child.err.rfind("intro: lost the display (", 0), 0u) << child.err;
+  EXPECT_EQ(child.err.find('\n'), child.err.size() - 1) << child.err;
 }
 
 }  // namespace

@@ -14,14 +14,27 @@ inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
 }
 
 // Two rows mixed byte by byte (alpha included: 255 stays 255), weight/256 of b. The blended rows are
-// most of the monitor's work, so this one loop is built for vector code (and, where the processor has
-// them, for its wider vectors).
-__attribute__((optimize("O3"), target_clones("avx2", "default"))) void BlendRows(const uint8_t* __restrict a,
-                                                                                 const uint8_t* __restrict b,
-                                                                                 uint8_t* __restrict out,
-                                                                                 int bytes, uint32_t weight) {
+// most of the monitor's work, so this one loop is built for vector code, and for the wider vectors of
+// processors that have them (chosen at the first call, not by the loader: sanitizers run before it).
+inline __attribute__((always_inline)) void MixBytes(const uint8_t* __restrict a, const uint8_t* __restrict b,
+                                                    uint8_t* __restrict out, int bytes, uint32_t weight) {
   const uint16_t w = static_cast<uint16_t>(weight), keep = static_cast<uint16_t>(256 - weight);
   for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>((a[i] * keep + b[i] * w) >> 8);
+}
+__attribute__((optimize("O3"))) void BlendRowsPlain(const uint8_t* __restrict a, const uint8_t* __restrict b,
+                                                    uint8_t* __restrict out, int bytes, uint32_t weight) {
+  MixBytes(a, b, out, bytes, weight);
+}
+__attribute__((optimize("O3"), target("avx2"))) void BlendRowsAvx2(const uint8_t* __restrict a,
+                                                                   const uint8_t* __restrict b,
+                                                                   uint8_t* __restrict out, int bytes,
+                                                                   uint32_t weight) {
+  MixBytes(a, b, out, bytes, weight);
+}
+
+void BlendRows(const uint8_t* a, const uint8_t* b, uint8_t* out, int bytes, uint32_t weight) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  (avx2 ? BlendRowsAvx2 : BlendRowsPlain)(a, b, out, bytes, weight);
 }
 
 }  // namespace

@@ -179,7 +179,8 @@ std::string ReadAll(int fd) {
   return text;
 }
 
-ChildResult RunChild(void (*body)()) {
+// meanwhile (when given) runs in the parent while the child runs, before its output is read.
+ChildResult RunChild(void (*body)(), void (*meanwhile)() = nullptr) {
   int out[2], err[2];
   EXPECT_EQ(pipe(out), 0);
   EXPECT_EQ(pipe(err), 0);
@@ -195,6 +196,7 @@ ChildResult RunChild(void (*body)()) {
   }
   close(out[1]);
   close(err[1]);
+  if (meanwhile != nullptr) meanwhile();
   ChildResult result;
   result.out = ReadAll(out[0]);
   result.err = ReadAll(err[0]);
@@ -382,6 +384,7 @@ TEST_F(WindowTest, WhenTheTerminalCopysReaderGoesAwayTheRunGoesOnToItsOwnExitCod
 }
 
 std::string own_display;
+OwnXServer* own_server = nullptr;
 void PrintPartOfALineThenAnimate() {
   InitConsole();
   SetVideoMode(kModeText);
@@ -401,16 +404,18 @@ TEST_F(WindowTest, LosingTheDisplayMidRunEndsItAtOnceWithOneLineAfterTheTerminal
   OwnXServer server;
   if (server.Display().empty()) GTEST_SKIP() << "no Xvfb to start";
   own_display = server.Display();
-  std::thread killer([&server] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    server.Stop();
-  });
-  const ChildResult child = RunChild([] {
-    setenv("DISPLAY", own_display.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    _exit(RunInWindow(PrintPartOfALineThenAnimate));
-  });
-  killer.join();
+  own_server = &server;
+  const ChildResult child = RunChild(
+      [] {
+        setenv("DISPLAY", own_display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        _exit(RunInWindow(PrintPartOfALineThenAnimate));
+      },
+      [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        own_server->Stop();
+      });
+  own_server = nullptr;
   ASSERT_TRUE(WIFEXITED(child.status)) << "status " << child.status << "\n" << child.err;
   EXPECT_EQ(WEXITSTATUS(child.status), 1) << child.err;
   EXPECT_EQ(child.out, "partial\n");

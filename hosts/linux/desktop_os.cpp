@@ -20,10 +20,6 @@ int64_t NowOnClock(clockid_t clock) {
   return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
 }
 
-// Taken before main, among the first constructors of the program.
-int64_t process_start_ns = 0;
-__attribute__((constructor(101))) void NoteProcessStart() { process_start_ns = NowOnClock(CLOCK_MONOTONIC); }
-
 void OnQuitSignal(int) {
   if (quit_handler != nullptr) quit_handler();
   _exit(255);
@@ -45,8 +41,6 @@ bool WriteAll(int fd, std::string_view text) {
 
 int64_t MonotonicNs() { return NowOnClock(CLOCK_MONOTONIC); }
 
-int64_t ProcessStartMonotonicNs() { return process_start_ns; }
-
 void SleepUntilMonotonicNs(int64_t deadline_ns) {
   const timespec ts{static_cast<time_t>(deadline_ns / 1'000'000'000),
                     static_cast<long>(deadline_ns % 1'000'000'000)};
@@ -66,8 +60,6 @@ void WriteTerminal(std::string_view text) {
   if (reader_gone.load(std::memory_order_relaxed)) return;
   if (!WriteAll(STDOUT_FILENO, text) && errno == EPIPE) reader_gone.store(true, std::memory_order_relaxed);
 }
-
-void WriteError(std::string_view text) { WriteAll(STDERR_FILENO, text); }
 
 void InstallQuitHandlers(void (*quit)()) {
   quit_handler = quit;

@@ -10,8 +10,6 @@
 int64_t MonotonicNs();
 // Returns once MonotonicNs() >= deadline_ns: never early, and as soon after as the system allows.
 void SleepUntilMonotonicNs(int64_t deadline_ns);
-// MonotonicNs() when the process started (as near its exec as the system can tell).
-int64_t ProcessStartMonotonicNs();
 // Nanoseconds since 1970 on the wall clock (for figures matched against other programs' logs).
 int64_t RealtimeNs();
 // Called once on the intro thread before it runs: its waits should wake within microseconds.
@@ -22,8 +20,6 @@ void SetEnvironmentDefault(const char* name, const char* value);
 // The console's copy on standard output: written as it comes, flushed, byte for byte as on Linux.
 // Safe in a quit handler.
 void WriteTerminal(std::string_view text);
-// A line for standard error, written at once (safe in a quit handler).
-void WriteError(std::string_view text);
 // SIGINT and SIGTERM (or the console's Ctrl+C and close) call quit, which must not return.
 void InstallQuitHandlers(void (*quit)());
 // Ends the process at once with this code, running no destructors.

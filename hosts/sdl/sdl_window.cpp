@@ -36,10 +36,7 @@ void QuitAtOnce() {
 // out (the intro thread is still drawing).
 void DisplayLost(const char* cause) {
   FinishMirroredLine();
-  char line[256];
-  const int length = std::snprintf(line, sizeof line, "intro: lost the display (%s)\n", cause);
-  if (length > 0)
-    WriteError(std::string_view(line, std::min<size_t>(static_cast<size_t>(length), sizeof line - 1)));
+  std::fprintf(stderr, "intro: lost the display (%s)\n", cause);
   QuitProcess(1);
 }
 

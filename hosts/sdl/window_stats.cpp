@@ -6,11 +6,18 @@
 #include "hosts/sdl/desktop_os.h"
 #include "platform/display.h"
 
+namespace {
+
+// Taken as the program starts (with its static objects, before main), for figures from the start.
+const int64_t process_start_ns = MonotonicNs();
+
+}  // namespace
+
 WindowStats::WindowStats() : enabled_(std::getenv("INTRO_WINDOW_STATS") != nullptr) {}
 
 void WindowStats::PictureShown() {
   if (first_picture_ns_ >= 0 || !enabled_) return;
-  first_picture_ns_ = MonotonicNs() - ProcessStartMonotonicNs();
+  first_picture_ns_ = MonotonicNs() - process_start_ns;
   first_picture_realtime_ns_ = RealtimeNs();
 }
 

@@ -14,6 +14,11 @@ namespace {
 // How long the monitor leaves the display's acknowledgement of a picture for the next picture to take.
 constexpr int kAcknowledgementWaitMs = 20;
 
+// Milliseconds from now_ns until t_ns (rounded up, at least 1), on the host's clock.
+int MsUntil(int64_t t_ns, int64_t now_ns) {
+  return static_cast<int>(std::clamp<int64_t>((t_ns - now_ns + 999'999) / 1'000'000, 1, 1000));
+}
+
 // Milliseconds until the text cursor's blink next changes, from the host's clock.
 int MsUntilNextBlink(int64_t now_ns) {
   const int64_t refresh = RetraceIndexAt(std::max<int64_t>(now_ns, 0));
@@ -103,15 +108,26 @@ void MonitorLoop::Run(const std::atomic<int>& exit_code) {
   const MonitorState* state = nullptr;  // the latched state on show, as TakeLatched gave it
   MonitorState text_state;              // in text mode: a copy of it with the cursor's blink phase
   bool was_visible = true;
+  // While the picture changes at every refresh, the monitor comes by itself at each refresh's start for
+  // the state latched for it, and the intro thread need not wake it: timed_refresh is that refresh's
+  // number, or -1 when the intro thread wakes the monitor.
+  int64_t timed_refresh = -1;
+  const auto untimed = [&] {
+    timed_refresh = -1;
+    host_.MonitorComesByItself(false);
+  };
   while (exit_code.load() < 0) {
     const bool blinking = state != nullptr && state->mode != kModeGraphics && Visible();
-    const int timeout_ms = blinking ? MsUntilNextBlink(host_.NowNs()) : 1000;
+    int timeout_ms = blinking ? MsUntilNextBlink(host_.NowNs()) : 1000;
+    if (timed_refresh >= 0)
+      timeout_ms = std::min(timeout_ms, MsUntil(RetraceStartNs(timed_refresh), host_.NowNs()));
     dirty_ = false;
     WaitForEvents(timeout_ms);
     const bool visible = Visible();
     host_.MonitorWatching(visible);
     if (!visible) {
       was_visible = false;
+      untimed();
       continue;
     }
     if (!was_visible) {
@@ -120,7 +136,19 @@ void MonitorLoop::Run(const std::atomic<int>& exit_code) {
       presenter_.Invalidate();
       dirty_ = true;
     }
-    if (const MonitorState* taken = host_.TakeLatched()) {
+    const MonitorState* taken = host_.TakeLatched();
+    const int64_t refresh = RetraceIndexAt(std::max<int64_t>(host_.NowNs(), 0));
+    if (taken == nullptr && timed_refresh >= 0 && refresh >= timed_refresh) {
+      // Nothing new at this refresh: the intro thread wakes the monitor again, and what it latched
+      // meanwhile (waking nobody) is taken now.
+      untimed();
+      taken = host_.TakeLatched();
+    }
+    if (taken != nullptr) {
+      timed_refresh = refresh + 1;
+      host_.MonitorComesByItself(true);
+    }
+    if (taken != nullptr) {
       state = taken;
       if (state->mode != kModeGraphics) {
         const bool lit = text_state.cursor_lit;

@@ -112,5 +112,5 @@ void WindowHost::Latch(int64_t refresh) {
     latest_ = scratch;
     ++latched_generation_;
   }
-  if (monitor_watching_.load(std::memory_order_relaxed)) WakeMonitor();
+  if (monitor_watching_.load(std::memory_order_relaxed) && !monitor_comes_.load()) WakeMonitor();
 }

@@ -37,6 +37,9 @@ class WindowHost : public Host {
 
   // Whether the monitor shows anything: while it does not, new states are latched without waking it.
   void MonitorWatching(bool watching) { monitor_watching_.store(watching, std::memory_order_relaxed); }
+  // Whether the monitor comes by itself at the next refresh for what was latched for it (the picture
+  // keeps changing): new states are then latched without waking it.
+  void MonitorComesByItself(bool comes) { monitor_comes_.store(comes); }
 
   // The monitor thread posted a key or the break: a WaitForKey in progress returns.
   void KeyPosted();
@@ -69,6 +72,7 @@ class WindowHost : public Host {
   std::mutex key_mutex_;
   std::condition_variable key_cv_;
   std::atomic<bool> monitor_watching_{true};
+  std::atomic<bool> monitor_comes_{false};
   std::atomic<uint32_t> presented_{0};
   std::atomic<int64_t> first_present_ns_{0};
   std::atomic<int64_t> last_present_ns_{0};

@@ -527,9 +527,14 @@ TEST_F(WindowTest, OnX11TheWindowPresentsThroughSharedMemoryWithoutOpenGlAndAtMo
   });
   ASSERT_TRUE(WIFEXITED(child.status)) << child.err;
   EXPECT_EQ(WEXITSTATUS(child.status), 0) << child.err;
-  // The monitor and the intro (a sanitizer may add one of its own): nothing loaded but what it draws with.
+  // The monitor and the intro, nothing loaded but what it draws with (a sanitizer adds threads of its own).
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  constexpr int kThreads = 5;
+#else
+  constexpr int kThreads = 3;
+#endif
   ASSERT_EQ(child.out.rfind("threads ", 0), 0u) << child.out;
-  EXPECT_LE(std::atoi(child.out.c_str() + 8), 3) << child.out;
+  EXPECT_LE(std::atoi(child.out.c_str() + 8), kThreads) << child.out;
   EXPECT_NE(child.err.find("through the X11 shared memory"), std::string::npos) << child.err;
 }
 

@@ -1,11 +1,13 @@
 # make run: build everything, pack the default intro with its release files and run it in a window.
 # make test: build everything and run every test.
+# make package: the .deb and the release zips in build/package/.
+# make docs-pictures: the README's pictures in docs/, from headless runs of the default release.
 PRESET ?= default
 BUILD := build/$(PRESET)
 RELEASE := build/release
 INTRO := quorvantis
 
-.PHONY: all deps configure build release run test bench asan clean
+.PHONY: all deps configure build release run test bench asan package docs-pictures clean
 
 all: build
 
@@ -26,6 +28,12 @@ run: release
 
 test: release
 	@ctest --preset $(PRESET)
+
+package: release
+	@cmake --build --preset $(PRESET) --target packages
+
+docs-pictures: release
+	@cmake --build --preset $(PRESET) --target docs-pictures
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do $$b; done

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/linux/posix_system.h"
 #include "integrity/checksum.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -59,6 +60,9 @@ void BM_VerifyReleaseBlocks(benchmark::State& state) {
   fs::remove(listed);
   UnmountMemoryFiles();
 }
+// The release files are read through the POSIX system.
+const bool posix_system_installed = (InstallSystem(&ThePosixSystem()), true);
+
 BENCHMARK(BM_VerifyReleaseBlocks)->Arg(256)->Unit(benchmark::kMillisecond);
 
 void BM_FourByteReadFold(benchmark::State& state) {

@@ -11,7 +11,7 @@
 #include "effects/starfield.h"
 #include "effects/wave_tables.h"
 #include "intro/run_intro.h"
-#include "platform/monitor_image.h"
+#include "monitor/monitor_image.h"
 #include "resources/picture.h"
 #include "synthetic_animation.h"
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "hosts/headless/headless_host.h"
 #include "integrity/checksum.h"
 #include "platform/files.h"
-#include "platform/headless.h"
 #include "platform/process.h"
 #include "resources/trailer.h"
 #include "support/program_file.h"
@@ -117,8 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetProgramPath(kProgramPath);
   ResetChecksum();
   verdict = true;
-  HeadlessBackend backend(NoKeys());
-  const int code = RunHeadless(backend, RunVerify);
+  HeadlessHost host(NoKeys());
+  const int code = RunHeadless(host, RunVerify);
   FUZZ_CHECK(code == 0);
   FUZZ_CHECK(OpenFileCount() == 0);
 

@@ -7,7 +7,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/headless.h"
+#include "hosts/headless/headless_host.h"
+#include "hosts/linux/posix_system.h"
+
+// Every fuzz target reads its files through the POSIX system.
+inline const bool kPosixSystemInstalled = (InstallSystem(&ThePosixSystem()), true);
 
 class FuzzInput {
  public:
@@ -38,7 +42,7 @@ class FuzzInput {
 // A fatal error report per input would drown libFuzzer's own lines (those go to stderr).
 inline void SilenceStandardOutput() { std::freopen("/dev/null", "w", stdout); }
 
-// A headless backend on which no key is ever pending.
+// A headless host on which no key is ever pending.
 inline KeyScript NoKeys() {
   KeyScript keys;
   keys.trigger = KeyScript::Trigger::kNever;

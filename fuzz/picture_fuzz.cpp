@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/files.h"
-#include "platform/headless.h"
 #include "platform/process.h"
 #include "resources/picture.h"
 #include "resources/trailer.h"
@@ -79,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const SlotGeometry& geometry = kSlotGeometry[s];
     ResetPictures();
     slot_to_load = slot;
-    HeadlessBackend backend(NoKeys());
-    const int code = RunHeadless(backend, LoadOneSlot);
+    HeadlessHost host(NoKeys());
+    const int code = RunHeadless(host, LoadOneSlot);
     FUZZ_CHECK(OpenFileCount() == 0);
 
     const bool fits = file.size() >= static_cast<size_t>(kTrailerBytes) &&

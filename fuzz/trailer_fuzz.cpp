@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "hosts/headless/headless_host.h"
 #include "platform/files.h"
-#include "platform/headless.h"
 #include "platform/process.h"
 #include "resources/trailer.h"
 
@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MountMemoryFile(kProgramPath, bytes);
   SetProgramPath(kProgramPath);
   read_result = {};
-  HeadlessBackend backend(NoKeys());
-  const int code = RunHeadless(backend, ReadEverything);
+  HeadlessHost host(NoKeys());
+  const int code = RunHeadless(host, ReadEverything);
   FUZZ_CHECK(OpenFileCount() == 0);
 
   if (size < static_cast<size_t>(kTrailerBytes)) {

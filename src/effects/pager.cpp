@@ -6,8 +6,8 @@
 
 #include <cstddef>
 
+#include "content/contact.h"
 #include "font/font.h"
-#include "intro/contact.h"
 
 namespace {
 

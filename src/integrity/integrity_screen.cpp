@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "content/contact.h"
 #include "font/font.h"
 #include "integrity/checksum.h"
-#include "intro/contact.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "resources/picture.h"

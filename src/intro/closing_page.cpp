@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "intro/contact.h"
+#include "content/contact.h"
 #include "platform/console.h"
 
 namespace {

@@ -1,37 +1,18 @@
-// The console: a key queue filled by the backends, the millisecond pause on the backend's clock, and a
-// text writer on the 80x25 screen with the cursor, wrapping in column 80 and scrolling past row 25.
+// The console: key reads on the keyboard's queue, and a text writer on the 80x25 screen with the cursor,
+// wrapping in column 80 and scrolling past row 25. The break keystroke is acted on at every key read and
+// console write.
 #include "platform/console.h"
 
-#include <deque>
-#include <mutex>
-#include <optional>
 #include <string>
 
-#include "platform/backend.h"
 #include "platform/display.h"
+#include "platform/host.h"
 #include "platform/process.h"
-
-std::atomic<bool> BreakRequested{false};
 
 namespace {
 
-constexpr uint8_t kBreakCode = 3;
-// A pause that starts within this much of the previous pause's end continues from that end.
-constexpr int64_t kPauseContinuationNs = 2'000'000;
-
-struct Key {
-  uint8_t ch;
-  uint8_t scan;
-};
-
-std::mutex key_mutex;
-std::deque<Key> key_queue;
-std::optional<uint8_t> second_code;  // the scan code of an extended key just taken
-
 CursorPosition cursor;
 uint8_t console_attr = 0x07;
-int64_t last_pause_end_ns = -1;
-
 void ScrollUp() {
   for (int row = 1; row < kTextRows; ++row) {
     for (int column = 0; column < kTextColumns; ++column) {
@@ -69,18 +50,12 @@ void WriteChar(uint8_t ch) {
 }
 
 void WriteText(std::string_view text, bool line_break) {
-  CurrentBackend().OnText(cursor.row + 1, text, line_break);
+  CurrentHost().OnText(cursor.row + 1, text, line_break);
   for (const char c : text) WriteChar(static_cast<uint8_t>(c));
   if (line_break) {
     WriteChar('\r');
     WriteChar('\n');
   }
-}
-
-void DiscardKeys() {
-  std::lock_guard lock(key_mutex);
-  key_queue.clear();
-  second_code.reset();
 }
 
 void ActOnBreak() {
@@ -90,11 +65,6 @@ void ActOnBreak() {
   EndProgram(kExitBreak);
 }
 
-bool QueueHasKey() {
-  std::lock_guard lock(key_mutex);
-  return second_code.has_value() || !key_queue.empty();
-}
-
 }  // namespace
 
 void InitConsole() {
@@ -102,53 +72,23 @@ void InitConsole() {
   const uint8_t mode = CurrentVideoMode();
   if (mode > 0x03 && mode != 0x07) SetVideoMode(kModeText);
   BreakRequested = false;
-  last_pause_end_ns = -1;
-}
-
-bool KeyWaiting() {
-  CurrentBackend().PumpInput();
-  return QueueHasKey();
+  EndPauseRun();
 }
 
 uint8_t TakeKey() {
-  Backend& backend = CurrentBackend();
-  backend.PumpInput();
-  while (!QueueHasKey()) {
+  Host& host = CurrentHost();
+  host.PumpInput();
+  std::optional<uint8_t> code = TakeQueuedKey();
+  while (!code) {
     EndPauseRun();
-    backend.WaitForKey();
-    backend.PumpInput();
+    host.WaitForKey();
+    host.PumpInput();
+    code = TakeQueuedKey();
   }
-  uint8_t code;
-  {
-    std::lock_guard lock(key_mutex);
-    if (second_code) {
-      code = *second_code;
-      second_code.reset();
-    } else {
-      const Key key = key_queue.front();
-      key_queue.pop_front();
-      code = key.ch;
-      if (key.ch == 0) second_code = key.scan;
-    }
-  }
-  backend.OnKeyTaken(code);
+  host.OnKeyTaken(*code);
   ActOnBreak();
-  return code;
+  return *code;
 }
-
-void PauseMs(uint16_t ms) {
-  if (ms == 0) return;
-  Backend& backend = CurrentBackend();
-  backend.OnPause(ms);
-  const int64_t now = backend.NowNs();
-  const bool continues =
-      last_pause_end_ns >= 0 && now >= last_pause_end_ns && now - last_pause_end_ns <= kPauseContinuationNs;
-  const int64_t start = continues ? last_pause_end_ns : now;
-  last_pause_end_ns = start + int64_t{ms} * 1'000'000;
-  backend.WaitUntilNs(last_pause_end_ns);
-}
-
-void EndPauseRun() { last_pause_end_ns = -1; }
 
 void ClearTextScreen() {
   for (auto& cell : TextMemory) cell = TextCell{' ', console_attr};
@@ -168,20 +108,7 @@ void PrintText(std::string_view text) {
 CursorPosition ConsoleCursor() { return cursor; }
 uint8_t ConsoleAttribute() { return console_attr; }
 
-void PostKey(uint8_t ch, uint8_t scan) {
-  std::lock_guard lock(key_mutex);
-  key_queue.push_back(Key{ch, scan});
-}
-
-void PostBreak() {
-  BreakRequested = true;
-  PostKey(kBreakCode, 0x46);
-}
-
 void ResetConsole() {
-  DiscardKeys();
-  BreakRequested = false;
   cursor = {};
   console_attr = 0x07;
-  last_pause_end_ns = -1;
 }

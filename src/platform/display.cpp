@@ -1,11 +1,11 @@
 // The emulated adapter's state and the BIOS/port operations on it. Only the retrace waits consume time,
-// and they do so through the backend's clock.
+// and they do so through the host's clock.
 #include "platform/display.h"
 
 #include <cstring>
 
-#include "platform/backend.h"
-#include "platform/console.h"
+#include "platform/host.h"
+#include "platform/timer.h"
 
 uint8_t ScreenMemory[kScreenBytes];
 TextCell TextMemory[kTextRows * kTextColumns];
@@ -81,45 +81,45 @@ void SetVideoMode(uint8_t mode) {
   } else {
     ClearTextMemory();
   }
-  CurrentBackend().OnVideoMode(mode);
+  CurrentHost().OnVideoMode(mode);
 }
 
 void SetDacWriteIndex(uint8_t index) {
   dac_index = index;
-  CurrentBackend().OnDacIndexSet();
+  CurrentHost().OnDacIndexSet();
 }
 
 void WriteDacEntry(uint8_t red, uint8_t green, uint8_t blue) {
   palette[dac_index] = DacColor{static_cast<uint8_t>(red & 0x3F), static_cast<uint8_t>(green & 0x3F),
                                 static_cast<uint8_t>(blue & 0x3F)};
   ++dac_index;  // wraps from 255 to 0
-  CurrentBackend().OnDacEntryWritten();
+  CurrentHost().OnDacEntryWritten();
 }
 
 void WaitRetraceStart() {
-  Backend& backend = CurrentBackend();
-  const int64_t now = backend.NowNs();
+  Host& host = CurrentHost();
+  const int64_t now = host.NowNs();
   const int64_t k = RetraceIndexAt(now);
   if (now < RetraceStartNs(k) + kRetraceLengthNs) return;
   EndPauseRun();
-  backend.WaitUntilNs(RetraceStartNs(k + 1));
+  host.WaitUntilNs(RetraceStartNs(k + 1));
 }
 
 void WaitRetraceEnd() {
-  Backend& backend = CurrentBackend();
-  const int64_t now = backend.NowNs();
+  Host& host = CurrentHost();
+  const int64_t now = host.NowNs();
   const int64_t k = RetraceIndexAt(now);
   const int64_t end = RetraceStartNs(k) + kRetraceLengthNs;
   if (now < end) {
     EndPauseRun();
-    backend.WaitUntilNs(end);
+    host.WaitUntilNs(end);
   }
 }
 
 void PresentFrame() {
   std::memcpy(ScreenMemory, BackBuffer, kScreenBytes);
   ++presented_frames;
-  CurrentBackend().OnPresent(presented_frames);
+  CurrentHost().OnPresent(presented_frames);
 }
 
 void ClearScreenMemory() { std::memset(ScreenMemory, 0, sizeof ScreenMemory); }

@@ -1,6 +1,6 @@
 // The emulated VGA adapter: mode 13h screen memory, the 6-bit DAC, the vertical retrace and the
 // 80x25 colour text screen of mode 03h. The intro writes into ScreenMemory directly, exactly as it
-// would into segment A000h; the backends only ever read this state.
+// would into segment A000h; the hosts only ever read this state.
 #pragma once
 
 #include <array>
@@ -18,7 +18,7 @@ inline constexpr uint8_t kModeGraphics = 0x13;
 
 // The display refresh of mode 13h: 25.175 MHz dot clock, 800 dots x 449 lines per frame (70.086 Hz);
 // the vertical retrace bit is set for 2 lines (1,600 dots) at the start of every frame.
-// Retrace k starts at RetraceStartNs(k) on the backend's clock.
+// Retrace k starts at RetraceStartNs(k) on the host's clock.
 inline constexpr int64_t kRefreshPeriodNumeratorNs = 14'368'000'000;  // 359,200 dots * 40000/1007 ns
 inline constexpr int64_t kRefreshPeriodDenominator = 1007;
 inline constexpr int64_t kRetraceLengthNs = 63'555;
@@ -69,7 +69,7 @@ void WaitRetraceEnd();
 void PresentFrame();
 void ClearScreenMemory();
 
-// Read side, for the backends, the recorder and tests.
+// Read side, for the hosts, the recorder and tests.
 uint8_t CurrentVideoMode();
 const DacPalette& CurrentPalette();
 // The standard palettes loaded by the mode sets.

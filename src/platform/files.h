@@ -10,10 +10,10 @@
 #include <vector>
 
 struct FileHandle {
-  int fd = -1;                                   // a host file
+  int64_t host_handle = -1;                      // a file of the host system
   const std::vector<uint8_t>* memory = nullptr;  // or a mounted memory file
-  int64_t position = 0;                          // for memory files
-  bool IsOpen() const { return fd >= 0 || memory != nullptr; }
+  int64_t position = 0;
+  bool IsOpen() const { return host_handle >= 0 || memory != nullptr; }
 };
 
 // Opens an existing file for reading; failure is fatal (2 not found, 3 path not found, 5 access denied...).
@@ -27,9 +27,6 @@ void FileRead(FileHandle& file, void* destination, size_t count);
 // Reads up to count bytes and returns how many arrived (for reading large files in blocks).
 size_t FileReadSome(FileHandle& file, void* destination, size_t count);
 void FileClose(FileHandle& file);
-
-// The DOS-style error number for a host errno value.
-int DosErrorFromErrno(int host_errno);
 
 // Memory files, for tests and fuzzing: an open of exactly this name reads these bytes instead.
 void MountMemoryFile(std::string name, std::vector<uint8_t> bytes);

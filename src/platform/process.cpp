@@ -1,15 +1,13 @@
 // The heap, the program's path and its two ways to end.
 #include "platform/process.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <limits>
 #include <memory>
 #include <new>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/host.h"
 
 namespace {
 
@@ -20,18 +18,11 @@ size_t heap_limit = std::numeric_limits<size_t>::max();
 
 }  // namespace
 
-uint32_t CallSiteLocation(const void* return_address) {
-  Dl_info info;
-  const auto address = reinterpret_cast<uintptr_t>(return_address);
-  if (dladdr(return_address, &info) != 0 && info.dli_fbase != nullptr) {
-    return static_cast<uint32_t>(address - reinterpret_cast<uintptr_t>(info.dli_fbase));
-  }
-  return static_cast<uint32_t>(address);
-}
+uint32_t CallSiteLocation(const void* return_address) { return CurrentSystem().CodeOffset(return_address); }
 
 void EndProgram(int code) {
   std::fflush(stdout);
-  CurrentBackend().OnExit(code);
+  CurrentHost().OnExit(code);
   throw ProgramExit{code};
 }
 

@@ -1,6 +1,6 @@
 // Heap, program path and the ways the program ends: EndProgram with an exit code, FatalError with the
 // run-time's error report. EndProgram unwinds by throwing ProgramExit, which the entry point of each
-// backend catches and turns into the process's exit code.
+// host catches and turns into the process's exit code.
 #pragma once
 
 #include <cstddef>

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "content/contact.h"
 #include "font/font.h"
-#include "intro/contact.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "resources/picture.h"

@@ -12,9 +12,9 @@
 #include "effects/pager.h"
 #include "effects/starfield.h"
 #include "effects/wave_tables.h"
+#include "hosts/headless/headless_host.h"
 #include "intro/run_intro.h"
 #include "platform/display.h"
-#include "platform/headless.h"
 #include "resources/picture.h"
 #include "support/program_file.h"
 
@@ -37,11 +37,11 @@ class AnimatedScreenTest : public ::testing::Test {
     KeyScript keys;
     keys.trigger = KeyScript::Trigger::kAfterFrame;
     keys.after_frame = kFramesRecorded;
-    HeadlessBackend backend(keys);
-    backend.on_present = [](uint32_t frame) {
+    HeadlessHost host(keys);
+    host.on_present = [](uint32_t frame) {
       if (frame <= kFramesRecorded) frames_[frame] = Frame(ScreenMemory, ScreenMemory + kScreenBytes);
     };
-    exit_code_ = RunHeadless(backend, RunIntro);
+    exit_code_ = RunHeadless(host, RunIntro);
     // The run's heap blocks stay valid until the next run: keep a copy of the logo it loaded.
     for (int row = 0; row < kLogoHeight; ++row) logo_[row].assign(LogoRows[row], LogoRows[row] + kLogoWidth);
   }

@@ -8,8 +8,8 @@
 #include <array>
 #include <string>
 
+#include "content/contact.h"
 #include "font/font.h"
-#include "intro/contact.h"
 #include "platform/display.h"
 
 namespace {

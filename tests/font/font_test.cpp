@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/headless/headless_host.h"
 #include "platform/console.h"
 #include "platform/display.h"
-#include "platform/headless.h"
 
 namespace {
 
@@ -214,16 +214,16 @@ TEST_F(DrawTextTest, SignatureOccupiesColumns265To319AndRows193To199) {
 // ---------------------------------------------------------------------------------------------------
 // Typing onto the screen
 
-int64_t PauseTotalMs(const HeadlessBackend& backend) {
+int64_t PauseTotalMs(const HeadlessHost& host) {
   int64_t total = 0;
-  for (const auto& event : backend.Timeline()) {
+  for (const auto& event : host.Timeline()) {
     if (event.event == "pause") total += event.value;
   }
   return total;
 }
 
-int PauseCount(const HeadlessBackend& backend) {
-  return static_cast<int>(std::count_if(backend.Timeline().begin(), backend.Timeline().end(),
+int PauseCount(const HeadlessHost& host) {
+  return static_cast<int>(std::count_if(host.Timeline().begin(), host.Timeline().end(),
                                         [](const TimelineEvent& e) { return e.event == "pause"; }));
 }
 
@@ -246,12 +246,12 @@ TEST(TypeText, EveryCharacterButTheSpaceCostsFiftySixOneMillisecondPauses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text));
-    HeadlessBackend backend(KeyScript{.trigger = KeyScript::Trigger::kNever});
+    HeadlessHost host(KeyScript{.trigger = KeyScript::Trigger::kNever});
     g_typed_text = c.text;
-    ASSERT_EQ(RunHeadless(backend, TypeTheText), 0);
-    EXPECT_EQ(PauseCount(backend), c.pauses);
-    EXPECT_EQ(PauseTotalMs(backend), c.pauses);  // every pause is 1 ms
-    EXPECT_EQ(backend.NowNs(), int64_t{c.pauses} * 1'000'000);
+    ASSERT_EQ(RunHeadless(host, TypeTheText), 0);
+    EXPECT_EQ(PauseCount(host), c.pauses);
+    EXPECT_EQ(PauseTotalMs(host), c.pauses);  // every pause is 1 ms
+    EXPECT_EQ(host.NowNs(), int64_t{c.pauses} * 1'000'000);
   }
 }
 
@@ -263,18 +263,18 @@ TEST(TypeText, TypedTextLeavesTheSameLitPixelsAsDrawnText) {
   DrawText(10, 20, "Mail: 4@x.org!");
   BackBuffer = saved;
 
-  HeadlessBackend backend(KeyScript{.trigger = KeyScript::Trigger::kNever});
+  HeadlessHost host(KeyScript{.trigger = KeyScript::Trigger::kNever});
   g_typed_text = "Mail: 4@x.org!";
-  ASSERT_EQ(RunHeadless(backend, TypeTheText), 0);  // the run starts from a cleared screen
+  ASSERT_EQ(RunHeadless(host, TypeTheText), 0);  // the run starts from a cleared screen
   EXPECT_EQ(0, std::memcmp(drawn.data(), ScreenMemory, kScreenBytes));
 }
 
 // Watches the screen at every pause of a typed glyph.
-class SnapshotBackend : public HeadlessBackend {
+class SnapshotHost : public HeadlessHost {
  public:
-  SnapshotBackend() : HeadlessBackend(KeyScript{.trigger = KeyScript::Trigger::kNever}) {}
+  SnapshotHost() : HeadlessHost(KeyScript{.trigger = KeyScript::Trigger::kNever}) {}
   void OnPause(uint16_t ms) override {
-    HeadlessBackend::OnPause(ms);
+    HeadlessHost::OnPause(ms);
     snapshots.emplace_back(ScreenMemory, ScreenMemory + kScreenBytes);
   }
   std::vector<std::vector<uint8_t>> snapshots;
@@ -285,12 +285,12 @@ constexpr int kTypeY = 60;
 void TypeOneGlyph() { TypeGlyph('H', kTypeX, kTypeY); }
 
 TEST(TypeGlyph, BuildsRowsTopToBottomEachLeftToRightOnePositionPerPause) {
-  SnapshotBackend backend;
-  ASSERT_EQ(RunHeadless(backend, TypeOneGlyph), 0);
-  ASSERT_EQ(backend.snapshots.size(), 56u);
+  SnapshotHost host;
+  ASSERT_EQ(RunHeadless(host, TypeOneGlyph), 0);
+  ASSERT_EQ(host.snapshots.size(), 56u);
   const int glyph = GlyphMap['H'];
   for (int pause = 0; pause < 56; ++pause) {
-    const auto& screen = backend.snapshots[pause];
+    const auto& screen = host.snapshots[pause];
     for (int row = 0; row < kGlyphHeight; ++row) {
       for (int column = 0; column < kGlyphWidth; ++column) {
         const bool typed = row * kGlyphWidth + column <= pause;
@@ -301,7 +301,7 @@ TEST(TypeGlyph, BuildsRowsTopToBottomEachLeftToRightOnePositionPerPause) {
     }
   }
   // After 8 pauses row 0 is complete and nothing of row 1 shows yet (H lights columns 0 and 6 there).
-  const auto& after_eight = backend.snapshots[7];
+  const auto& after_eight = host.snapshots[7];
   EXPECT_EQ(after_eight[kTypeY * kScreenWidth + kTypeX + 6], kLit);
   EXPECT_EQ(after_eight[(kTypeY + 1) * kScreenWidth + kTypeX], 0);
 }

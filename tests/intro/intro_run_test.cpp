@@ -1,11 +1,11 @@
-// The whole intro in this process on the headless backend: repeatable runs, and the key that ends the
+// The whole intro in this process on the headless host: repeatable runs, and the key that ends the
 // animation staying pending until the one key read at the end.
 #include <gtest/gtest.h>
 
+#include "hosts/headless/headless_host.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/files.h"
-#include "platform/headless.h"
 #include "support/headless_run.h"
 #include "support/program_file.h"
 
@@ -24,8 +24,8 @@ class IntroRunTest : public ::testing::Test {
 };
 
 TEST_F(IntroRunTest, RunsInOneProcessRepeatExactly) {
-  HeadlessBackend first(AfterFrame(3));
-  HeadlessBackend second(AfterFrame(3));
+  HeadlessHost first(AfterFrame(3));
+  HeadlessHost second(AfterFrame(3));
   ASSERT_EQ(RunIntroHeadless(first), 0);
   ASSERT_EQ(RunIntroHeadless(second), 0);
   EXPECT_EQ(first.TimelineJsonLines(), second.TimelineJsonLines());
@@ -35,21 +35,21 @@ TEST_F(IntroRunTest, RunsInOneProcessRepeatExactly) {
 TEST_F(IntroRunTest, TheEndingKeyIsTheOneTakenAndLaterKeysStayPending) {
   KeyScript keys = AfterFrame(2);
   keys.ch = 'x';
-  HeadlessBackend backend(keys);
+  HeadlessHost host(keys);
   // A second key arrives during the farewell screen; only the first is consumed.
-  backend.on_long_pause = [](uint16_t) {
+  host.on_long_pause = [](uint16_t) {
     if (PresentedFrames() > 0) PostKey('y', 0);
   };
-  ASSERT_EQ(RunIntroHeadless(backend), 0);
-  const auto taken = EventsNamed(TimelineOf(backend), "key_take");
+  ASSERT_EQ(RunIntroHeadless(host), 0);
+  const auto taken = EventsNamed(TimelineOf(host), "key_take");
   ASSERT_EQ(taken.size(), 1u);
   EXPECT_EQ(taken[0].value, 'x');
 }
 
 TEST_F(IntroRunTest, TheFinalPauseFollowsTheClosingPageAndNothingFollowsTheKeyRead) {
-  HeadlessBackend backend(AfterFrame(1));
-  ASSERT_EQ(RunIntroHeadless(backend), 0);
-  const auto timeline = TimelineOf(backend);
+  HeadlessHost host(AfterFrame(1));
+  ASSERT_EQ(RunIntroHeadless(host), 0);
+  const auto timeline = TimelineOf(host);
   const auto order = FindInOrder(timeline, {{"mode", 3}, {"pause", 5000}, {"key_take", {}}, {"exit", 0}});
   ASSERT_TRUE(order.has_value());
   // Between the text mode and the final pause there is only the closing page being written.

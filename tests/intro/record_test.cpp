@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "hosts/headless/headless_host.h"
 #include "intro/run_intro.h"
 #include "platform/display.h"
-#include "platform/headless.h"
 #include "platform/process.h"
 #include "support/headless_run.h"
 
@@ -187,14 +187,14 @@ TEST_F(RecordTest, FramesInTheRangeAreIndexedPngsOfTheScreenAndTheDac) {
 
   KeyScript keys;
   keys.after_frame = 4;
-  HeadlessBackend backend(keys);
-  backend.on_present = [](uint32_t frame) {
+  HeadlessHost host(keys);
+  host.on_present = [](uint32_t frame) {
     if (frame != 2) return;
     expected_pixels.assign(ScreenMemory, ScreenMemory + kScreenBytes);
     expected_palette = CurrentPalette();
   };
   SetProgramPath(program_.string());
-  ASSERT_EQ(RunIntroHeadless(backend), 0);
+  ASSERT_EQ(RunIntroHeadless(host), 0);
 
   const DecodedPng png = ReadIndexedPng(out_ / "frames" / "frame-000002.png");
   EXPECT_EQ(png.width, kScreenWidth);

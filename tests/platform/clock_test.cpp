@@ -1,8 +1,9 @@
 // PauseMs on the virtual clock and on a clock that oversleeps, and the scripted key of the headless
-// backend.
+// host.
 #include <vector>
 
 #include "fresh_platform.h"
+#include "platform/machine.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ TEST_F(VirtualClockTest, PauseAdvancesExactlyItsLength) {
   for (const uint16_t ms : {1, 5, 20, 1000, 0, 4000, 65535}) {
     PauseMs(ms);
     expected_ns += int64_t{ms} * 1'000'000;
-    EXPECT_EQ(backend.NowNs(), expected_ns) << "after PauseMs(" << ms << ")";
+    EXPECT_EQ(host.NowNs(), expected_ns) << "after PauseMs(" << ms << ")";
   }
 }
 
@@ -21,16 +22,16 @@ TEST_F(VirtualClockTest, APauseAfterARetraceWaitRunsItsFullLength) {
   PauseMs(14);
   WaitRetraceStart();  // retrace 1 starts at 14.268 ms, 0.27 ms after the pause ended
   WaitRetraceEnd();
-  const int64_t before = backend.NowNs();
+  const int64_t before = host.NowNs();
   PauseMs(1);
-  EXPECT_EQ(backend.NowNs() - before, 1'000'000);
+  EXPECT_EQ(host.NowNs() - before, 1'000'000);
 }
 
 TEST_F(VirtualClockTest, PausesAreRecordedWithTheirStart) {
   PauseMs(1000);
   PauseMs(0);
   PauseMs(5);
-  const auto& timeline = backend.Timeline();
+  const auto& timeline = host.Timeline();
   ASSERT_EQ(timeline.size(), 2u);  // a pause of 0 does nothing
   EXPECT_EQ(timeline[1].event, "pause");
   EXPECT_EQ(timeline[1].value, 5);
@@ -38,9 +39,9 @@ TEST_F(VirtualClockTest, PausesAreRecordedWithTheirStart) {
 }
 
 // A host clock whose sleeps always end late.
-class OversleepingBackend : public Backend {
+class OversleepingHost : public Host {
  public:
-  explicit OversleepingBackend(int64_t late_ns) : late_ns_(late_ns) {}
+  explicit OversleepingHost(int64_t late_ns) : late_ns_(late_ns) {}
   int64_t NowNs() override { return now_ns_; }
   void WaitUntilNs(int64_t t_ns) override {
     if (t_ns > now_ns_) now_ns_ = t_ns + late_ns_;
@@ -54,26 +55,26 @@ class OversleepingBackend : public Backend {
 };
 
 TEST(PauseDrift, ConsecutivePausesKeepToTheirDeadlinesOnALateClock) {
-  ResetConsole();
-  OversleepingBackend clock(300'000);  // every sleep ends 0.3 ms late
-  InstallBackend(&clock);
+  ResetMachine();
+  OversleepingHost clock(300'000);  // every sleep ends 0.3 ms late
+  InstallHost(&clock);
   for (int i = 0; i < 1000; ++i) {
     PauseMs(1);
     clock.Compute(20'000);  // a little work between the pauses, as TypeText does
   }
-  InstallBackend(nullptr);
+  InstallHost(nullptr);
   // 1000 ms plus one lateness and one bit of work, not 1000 x 1.32 ms.
   EXPECT_EQ(clock.NowNs(), 1'000'000'000 + 300'000 + 20'000);
 }
 
 TEST(PauseDrift, APauseAfterALongGapStartsFromNow) {
-  ResetConsole();
-  OversleepingBackend clock(0);
-  InstallBackend(&clock);
+  ResetMachine();
+  OversleepingHost clock(0);
+  InstallHost(&clock);
   PauseMs(10);
   clock.Compute(50'000'000);  // 50 ms of other work
   PauseMs(10);
-  InstallBackend(nullptr);
+  InstallHost(nullptr);
   EXPECT_EQ(clock.NowNs(), 70'000'000);
 }
 
@@ -90,7 +91,7 @@ class ScriptedKeyTest : public FreshPlatform {
 
 class KeyAt1500Ms : public ScriptedKeyTest {
  protected:
-  KeyAt1500Ms() { backend = HeadlessBackend(AtMs(1500)); }
+  KeyAt1500Ms() { host = HeadlessHost(AtMs(1500)); }
 };
 
 TEST_F(KeyAt1500Ms, TheKeyIsPendingFromItsTimeEvenInsideAPause) {
@@ -98,8 +99,8 @@ TEST_F(KeyAt1500Ms, TheKeyIsPendingFromItsTimeEvenInsideAPause) {
   EXPECT_FALSE(KeyWaiting());
   PauseMs(1000);
   EXPECT_TRUE(KeyWaiting());
-  EXPECT_EQ(backend.NowNs(), 2'000'000'000);
-  const auto& timeline = backend.Timeline();
+  EXPECT_EQ(host.NowNs(), 2'000'000'000);
+  const auto& timeline = host.Timeline();
   ASSERT_EQ(timeline.size(), 3u);
   EXPECT_EQ(timeline[2].event, "key_pending");
   EXPECT_EQ(timeline[2].t_ns, 1'500'000'000);
@@ -107,7 +108,7 @@ TEST_F(KeyAt1500Ms, TheKeyIsPendingFromItsTimeEvenInsideAPause) {
 
 TEST_F(KeyAt1500Ms, TakeKeyWaitsOnTheVirtualClockUntilTheKeyComes) {
   EXPECT_EQ(TakeKey(), 'k');
-  EXPECT_EQ(backend.NowNs(), 1'500'000'000);
+  EXPECT_EQ(host.NowNs(), 1'500'000'000);
 }
 
 class KeyAfterFrame3 : public ScriptedKeyTest {
@@ -115,7 +116,7 @@ class KeyAfterFrame3 : public ScriptedKeyTest {
   KeyAfterFrame3() {
     KeyScript keys;
     keys.after_frame = 3;
-    backend = HeadlessBackend(keys);
+    host = HeadlessHost(keys);
   }
 };
 

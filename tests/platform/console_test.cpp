@@ -104,13 +104,13 @@ TEST_F(ConsoleTest, InitConsoleLeavesTextModesAndSwitchesFromGraphics) {
 TEST_F(ConsoleTest, EveryWriteIsInTheTimelineWithItsRow) {
   PrintLine("first");
   PrintText("second \"quoted\"");
-  const auto& timeline = backend.Timeline();
+  const auto& timeline = host.Timeline();
   ASSERT_EQ(timeline.size(), 2u);
   EXPECT_EQ(timeline[0].event, "text");
   EXPECT_EQ(timeline[0].text, "first");
   EXPECT_EQ(timeline[1].text, "second \"quoted\"");
   EXPECT_EQ(timeline[1].value, timeline[0].value + 1);
-  EXPECT_NE(backend.TimelineJsonLines().find(R"("text": "second \"quoted\"")"), std::string::npos);
+  EXPECT_NE(host.TimelineJsonLines().find(R"("text": "second \"quoted\"")"), std::string::npos);
 }
 
 }  // namespace

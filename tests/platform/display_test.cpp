@@ -34,7 +34,7 @@ TEST_F(DisplayTest, AnUploadIsOnePaletteEventWithItsCount) {
   SetDacWriteIndex(0);
   for (int i = 0; i < 3; ++i) WriteDacEntry(2, 2, 2);
   PauseMs(1);
-  const auto& timeline = backend.Timeline();
+  const auto& timeline = host.Timeline();
   ASSERT_EQ(timeline.size(), 3u);
   EXPECT_EQ(timeline[0].event, "palette");
   EXPECT_EQ(timeline[0].value, 256);
@@ -88,9 +88,9 @@ TEST_F(DisplayTest, PresentFrameCopiesTheWholeBackBufferAndCountsFrames) {
   BackBuffer = nullptr;
   EXPECT_EQ(std::memcmp(ScreenMemory, frame.data(), kScreenBytes), 0);
   EXPECT_EQ(PresentedFrames(), 2u);
-  ASSERT_EQ(backend.Timeline().size(), 2u);
-  EXPECT_EQ(backend.Timeline()[1].event, "present");
-  EXPECT_EQ(backend.Timeline()[1].value, 2);
+  ASSERT_EQ(host.Timeline().size(), 2u);
+  EXPECT_EQ(host.Timeline()[1].event, "present");
+  EXPECT_EQ(host.Timeline()[1].value, 2);
 }
 
 TEST_F(DisplayTest, ClearScreenMemoryKeepsThePalette) {
@@ -125,21 +125,21 @@ TEST(RetraceTiming, IndexAtAStartIsThatRetrace) {
 TEST_F(DisplayTest, RetraceWaitsGoToTheNextStartOrReturnAtOnceInsideOne) {
   // t = 0 is the start of retrace 0.
   WaitRetraceStart();
-  EXPECT_EQ(backend.NowNs(), 0);
+  EXPECT_EQ(host.NowNs(), 0);
   WaitRetraceEnd();
-  EXPECT_EQ(backend.NowNs(), kRetraceLengthNs);
+  EXPECT_EQ(host.NowNs(), kRetraceLengthNs);
   WaitRetraceEnd();  // already over
-  EXPECT_EQ(backend.NowNs(), kRetraceLengthNs);
+  EXPECT_EQ(host.NowNs(), kRetraceLengthNs);
   WaitRetraceStart();
-  EXPECT_EQ(backend.NowNs(), RetraceStartNs(1));
+  EXPECT_EQ(host.NowNs(), RetraceStartNs(1));
   WaitRetraceStart();  // inside it
-  EXPECT_EQ(backend.NowNs(), RetraceStartNs(1));
+  EXPECT_EQ(host.NowNs(), RetraceStartNs(1));
   PauseMs(0);
-  backend.WaitUntilNs(RetraceStartNs(1) + 1000);  // still inside
+  host.WaitUntilNs(RetraceStartNs(1) + 1000);  // still inside
   WaitRetraceStart();
-  EXPECT_EQ(backend.NowNs(), RetraceStartNs(1) + 1000);
+  EXPECT_EQ(host.NowNs(), RetraceStartNs(1) + 1000);
   WaitRetraceEnd();
-  EXPECT_EQ(backend.NowNs(), RetraceStartNs(1) + kRetraceLengthNs);
+  EXPECT_EQ(host.NowNs(), RetraceStartNs(1) + kRetraceLengthNs);
 }
 
 TEST_F(DisplayTest, AFrameLoopPresentsOncePerRefresh) {
@@ -147,7 +147,7 @@ TEST_F(DisplayTest, AFrameLoopPresentsOncePerRefresh) {
   for (int frame = 0; frame < 200; ++frame) {
     WaitRetraceStart();
     WaitRetraceEnd();
-    presented_at.push_back(backend.NowNs());
+    presented_at.push_back(host.NowNs());
   }
   for (size_t i = 0; i < presented_at.size(); ++i) {
     ASSERT_EQ(presented_at[i], RetraceStartNs(static_cast<int64_t>(i)) + kRetraceLengthNs) << "frame " << i;
@@ -159,7 +159,7 @@ TEST_F(DisplayTest, AFrameTakingLongerThanARefreshWaitsForALaterRetrace) {
   WaitRetraceEnd();
   PauseMs(20);  // composition slower than one refresh (14.27 ms)
   WaitRetraceStart();
-  EXPECT_EQ(backend.NowNs(), RetraceStartNs(2));
+  EXPECT_EQ(host.NowNs(), RetraceStartNs(2));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fresh_platform.h"
+#include "hosts/linux/posix_system.h"
 #include "support/headless_run.h"
 #include "support/program_file.h"
 #include "support/without_root.h"

@@ -74,16 +74,16 @@ TEST_F(KeyboardTest, BreakAtAKeyReadPrintsCaretCDiscardsKeysAndExits255) {
   EXPECT_EQ(ConsoleCursor().column, 0);
   EXPECT_FALSE(BreakRequested);
   EXPECT_FALSE(KeyWaiting());
-  ASSERT_FALSE(backend.Timeline().empty());
-  EXPECT_EQ(backend.Timeline().back().event, "exit");
-  EXPECT_EQ(backend.Timeline().back().value, kExitBreak);
+  ASSERT_FALSE(host.Timeline().empty());
+  EXPECT_EQ(host.Timeline().back().event, "exit");
+  EXPECT_EQ(host.Timeline().back().value, kExitBreak);
 }
 
 TEST_F(KeyboardTest, TheBreakKeystrokeReadsAsCode3) {
   PostBreak();
   EXPECT_EQ(ExitCodeOf([] { TakeKey(); }), kExitBreak);
   std::vector<int64_t> taken;
-  for (const auto& e : backend.Timeline()) {
+  for (const auto& e : host.Timeline()) {
     if (e.event == "key_take") taken.push_back(e.value);
   }
   EXPECT_EQ(taken, std::vector<int64_t>{3});

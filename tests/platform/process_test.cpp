@@ -97,16 +97,16 @@ TEST(Heap, ARunStartsWithAnEmptyHeapAndNoLimit) {
 }
 
 TEST(EndProgram, TheExitCodeIsTheRunsResultAndInTheTimeline) {
-  HeadlessBackend backend(KeyScript{KeyScript::Trigger::kNever});
-  const int code = RunHeadless(backend, [] { EndProgram(7); });
+  HeadlessHost host(KeyScript{KeyScript::Trigger::kNever});
+  const int code = RunHeadless(host, [] { EndProgram(7); });
   EXPECT_EQ(code, 7);
-  ASSERT_FALSE(backend.Timeline().empty());
-  EXPECT_EQ(backend.Timeline().back().event, "exit");
-  EXPECT_EQ(backend.Timeline().back().value, 7);
+  ASSERT_FALSE(host.Timeline().empty());
+  EXPECT_EQ(host.Timeline().back().event, "exit");
+  EXPECT_EQ(host.Timeline().back().value, 7);
 }
 
 TEST(RunHeadless, GivesEveryRunAFreshPlatform) {
-  HeadlessBackend first(KeyScript{KeyScript::Trigger::kNever});
+  HeadlessHost first(KeyScript{KeyScript::Trigger::kNever});
   RunHeadless(first, [] {
     SetVideoMode(kModeGraphics);
     ScreenMemory[10] = 9;
@@ -116,7 +116,7 @@ TEST(RunHeadless, GivesEveryRunAFreshPlatform) {
     BreakRequested = true;
     PauseMs(100);
   });
-  HeadlessBackend second(KeyScript{KeyScript::Trigger::kNever});
+  HeadlessHost second(KeyScript{KeyScript::Trigger::kNever});
   static bool key_waiting, break_requested;
   static uint8_t mode, pixel;
   static DacColor colour;
@@ -133,7 +133,7 @@ TEST(RunHeadless, GivesEveryRunAFreshPlatform) {
   EXPECT_EQ(pixel, 0);
   EXPECT_EQ(colour, StandardGraphicsPalette()[0]);
   EXPECT_EQ(second.NowNs(), 0);
-  EXPECT_EQ(&CurrentBackend() == &second, false);  // uninstalled after the run
+  EXPECT_DEATH(CurrentHost(), "no host installed");  // uninstalled after the run
 }
 
 }  // namespace

@@ -58,15 +58,15 @@ int RunChangingAtLongPause(int at_long_pause, const std::function<void()>& chang
                            size_t* presents) {
   KeyScript keys;
   keys.after_frame = 3;
-  HeadlessBackend backend(keys);
+  HeadlessHost host(keys);
   int long_pauses = 0;
-  backend.on_long_pause = [&](uint16_t) {
+  host.on_long_pause = [&](uint16_t) {
     if (++long_pauses == at_long_pause) change();
   };
   ::testing::internal::CaptureStdout();
-  const int code = RunIntroHeadless(backend);
+  const int code = RunIntroHeadless(host);
   *report = ::testing::internal::GetCapturedStdout();
-  *presents = CountEvents(TimelineOf(backend), "present");
+  *presents = CountEvents(TimelineOf(host), "present");
   EXPECT_EQ(OpenFileCount(), 0);
   return code;
 }

@@ -25,7 +25,7 @@ extern char** environ;
 namespace reliability {
 namespace {
 
-const std::string kBareIntro = INTRO_BINARY_DIR "/src/intro";
+const std::string kBareIntro = INTRO_BARE_EXE;
 
 using Clock = std::chrono::steady_clock;
 

@@ -1,4 +1,4 @@
-// A million animated frames, the frame loop's iterations run on a backend that keeps no timeline:
+// A million animated frames, the frame loop's iterations run on a host that keeps no timeline:
 // no heap block is taken after start-up, the process's resident memory stays flat, and the pan and
 // orbit phases come back every 256 frames and the pager every 4,352 (34 lines of 128 frames).
 #include <gtest/gtest.h>
@@ -15,10 +15,11 @@
 #include "effects/wave_tables.h"
 #include "font/font.h"
 #include "intro/run_intro.h"
-#include "platform/backend.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/process.h"
 #include "resources/picture.h"
 #include "support/headless_run.h"
@@ -31,7 +32,7 @@ constexpr uint32_t kPanCycle = 256;
 constexpr uint32_t kPagerCycle = 4352;
 
 // A virtual clock and nothing else: a million frames leave no trace in memory.
-class QuietBackend : public Backend {
+class QuietHost : public Host {
  public:
   int64_t NowNs() override { return now_ns_; }
   void WaitUntilNs(int64_t t_ns) override {
@@ -65,16 +66,14 @@ void RunOneFrame() {
 }
 
 TEST(Soak, AMillionFramesKeepMemoryFlatAndTheEffectsOnTheirCycles) {
-  ResetDisplay();
-  ResetConsole();
-  ResetHeap();
+  ResetMachine();
   ResetIntroState();
   MountProgramFile(SyntheticProgramFile());
-  QuietBackend backend;
-  InstallBackend(&backend);
+  QuietHost host;
+  InstallHost(&host);
   struct Uninstall {
     ~Uninstall() {
-      InstallBackend(nullptr);
+      InstallHost(nullptr);
       UnmountMemoryFiles();
       ResetIntroState();
     }

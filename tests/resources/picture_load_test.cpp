@@ -80,6 +80,11 @@ INSTANTIATE_TEST_SUITE_P(Orders, PictureLayouts,
                                            Layout{"shuffled", {2, 0, 3, 1}, {0, 513, 0, 2}, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+const char* SlotName(ImageSlot slot) {
+  constexpr const char* kNames[] = {"Farewell", "Altered", "Integrity", "Logo"};
+  return kNames[static_cast<int>(slot)];
+}
+
 struct PaletteCase {
   ImageSlot slot;
   int entries_from_table;
@@ -121,8 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PaletteCase{ImageSlot::kLogo, 255, false, {{255, {63, 63, 63}}}},
                       PaletteCase{ImageSlot::kIntegrity, 255, true, {{255, {63, 63, 0}}}},
                       PaletteCase{ImageSlot::kAltered, 256, true, {}},
-                      PaletteCase{
-                          ImageSlot::kFarewell, 254, true, {{254, {63, 63, 0}}, {255, {63, 63, 0}}}}));
+                      PaletteCase{ImageSlot::kFarewell, 254, true, {{254, {63, 63, 0}}, {255, {63, 63, 0}}}}),
+    [](const auto& info) { return std::string(SlotName(info.param.slot)); });
 
 struct PlacementCase {
   ImageSlot slot;
@@ -165,7 +170,8 @@ TEST_P(PicturePlacement,
 INSTANTIATE_TEST_SUITE_P(Slots, PicturePlacement,
                          ::testing::Values(PlacementCase{ImageSlot::kIntegrity, 30, 289, false, -1},
                                            PlacementCase{ImageSlot::kAltered, 82, 237, false, 81},
-                                           PlacementCase{ImageSlot::kFarewell, 60, 259, true, -1}));
+                                           PlacementCase{ImageSlot::kFarewell, 60, 259, true, -1}),
+                         [](const auto& info) { return std::string(SlotName(info.param.slot)); });
 
 TEST_F(PictureLoad, GivenTheLogo_WhenLoaded_ThenRowZeroIsTheLastStoredRowAndEachRowIsItsOwnBlock) {
   const int open_before = OpenFileCount();

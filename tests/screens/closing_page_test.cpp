@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "intro/contact.h"
+#include "content/contact.h"
 #include "platform/console.h"
 #include "platform/process.h"
 #include "screen_run.h"
@@ -72,8 +72,8 @@ std::string RawRow(int row) {
 using ClosingPageTest = ScreenTest;
 
 TEST_F(ClosingPageTest, FillsTheScreenRowByRowWithoutScrolling) {
-  HeadlessBackend backend(KeyScript{KeyScript::Trigger::kNever});
-  ASSERT_EQ(RunHeadless(backend, ClosingPageOnTextScreen), 0);
+  HeadlessHost host(KeyScript{KeyScript::Trigger::kNever});
+  ASSERT_EQ(RunHeadless(host, ClosingPageOnTextScreen), 0);
 
   const std::vector<Row> rows = ExpectedRows();
   for (int r = 0; r < 24; ++r) {
@@ -100,7 +100,7 @@ TEST_F(ClosingPageTest, FillsTheScreenRowByRowWithoutScrolling) {
 
   // One write per row, rows 1 to 25 in order, each at most 79 characters.
   std::vector<int> written_rows;
-  for (const TimelineEvent& e : backend.Timeline()) {
+  for (const TimelineEvent& e : host.Timeline()) {
     if (e.event != "text") continue;
     written_rows.push_back(static_cast<int>(e.value));
     EXPECT_LE(e.text.size(), 79u) << "row " << e.value;
@@ -112,8 +112,8 @@ TEST_F(ClosingPageTest, FillsTheScreenRowByRowWithoutScrolling) {
 }
 
 TEST_F(ClosingPageTest, SectionsLineUpInTheirColumns) {
-  HeadlessBackend backend(KeyScript{KeyScript::Trigger::kNever});
-  ASSERT_EQ(RunHeadless(backend, ClosingPageOnTextScreen), 0);
+  HeadlessHost host(KeyScript{KeyScript::Trigger::kNever});
+  ASSERT_EQ(RunHeadless(host, ClosingPageOnTextScreen), 0);
 
   struct Column {
     std::vector<int> rows;  // 1-based
@@ -146,20 +146,20 @@ TEST_F(ClosingPageTest, APendingBreakStopsThePageAfterItsFirstRow) {
   keys.trigger = KeyScript::Trigger::kAtMs;
   keys.at_ns = 0;
   keys.is_break = true;
-  HeadlessBackend backend(keys);
-  EXPECT_EQ(RunHeadless(backend, ClosingPageOnTextScreen), kExitBreak);
+  HeadlessHost host(keys);
+  EXPECT_EQ(RunHeadless(host, ClosingPageOnTextScreen), kExitBreak);
 
   EXPECT_EQ(TextRow(0), std::string(28, ' ') + "..:: (( QUORVANTiS ))::..");
   EXPECT_EQ(TextRow(1), "^C");
   for (int r = 2; r < kTextRows; ++r) EXPECT_EQ(TextRow(r), "") << "row " << r + 1;
   std::vector<std::string> texts;
-  for (const TimelineEvent& e : backend.Timeline()) {
+  for (const TimelineEvent& e : host.Timeline()) {
     if (e.event == "text") texts.push_back(e.text);
   }
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[1], "^C");
-  EXPECT_EQ(backend.Timeline().back().event, "exit");
-  EXPECT_EQ(backend.Timeline().back().value, kExitBreak);
+  EXPECT_EQ(host.Timeline().back().event, "exit");
+  EXPECT_EQ(host.Timeline().back().value, kExitBreak);
 }
 
 }  // namespace

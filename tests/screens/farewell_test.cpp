@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "content/contact.h"
 #include "font/font.h"
-#include "intro/contact.h"
 #include "platform/console.h"
 #include "resources/picture.h"
 #include "screen_run.h"
@@ -56,24 +56,24 @@ using FarewellTest = ScreenTest;
 
 TEST_F(FarewellTest, TypesTheEightLinesThenHoldsFiveSeconds) {
   MountRelease(Verdict::kPassed);
-  HeadlessBackend backend(KeyScript{KeyScript::Trigger::kNever});
-  ASSERT_EQ(RunHeadless(backend, FarewellOverAnEarlierScreen), 0);
+  HeadlessHost host(KeyScript{KeyScript::Trigger::kNever});
+  ASSERT_EQ(RunHeadless(host, FarewellOverAnEarlierScreen), 0);
 
   int64_t typing_ms = 0;
   for (const Line& line : FarewellLines()) typing_ms += TypingMs(line.text);
   std::vector<int64_t> expected(static_cast<size_t>(typing_ms), 1);
   expected.push_back(5000);
-  EXPECT_EQ(PausesOf(backend.Timeline()), expected);
-  EXPECT_EQ(backend.NowNs(), (typing_ms + 5000) * 1'000'000);
+  EXPECT_EQ(PausesOf(host.Timeline()), expected);
+  EXPECT_EQ(host.NowNs(), (typing_ms + 5000) * 1'000'000);
 }
 
 TEST_F(FarewellTest, LeavesTheLinesOverThePictureOnACleanScreenInYellow) {
   const ProgramFileParts parts = MountRelease(Verdict::kPassed);
-  HeadlessBackend reference(KeyScript{KeyScript::Trigger::kNever});
+  HeadlessHost reference(KeyScript{KeyScript::Trigger::kNever});
   ASSERT_EQ(RunHeadless(reference, FarewellPictureAlone), 0);
 
-  HeadlessBackend backend(KeyScript{KeyScript::Trigger::kNever});
-  ASSERT_EQ(RunHeadless(backend, FarewellOverAnEarlierScreen), 0);
+  HeadlessHost host(KeyScript{KeyScript::Trigger::kNever});
+  ASSERT_EQ(RunHeadless(host, FarewellOverAnEarlierScreen), 0);
 
   std::vector<uint8_t> expected = picture_alone;
   BackBuffer = expected.data();
@@ -92,19 +92,19 @@ TEST_F(FarewellTest, LeavesTheLinesOverThePictureOnACleanScreenInYellow) {
 
 TEST_F(FarewellTest, AKeyPressedMeanwhileNeitherShortensItNorIsTaken) {
   MountRelease(Verdict::kPassed);
-  HeadlessBackend quiet(KeyScript{KeyScript::Trigger::kNever});
+  HeadlessHost quiet(KeyScript{KeyScript::Trigger::kNever});
   ASSERT_EQ(RunHeadless(quiet, FarewellOverAnEarlierScreen), 0);
 
   for (const int64_t at_ms : {0, 700, 9000}) {
     KeyScript keys;
     keys.trigger = KeyScript::Trigger::kAtMs;
     keys.at_ns = at_ms * 1'000'000;
-    HeadlessBackend backend(keys);
+    HeadlessHost host(keys);
     key_pending_afterwards = false;
-    ASSERT_EQ(RunHeadless(backend, FarewellOverAnEarlierScreen), 0);
-    EXPECT_EQ(PausesOf(backend.Timeline()), PausesOf(quiet.Timeline())) << "key at " << at_ms << " ms";
-    EXPECT_EQ(backend.NowNs(), quiet.NowNs());
-    EXPECT_EQ(CountEvents(backend.Timeline(), "key_take"), 0);
+    ASSERT_EQ(RunHeadless(host, FarewellOverAnEarlierScreen), 0);
+    EXPECT_EQ(PausesOf(host.Timeline()), PausesOf(quiet.Timeline())) << "key at " << at_ms << " ms";
+    EXPECT_EQ(host.NowNs(), quiet.NowNs());
+    EXPECT_EQ(CountEvents(host.Timeline(), "key_take"), 0);
     EXPECT_TRUE(key_pending_afterwards);
   }
 }

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "content/contact.h"
 #include "font/font.h"
-#include "intro/contact.h"
 #include "platform/console.h"
 #include "resources/picture.h"
 #include "screen_run.h"
@@ -31,9 +31,9 @@ struct Snapshot {
 // The screen and palette at the start of every pause of 1,000 ms or more, by its length.
 std::map<uint16_t, Snapshot> snapshots;
 
-void RecordLongPauses(HeadlessBackend& backend) {
+void RecordLongPauses(HeadlessHost& host) {
   snapshots.clear();
-  backend.on_long_pause = [](uint16_t ms) {
+  host.on_long_pause = [](uint16_t ms) {
     snapshots[ms] =
         Snapshot{std::vector<uint8_t>(ScreenMemory, ScreenMemory + kScreenBytes), CurrentPalette()};
   };
@@ -111,8 +111,8 @@ class IntegrityScreenTest : public ScreenTest, public ::testing::WithParamInterf
 
 TEST_P(IntegrityScreenTest, PausesRunInOrderWithTheBarsBandsAndTheVerdictsTyping) {
   MountRelease(GetParam());
-  HeadlessBackend backend(KeyScript{KeyScript::Trigger::kNever});
-  ASSERT_EQ(RunHeadless(backend, IntegrityScreenAlone), 0);
+  HeadlessHost host(KeyScript{KeyScript::Trigger::kNever});
+  ASSERT_EQ(RunHeadless(host, IntegrityScreenAlone), 0);
 
   std::vector<int64_t> expected = {1000};
   Append(expected, Repeat(1, 1512));
@@ -126,7 +126,7 @@ TEST_P(IntegrityScreenTest, PausesRunInOrderWithTheBarsBandsAndTheVerdictsTyping
     Append(expected, Repeat(1, typing_ms));
   }
   expected.push_back(4000);
-  EXPECT_EQ(PausesOf(backend.Timeline()), expected);
+  EXPECT_EQ(PausesOf(host.Timeline()), expected);
 }
 
 TEST_P(IntegrityScreenTest, TheKeyboardIsNeitherReadNorCleared) {
@@ -134,11 +134,11 @@ TEST_P(IntegrityScreenTest, TheKeyboardIsNeitherReadNorCleared) {
   KeyScript keys;
   keys.trigger = KeyScript::Trigger::kAtMs;
   keys.at_ns = 1'500'000'000;  // while the heading is typed
-  HeadlessBackend backend(keys);
+  HeadlessHost host(keys);
   key_pending_afterwards = false;
-  ASSERT_EQ(RunHeadless(backend, IntegrityScreenThenLookAtKeys), 0);
-  EXPECT_EQ(CountEvents(backend.Timeline(), "key_pending"), 1);
-  EXPECT_EQ(CountEvents(backend.Timeline(), "key_take"), 0);
+  ASSERT_EQ(RunHeadless(host, IntegrityScreenThenLookAtKeys), 0);
+  EXPECT_EQ(CountEvents(host.Timeline(), "key_pending"), 1);
+  EXPECT_EQ(CountEvents(host.Timeline(), "key_take"), 0);
   EXPECT_TRUE(key_pending_afterwards);
 }
 
@@ -164,9 +164,9 @@ using IntegrityTimingTest = ScreenTest;
 
 TEST_F(IntegrityTimingTest, HeadingTakes1512MsBarTakes2300MsAndPassedTakes392Ms) {
   MountRelease(Verdict::kPassed);
-  HeadlessBackend backend(KeyScript{KeyScript::Trigger::kNever});
-  ASSERT_EQ(RunHeadless(backend, IntegrityScreenAlone), 0);
-  const auto& timeline = backend.Timeline();
+  HeadlessHost host(KeyScript{KeyScript::Trigger::kNever});
+  ASSERT_EQ(RunHeadless(host, IntegrityScreenAlone), 0);
+  const auto& timeline = host.Timeline();
   const int64_t picture_end_ns = FirstPause(timeline, 1000).t_ns + 1'000'000'000;
   const int64_t bar_start_ns = FirstPause(timeline, 5).t_ns;
   const int64_t closing_pause_ns = FirstPause(timeline, 4000).t_ns;
@@ -178,16 +178,16 @@ TEST_F(IntegrityTimingTest, HeadingTakes1512MsBarTakes2300MsAndPassedTakes392Ms)
   EXPECT_EQ(bar_start_ns - picture_end_ns, 1'512'000'000);
   EXPECT_EQ(bar_end_ns - bar_start_ns, 2'300'000'000);
   EXPECT_EQ(closing_pause_ns - bar_end_ns, 392'000'000);
-  EXPECT_EQ(backend.NowNs() - closing_pause_ns, 4'000'000'000);
+  EXPECT_EQ(host.NowNs() - closing_pause_ns, 4'000'000'000);
 }
 
 using IntegrityPictureTest = ScreenTest;
 
 TEST_F(IntegrityPictureTest, PassedLeavesPictureHeadingFullBarAndPassedInYellow) {
   const ProgramFileParts parts = MountRelease(Verdict::kPassed);
-  HeadlessBackend backend(KeyScript{KeyScript::Trigger::kNever});
-  RecordLongPauses(backend);
-  ASSERT_EQ(RunHeadless(backend, IntegrityScreenAlone), 0);
+  HeadlessHost host(KeyScript{KeyScript::Trigger::kNever});
+  RecordLongPauses(host);
+  ASSERT_EQ(RunHeadless(host, IntegrityScreenAlone), 0);
   ASSERT_EQ(snapshots.count(1000), 1u);
   ASSERT_EQ(snapshots.count(4000), 1u);
   EXPECT_EQ(snapshots.count(2000), 0u);
@@ -220,12 +220,12 @@ void AlteredOverIntegrityReference() {
 
 TEST_F(IntegrityPictureTest, AlteredShowsItsPictureOverTheScreenThenTheFourLinesAlone) {
   const ProgramFileParts parts = MountRelease(Verdict::kAltered);
-  HeadlessBackend reference_backend(KeyScript{KeyScript::Trigger::kNever});
+  HeadlessHost reference_backend(KeyScript{KeyScript::Trigger::kNever});
   ASSERT_EQ(RunHeadless(reference_backend, AlteredOverIntegrityReference), 0);
 
-  HeadlessBackend backend(KeyScript{KeyScript::Trigger::kNever});
-  RecordLongPauses(backend);
-  ASSERT_EQ(RunHeadless(backend, IntegrityScreenAlone), 0);
+  HeadlessHost host(KeyScript{KeyScript::Trigger::kNever});
+  RecordLongPauses(host);
+  ASSERT_EQ(RunHeadless(host, IntegrityScreenAlone), 0);
   ASSERT_EQ(snapshots.count(2000), 1u);
   ASSERT_EQ(snapshots.count(4000), 1u);
 
@@ -259,13 +259,13 @@ int LitBarColumns() {
 
 TEST_F(IntegrityPictureTest, TheBarGrowsOneColumnPerStepBetweenItsPauses) {
   MountRelease(Verdict::kPassed);
-  HeadlessBackend backend(KeyScript{KeyScript::Trigger::kNever});
+  HeadlessHost host(KeyScript{KeyScript::Trigger::kNever});
   bar_samples.clear();
-  backend.on_refresh = [&backend](int64_t) { bar_samples.emplace_back(backend.NowNs(), LitBarColumns()); };
-  ASSERT_EQ(RunHeadless(backend, IntegrityScreenAlone), 0);
+  host.on_refresh = [&host](int64_t) { bar_samples.emplace_back(host.NowNs(), LitBarColumns()); };
+  ASSERT_EQ(RunHeadless(host, IntegrityScreenAlone), 0);
 
   // Step x writes its column at write_ns[x - 33], then pauses.
-  const int64_t bar_start_ns = FirstPause(backend.Timeline(), 5).t_ns;
+  const int64_t bar_start_ns = FirstPause(host.Timeline(), 5).t_ns;
   std::vector<int64_t> write_ns;
   int64_t t = bar_start_ns;
   for (int x = kBarFirstX; x <= kBarLastX; ++x) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "intro/contact.h"
+#include "content/contact.h"
 #include "platform/console.h"
 #include "screen_run.h"
 
@@ -62,9 +62,9 @@ class RunIntroTest : public ScreenTest, public ::testing::WithParamInterface<Run
 TEST_P(RunIntroTest, RunsEveryStepInOrderAndEndsWithExitCode0) {
   const RunCase& c = GetParam();
   MountRelease(c.verdict);
-  HeadlessBackend backend(c.keys);
-  ASSERT_EQ(RunHeadless(backend, RunIntro), 0);
-  const std::vector<TimelineEvent>& timeline = backend.Timeline();
+  HeadlessHost host(c.keys);
+  ASSERT_EQ(RunHeadless(host, RunIntro), 0);
+  const std::vector<TimelineEvent>& timeline = host.Timeline();
 
   // The long pauses in order, and the short ones of typing and of the bar.
   std::vector<int64_t> long_pauses;

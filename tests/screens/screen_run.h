@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/headless/headless_host.h"
 #include "intro/run_intro.h"
 #include "platform/display.h"
 #include "platform/files.h"
-#include "platform/headless.h"
 #include "support/program_file.h"
 
 enum class Verdict { kPassed, kAltered };

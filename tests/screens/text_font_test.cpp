@@ -1,6 +1,6 @@
 // The text-mode font and the text screen as it is seen: the glyphs' shape rules, and the closing page
 // rendered as the monitor shows it (also written to /tmp/closing_page.png for a look).
-#include "platform/text_font.h"
+#include "monitor/text_font.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 
 #include "intro/closing_page.h"
 #include "introtool/png_writer.h"
+#include "monitor/monitor_image.h"
 #include "platform/console.h"
-#include "platform/monitor_image.h"
 #include "screen_run.h"
 
 namespace {
@@ -86,8 +86,8 @@ void ClosingPageOnTextScreen() {
 using TextScreenImageTest = ScreenTest;
 
 TEST_F(TextScreenImageTest, TheClosingPageRendersCellByCellInLightGreyOnBlack) {
-  HeadlessBackend backend(KeyScript{KeyScript::Trigger::kNever});
-  ASSERT_EQ(RunHeadless(backend, ClosingPageOnTextScreen), 0);
+  HeadlessHost host(KeyScript{KeyScript::Trigger::kNever});
+  ASSERT_EQ(RunHeadless(host, ClosingPageOnTextScreen), 0);
   MonitorState state;
   CaptureMonitorState(state);
   std::vector<uint32_t> argb;

@@ -70,8 +70,8 @@ std::vector<TimelineLine> ParseTimeline(const std::string& json_lines) {
   return timeline;
 }
 
-std::vector<TimelineLine> TimelineOf(const HeadlessBackend& backend) {
-  return ParseTimeline(backend.TimelineJsonLines());
+std::vector<TimelineLine> TimelineOf(const HeadlessHost& host) {
+  return ParseTimeline(host.TimelineJsonLines());
 }
 
 std::optional<std::vector<size_t>> FindInOrder(const std::vector<TimelineLine>& timeline,
@@ -128,9 +128,9 @@ std::vector<uint8_t> SyntheticProgramFile() {
   return AssembleProgramFile(parts).bytes;
 }
 
-int RunIntroHeadless(HeadlessBackend& backend) {
+int RunIntroHeadless(HeadlessHost& host) {
   ResetIntroState();
-  return RunHeadless(backend, [] { RunIntro(); });
+  return RunHeadless(host, [] { RunIntro(); });
 }
 
 RecordResult RunRecord(const std::string& introtool, const std::filesystem::path& work_dir,

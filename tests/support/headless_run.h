@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "hosts/headless/headless_host.h"
 
 // One line of timeline.jsonl.
 struct TimelineLine {
@@ -18,10 +18,10 @@ struct TimelineLine {
   std::optional<int64_t> value;  // mode, count, ms, frame, code or row
   std::string text;              // text events
 };
-// Parses timeline.jsonl as HeadlessBackend::TimelineJsonLines writes it; throws std::runtime_error on a
+// Parses timeline.jsonl as HeadlessHost::TimelineJsonLines writes it; throws std::runtime_error on a
 // line it cannot read.
 std::vector<TimelineLine> ParseTimeline(const std::string& json_lines);
-std::vector<TimelineLine> TimelineOf(const HeadlessBackend& backend);
+std::vector<TimelineLine> TimelineOf(const HeadlessHost& host);
 
 // What to look for: an event, and optionally its value.
 struct EventPattern {
@@ -54,9 +54,9 @@ std::string ReadTextFile(const std::filesystem::path& path);
 // A whole program file (the test executable, four synthetic pictures, no release files listed) in memory.
 std::vector<uint8_t> SyntheticProgramFile();
 
-// Runs the intro in this process on a headless backend with the key script, the program file at
+// Runs the intro in this process on a headless host with the key script, the program file at
 // ProgramPath (e.g. mounted by MountProgramFile) and the intro state reset first; returns the exit code.
-int RunIntroHeadless(HeadlessBackend& backend);
+int RunIntroHeadless(HeadlessHost& host);
 
 // A run of `introtool record` (INTRO_BINARY_DIR "/tools/introtool") in `work_dir` (the current folder of
 // the run, where release files are looked up).

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "hosts/headless/headless_host.h"
 #include "platform/files.h"
-#include "platform/headless.h"
 #include "platform/process.h"
 
 namespace {
@@ -196,9 +196,9 @@ std::function<void()> headless_body;
 int RunHeadlessBody(std::function<void()> body) {
   KeyScript keys;
   keys.trigger = KeyScript::Trigger::kNever;
-  HeadlessBackend backend(keys);
+  HeadlessHost host(keys);
   headless_body = std::move(body);
-  const int code = RunHeadless(backend, [] { headless_body(); });
+  const int code = RunHeadless(host, [] { headless_body(); });
   headless_body = nullptr;
   return code;
 }

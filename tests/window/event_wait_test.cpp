@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "platform/sdl_event_wait.h"
+#include "hosts/sdl/sdl_event_wait.h"
 
 namespace {
 

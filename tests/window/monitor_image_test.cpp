@@ -1,6 +1,6 @@
 // The monitor's picture: palette and text rendering, the 4:3 letter-box, the integer prescale and the
 // one-pass scaling chain checked against a plain two-step reference.
-#include "platform/monitor_image.h"
+#include "monitor/monitor_image.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <set>
 #include <vector>
 
-#include "platform/sdl_window.h"
+#include "hosts/sdl/sdl_window.h"
 
 namespace {
 

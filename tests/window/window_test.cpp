@@ -1,4 +1,4 @@
-// The window backend under SDL's dummy video driver: key presses turned into BIOS keys, synthetic
+// The window host under SDL's dummy video driver: key presses turned into BIOS keys, synthetic
 // events that end the animation or break it, the hotkeys that never become keys, and the ways the
 // process ends at once (run in forked children).
 #include <SDL.h>
@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "hosts/sdl/sdl_keys.h"
+#include "hosts/sdl/sdl_window.h"
 #include "platform/console.h"
 #include "platform/display.h"
+#include "platform/machine.h"
 #include "platform/process.h"
-#include "platform/sdl_keys.h"
-#include "platform/sdl_window.h"
 
 namespace {
 
@@ -124,9 +125,7 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    ResetDisplay();
-    ResetConsole();
-    ResetHeap();
+    ResetMachine();
     seen = {};
     push_after_frames = 0;
     presses.clear();

@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "art.h"
+#include "content/contact.h"
 #include "font/font.h"
-#include "intro/contact.h"
 
 namespace artgen {
 

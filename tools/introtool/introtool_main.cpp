@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/linux/posix_system.h"
 #include "introtool/commands.h"
 
 namespace {
@@ -21,6 +22,7 @@ void PrintUsage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  InstallSystem(&ThePosixSystem());
   if (argc < 2) {
     PrintUsage();
     return 2;

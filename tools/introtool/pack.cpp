@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "hosts/headless/headless_host.h"
 #include "introtool/commands.h"
 #include "introtool/packer.h"
 #include "introtool/png_writer.h"
 #include "platform/display.h"
 #include "platform/files.h"
-#include "platform/headless.h"
 #include "platform/process.h"
 #include "resources/picture.h"
 
@@ -70,8 +70,8 @@ bool RenderSlots(const std::string& program_file, const TrailerView& view, const
     }
     SetProgramPath(program_file);
     render_slot = static_cast<ImageSlot>(s);
-    HeadlessBackend backend(KeyScript{KeyScript::Trigger::kNever});
-    if (RunHeadless(backend, LoadOneSlot) != 0) {
+    HeadlessHost host(KeyScript{KeyScript::Trigger::kNever});
+    if (RunHeadless(host, LoadOneSlot) != 0) {
       all = false;
       continue;
     }

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/monitor_image.h"
+#include "monitor/monitor_image.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <system_error>
 #include <vector>
 
+#include "hosts/headless/headless_host.h"
 #include "intro/run_intro.h"
 #include "introtool/commands.h"
 #include "introtool/png_writer.h"
 #include "introtool/video.h"
 #include "platform/display.h"
-#include "platform/headless.h"
 #include "platform/process.h"
 
 namespace {
@@ -173,22 +173,22 @@ int RunRecordCommand(const std::vector<std::string>& args) {
     return 2;
   }
 
-  HeadlessBackend backend(options.keys);
+  HeadlessHost host(options.keys);
   std::vector<std::string> unwritten;  // outputs that could not be written
   const auto write_screen = [&](const std::filesystem::path& path) {
     if (!WriteIndexedPng(path, kScreenWidth, kScreenHeight, ScreenMemory, CurrentPalette()))
       unwritten.push_back(path);
   };
   if (options.first_frame > 0) {
-    backend.on_present = [&](uint32_t frame) {
+    host.on_present = [&](uint32_t frame) {
       if (frame >= options.first_frame && frame <= options.last_frame) {
         write_screen(frames_dir / NumberedName("frame-%06lld.png", frame));
       }
     };
   }
   if (options.snapshots) {
-    backend.on_long_pause = [&](uint16_t) {
-      write_screen(snapshots_dir / NumberedName("pause-%08lld.png", backend.NowNs() / 1'000'000));
+    host.on_long_pause = [&](uint16_t) {
+      write_screen(snapshots_dir / NumberedName("pause-%08lld.png", host.NowNs() / 1'000'000));
     };
   }
 
@@ -200,15 +200,15 @@ int RunRecordCommand(const std::vector<std::string>& args) {
       std::fprintf(stderr, "introtool record: %s\n", problem.c_str());
       return 2;
     }
-    backend.on_refresh = [&video](int64_t refresh_index) { video->AddRefresh(refresh_index); };
+    host.on_refresh = [&video](int64_t refresh_index) { video->AddRefresh(refresh_index); };
   }
 
   ResetIntroState();
   SetProgramPath(std::filesystem::absolute(options.program_file).lexically_normal().string());
   run_heap_limit = options.heap_limit_bytes;
-  const int exit_code = RunHeadless(backend, RecordedProgram);
+  const int exit_code = RunHeadless(host, RecordedProgram);
 
-  if (!WriteTextFile(options.out_dir / "timeline.jsonl", backend.TimelineJsonLines())) {
+  if (!WriteTextFile(options.out_dir / "timeline.jsonl", host.TimelineJsonLines())) {
     unwritten.push_back(options.out_dir / "timeline.jsonl");
   }
   if (!WriteTextFile(options.out_dir / "text-screen.txt", TextScreenLines())) {

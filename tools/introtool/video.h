@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/monitor_image.h"
+#include "monitor/monitor_image.h"
 
 inline constexpr int kVideoWidth = 640;
 inline constexpr int kVideoHeight = 400;

@@ -3,7 +3,7 @@
 // of a VGA text font: 7 dots wide with two-dot vertical strokes, capitals on rows 2-11, lower case from
 // row 5, descenders down to row 14. Every other code is blank. The art is turned into bytes (bit 7 the
 // leftmost dot) at compile time, and a stray character or a wrong row length stops the build.
-#include "platform/text_font.h"
+#include "monitor/text_font.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
 // Key presses into BIOS keys: letters and the US layout's symbols (with Shift and Caps Lock), Ctrl+letter
 // as control codes, Alt+letter/digit and the function and cursor keys as 0 followed by a scan code.
-#include "platform/sdl_keys.h"
+#include "hosts/sdl/sdl_keys.h"
 
 #include <cstring>
 

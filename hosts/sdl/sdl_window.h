@@ -1,4 +1,4 @@
-// The window backend: the adapter shown in an SDL window, keys from the keyboard, a real clock.
+// The window host: the adapter shown in an SDL window, keys from the keyboard, a real clock.
 #pragma once
 
 // Opens the window, runs program on its own thread and returns its exit code. Closing the window,

@@ -1,42 +1,40 @@
-// The window backend. The intro runs on its own thread against a monotonic clock, sleeping to absolute
+// The window host. The intro runs on its own thread against a monotonic clock, sleeping to absolute
 // deadlines; the main thread is the monitor: it shows the adapter state that the intro thread latches
 // whenever one of its waits crosses into a new emulated refresh, and turns keyboard events into keys.
 // Nothing the intro calls waits for the host's vsync, and the monitor draws only when the picture changed
 // (a new latched state, a resize, the text cursor's blink).
-#include "platform/sdl_window.h"
+#include "hosts/sdl/sdl_window.h"
 
 #include <SDL.h>
-#include <sys/prctl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "platform/backend.h"
+#include "hosts/sdl/desktop_os.h"
+#include "hosts/sdl/sdl_event_wait.h"
+#include "hosts/sdl/sdl_keys.h"
+#include "monitor/monitor_image.h"
 #include "platform/console.h"
 #include "platform/display.h"
-#include "platform/monitor_image.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 #include "platform/process.h"
-#include "platform/sdl_event_wait.h"
-#include "platform/sdl_keys.h"
 
 namespace {
 
 Uint32 wake_event = 0;
-// When the monitor waits on the display connection itself: the counter that wakes it (see EventWaiter).
-std::atomic<int> wake_fd{-1};
+// When the monitor waits on the display connection itself: the wait that a wake-up ends.
+std::atomic<SdlEventWait*> active_wait{nullptr};
 
 // Whether the text mirrored to standard output stopped in the middle of a line.
 std::atomic<bool> stdout_mid_line{false};
@@ -44,15 +42,12 @@ std::atomic<bool> stdout_mid_line{false};
 // At exit: ends the mirrored text's last line, so that what the shell prints next starts on a line of
 // its own. Safe in a signal handler (stdout is flushed after every mirrored write).
 void FinishMirroredLine() {
-  if (stdout_mid_line.exchange(false)) {
-    [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, "\n", 1);
-  }
+  if (stdout_mid_line.exchange(false)) WriteTerminal("\n");
 }
 
 void PushWake() {
-  if (const int fd = wake_fd.load(); fd >= 0) {
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
+  if (SdlEventWait* wait = active_wait.load()) {
+    wait->Wake();
     return;
   }
   SDL_Event event{};
@@ -60,30 +55,17 @@ void PushWake() {
   SDL_PushEvent(&event);
 }
 
-int64_t RealtimeNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
-}
-
-class WindowBackend : public Backend {
+class WindowHost : public Host {
  public:
-  WindowBackend() : start_(Clock::now()) {}
+  WindowHost() : start_ns_(MonotonicNs()) {}
 
-  int64_t NowNs() override {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start_).count();
-  }
+  int64_t NowNs() override { return MonotonicNs() - start_ns_; }
 
   void WaitUntilNs(int64_t t_ns) override {
     const int64_t refresh = RetraceIndexAt(std::max<int64_t>(t_ns, 0));
     if (refresh != latched_refresh_) Latch(refresh);
-    // steady_clock is CLOCK_MONOTONIC: sleep to the absolute deadline, so wake-up delays never add up.
-    const auto deadline = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        (start_ + std::chrono::nanoseconds(t_ns)).time_since_epoch());
-    const timespec ts{static_cast<time_t>(deadline.count() / 1'000'000'000),
-                      static_cast<long>(deadline.count() % 1'000'000'000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    }
+    // Sleep to the absolute deadline, so that wake-up delays never add up.
+    SleepUntilMonotonicNs(start_ns_ + t_ns);
   }
 
   void WaitForKey() override {
@@ -94,9 +76,9 @@ class WindowBackend : public Backend {
   }
 
   void OnText(int /*row*/, std::string_view text, bool line_break) override {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    if (line_break) std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::fflush(stdout);  // anything the program printed through stdio comes first
+    WriteTerminal(text);
+    if (line_break) WriteTerminal("\n");
     if (line_break || !text.empty()) stdout_mid_line = !line_break;
   }
 
@@ -137,8 +119,6 @@ class WindowBackend : public Backend {
   }
 
  private:
-  using Clock = std::chrono::steady_clock;
-
   // A copy of what the adapter shows from now on; the main thread is woken only when it differs. Three
   // states take turns, so that nothing is copied but the adapter itself: the latest latched one (only
   // ever replaced here), the one the main thread took last (only ever moved to the latest under the
@@ -160,7 +140,7 @@ class WindowBackend : public Backend {
     PushWake();
   }
 
-  const Clock::time_point start_;
+  const int64_t start_ns_;
   int64_t latched_refresh_ = -1;
   std::mutex latch_mutex_;
   MonitorState states_[3];
@@ -175,9 +155,9 @@ class WindowBackend : public Backend {
   std::atomic<int64_t> last_present_ns_{0};
 };
 
-void QuitAtOnce(int) {
+void QuitAtOnce() {
   FinishMirroredLine();
-  _exit(kExitBreak);
+  QuitProcess(kExitBreak);
 }
 
 // Shows monitor states in the window: with a software renderer the whole scaling chain is done here at
@@ -366,13 +346,13 @@ class Monitor {
 
 struct RunStats {
   bool enabled = false;
-  int64_t first_picture_ns = -1;  // on the backend's clock
+  int64_t first_picture_ns = -1;  // on the host's clock
   int64_t first_picture_realtime_ns = 0;
 };
 
-void PrintStats(const RunStats& stats, const WindowBackend& backend, const Monitor& monitor) {
+void PrintStats(const RunStats& stats, const WindowHost& host, const Monitor& monitor) {
   if (!stats.enabled) return;
-  const WindowBackend::Stats presents = backend.PresentStats();
+  const WindowHost::Stats presents = host.PresentStats();
   const double span_s = static_cast<double>(presents.last_present_ns - presents.first_present_ns) / 1e9;
   const double rate_hz = presents.frames > 1 && span_s > 0 ? (presents.frames - 1) / span_s : 0.0;
   std::fprintf(
@@ -399,7 +379,7 @@ bool IsSoftwareOpenGl(const SDL_RendererInfo& info) {
   return false;
 }
 
-// Milliseconds until the text cursor's blink next changes, from the backend's clock.
+// Milliseconds until the text cursor's blink next changes, from the host's clock.
 int MsUntilNextBlink(int64_t now_ns) {
   const int64_t refresh = RetraceIndexAt(std::max<int64_t>(now_ns, 0));
   const int64_t next = (refresh / kCursorBlinkRefreshes + 1) * kCursorBlinkRefreshes;
@@ -420,15 +400,14 @@ WindowSize DefaultWindowSize(int usable_w, int usable_h) {
 
 int RunInWindow(void (*program)()) {
   // SIGINT and SIGTERM end the process at once, also while SDL starts up.
-  std::signal(SIGINT, QuitAtOnce);
-  std::signal(SIGTERM, QuitAtOnce);
+  InstallQuitHandlers(QuitAtOnce);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // The software renderer draws into the window surface; have SDL show that surface directly (X11:
   // shared memory) rather than through an OpenGL texture, which on a software GL costs a core.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // No shader cache files from the OpenGL library (the window writes nothing), unless the user asks.
-  setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+  SetEnvironmentDefault("MESA_SHADER_CACHE_DISABLE", "true");
   RunStats stats;
   stats.enabled = std::getenv("INTRO_WINDOW_STATS") != nullptr;
 
@@ -490,13 +469,14 @@ int RunInWindow(void (*program)()) {
   std::atomic<int> exit_code{-1};
   // Before the intro thread starts: its wake-ups go to the wait's counter from the first one on.
   SdlEventWait event_wait(window);
-  wake_fd = event_wait.WakeFd();
-  auto backend = std::make_unique<WindowBackend>();
-  InstallBackend(backend.get());
-  backend->LatchInitialState();
+  if (event_wait.Active()) active_wait = &event_wait;
+  auto host = std::make_unique<WindowHost>();
+  InstallHost(host.get());
+  ResetMachine();
+  host->LatchInitialState();
   std::thread intro([program, &exit_code] {
     // Wake-ups from the retrace waits land within microseconds of their deadline.
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    PrepareTimingThread();
     int code = 0;
     try {
       program();
@@ -513,9 +493,9 @@ int RunInWindow(void (*program)()) {
     MonitorState text_state;              // in text mode: a copy of it with the cursor's blink phase
     bool fullscreen = false;
     const auto quit = [&] {
-      PrintStats(stats, *backend, monitor);
+      PrintStats(stats, *host, monitor);
       FinishMirroredLine();
-      _exit(kExitBreak);
+      QuitProcess(kExitBreak);
     };
     bool dirty = false;
     const auto handle = [&](const SDL_Event& event) {
@@ -540,7 +520,7 @@ int RunInWindow(void (*program)()) {
             case KeyAction::kClose: quit(); break;
             case KeyAction::kIgnore: break;
           }
-          if (press.action == KeyAction::kKey || press.action == KeyAction::kBreak) backend->KeyPosted();
+          if (press.action == KeyAction::kKey || press.action == KeyAction::kBreak) host->KeyPosted();
           break;
         }
         case SDL_RENDER_TARGETS_RESET:
@@ -553,7 +533,7 @@ int RunInWindow(void (*program)()) {
     };
     while (exit_code.load() < 0) {
       const int timeout_ms =
-          state != nullptr && state->mode != kModeGraphics ? MsUntilNextBlink(backend->NowNs()) : 1000;
+          state != nullptr && state->mode != kModeGraphics ? MsUntilNextBlink(host->NowNs()) : 1000;
       dirty = false;
       SDL_Event event;
       if (event_wait.Active()) {
@@ -567,7 +547,7 @@ int RunInWindow(void (*program)()) {
           handle(event);
         }
       }
-      if (const MonitorState* taken = backend->TakeLatched()) {
+      if (const MonitorState* taken = host->TakeLatched()) {
         state = taken;
         if (state->mode != kModeGraphics) {
           const bool lit = text_state.cursor_lit;
@@ -578,23 +558,23 @@ int RunInWindow(void (*program)()) {
       }
       if (state == nullptr) continue;
       if (state->mode != kModeGraphics) {
-        const bool lit = CursorLitAt(RetraceIndexAt(backend->NowNs()));
+        const bool lit = CursorLitAt(RetraceIndexAt(host->NowNs()));
         if (lit != text_state.cursor_lit) dirty = true;
         text_state.cursor_lit = lit;
       }
       if (dirty) {
         monitor.Show(state->mode == kModeGraphics ? *state : text_state);
         if (stats.first_picture_ns < 0) {
-          stats.first_picture_ns = backend->NowNs();
+          stats.first_picture_ns = host->NowNs();
           stats.first_picture_realtime_ns = RealtimeNs();
         }
       }
     }
     intro.join();
-    PrintStats(stats, *backend, monitor);
+    PrintStats(stats, *host, monitor);
   }
-  InstallBackend(nullptr);
-  wake_fd = -1;
+  InstallHost(nullptr);
+  active_wait = nullptr;
   if (renderer != nullptr) SDL_DestroyRenderer(renderer);
   SDL_DestroyWindow(window);
   SDL_Quit();

@@ -1,5 +1,3 @@
-#include "platform/sdl_event_wait.h"
-
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 #include <poll.h>
@@ -7,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+
+#include "hosts/sdl/sdl_event_wait.h"
 
 namespace {
 
@@ -35,6 +35,11 @@ SdlEventWait::SdlEventWait(SDL_Window* window) {
 
 SdlEventWait::~SdlEventWait() {
   if (wake_fd_ >= 0) close(wake_fd_);
+}
+
+void SdlEventWait::Wake() {
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = write(wake_fd_, &one, sizeof one);
 }
 
 void SdlEventWait::Pump() {

@@ -1,13 +1,13 @@
-// The intro program: runs in a window; the program file is the running executable itself.
+// The intro on Linux: runs in a window; the program file is the running executable itself.
 #include <unistd.h>
 
 #include <climits>
-#include <cstdlib>
 #include <string>
 
+#include "hosts/linux/posix_system.h"
+#include "hosts/sdl/sdl_window.h"
 #include "intro/run_intro.h"
 #include "platform/process.h"
-#include "platform/sdl_window.h"
 
 namespace {
 
@@ -22,6 +22,7 @@ std::string ExecutablePath(const char* argv0) {
 
 int main(int /*argc*/, char** argv) {
   SetProgramPath(ExecutablePath(argv[0]));
+  InstallSystem(&ThePosixSystem());
   ResetIntroState();
   return RunInWindow([] { RunIntro(); });
 }

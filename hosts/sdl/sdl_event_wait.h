@@ -1,8 +1,8 @@
-// The monitor's wait for something to do: input from the display, or the intro thread's wake-up. On
-// X11 the wait is one poll() on the display connection and a counter of our own, so that a new picture
-// costs a write and a read of that counter instead of a message through the display server, and an
-// idle window makes no calls on the display at all. Elsewhere (or when the connection cannot be
-// reached) the monitor waits in SDL as before.
+// The monitor's wait for something to do (implemented per system: hosts/linux/x11_event_wait.cpp): input from
+// the display, or the intro thread's wake-up. On X11 the wait is one poll() on the display connection and a
+// counter of our own, so that a new picture costs a write and a read of that counter instead of a message
+// through the display server, and an idle window makes no calls on the display at all. Elsewhere (or when the
+// connection cannot be reached) the monitor waits in SDL as before.
 #pragma once
 
 #include <SDL.h>
@@ -20,6 +20,8 @@ class SdlEventWait {
   bool Active() const { return wake_fd_ >= 0; }
   // The counter to add to (write 8 bytes) to end a Wait early; -1 when not active.
   int WakeFd() const { return wake_fd_; }
+  // Ends the Wait in progress, or the next one, early (from any thread).
+  void Wake();
 
   // Returns when the display sent something, a wake-up came, or timeout_ms passed; what the display
   // sent is then in SDL's event queue (SDL_PeepEvents takes it without reading the display again).

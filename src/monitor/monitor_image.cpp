@@ -1,10 +1,10 @@
-#include "platform/monitor_image.h"
+#include "monitor/monitor_image.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "monitor/text_font.h"
 #include "platform/console.h"
-#include "platform/text_font.h"
 
 void CaptureMonitorState(MonitorState& state) {
   state.mode = CurrentVideoMode();

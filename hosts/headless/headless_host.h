@@ -1,4 +1,4 @@
-// The headless backend: a virtual clock that starts at 0 and moves only when the intro waits
+// The headless host: a virtual clock that starts at 0 and moves only when the intro waits
 // (PauseMs(n) advances exactly n ms, the retrace waits advance to the next retrace start or end), a
 // scripted key, and a timeline of what the intro did. Tests and `introtool record` run on it.
 #pragma once
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/host.h"
 
 struct KeyScript {
   enum class Trigger { kAfterFrame, kAtMs, kNever };
@@ -26,9 +26,9 @@ struct TimelineEvent {
   std::string text;   // for text events
 };
 
-class HeadlessBackend : public Backend {
+class HeadlessHost : public Host {
  public:
-  explicit HeadlessBackend(KeyScript keys = {});
+  explicit HeadlessHost(KeyScript keys = {});
 
   int64_t NowNs() override { return now_ns_; }
   void WaitUntilNs(int64_t t_ns) override;
@@ -72,6 +72,6 @@ class HeadlessBackend : public Backend {
   std::vector<TimelineEvent> timeline_;
 };
 
-// Runs program on a fresh platform (display, console, heap reset) with this backend installed and
+// Runs program on a fresh platform (display, console, heap reset) with this host installed and
 // returns its exit code; ProgramExit ends it.
-int RunHeadless(HeadlessBackend& backend, void (*program)());
+int RunHeadless(HeadlessHost& host, void (*program)());

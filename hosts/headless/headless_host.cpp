@@ -1,5 +1,5 @@
-// The headless backend: virtual time, a scripted key and a timeline of the intro's visible steps.
-#include "platform/headless.h"
+// The headless host: virtual time, a scripted key and a timeline of the intro's visible steps.
+#include "hosts/headless/headless_host.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/machine.h"
 #include "platform/process.h"
 
 namespace {
@@ -52,9 +53,9 @@ const char* ValueName(const std::string& event) {
 
 }  // namespace
 
-HeadlessBackend::HeadlessBackend(KeyScript keys) : keys_(keys) {}
+HeadlessHost::HeadlessHost(KeyScript keys) : keys_(keys) {}
 
-void HeadlessBackend::WaitUntilNs(int64_t t_ns) {
+void HeadlessHost::WaitUntilNs(int64_t t_ns) {
   while (true) {
     const int64_t refresh_at = RetraceStartNs(next_refresh_);
     const bool key_due = keys_.trigger == KeyScript::Trigger::kAtMs && !key_posted_ && keys_.at_ns <= t_ns;
@@ -71,7 +72,7 @@ void HeadlessBackend::WaitUntilNs(int64_t t_ns) {
   now_ns_ = std::max(now_ns_, t_ns);
 }
 
-void HeadlessBackend::PumpInput() {
+void HeadlessHost::PumpInput() {
   if (key_posted_) return;
   if ((keys_.trigger == KeyScript::Trigger::kAfterFrame && PresentedFrames() >= keys_.after_frame) ||
       (keys_.trigger == KeyScript::Trigger::kAtMs && now_ns_ >= keys_.at_ns)) {
@@ -79,7 +80,7 @@ void HeadlessBackend::PumpInput() {
   }
 }
 
-void HeadlessBackend::WaitForKey() {
+void HeadlessHost::WaitForKey() {
   if (!key_posted_ && keys_.trigger == KeyScript::Trigger::kAtMs) {
     WaitUntilNs(keys_.at_ns);
     return;
@@ -88,7 +89,7 @@ void HeadlessBackend::WaitForKey() {
   throw ProgramExit{1};
 }
 
-void HeadlessBackend::MakeKeyPending(int64_t t_ns) {
+void HeadlessHost::MakeKeyPending(int64_t t_ns) {
   key_posted_ = true;
   if (keys_.is_break) {
     PostBreak();
@@ -101,47 +102,47 @@ void HeadlessBackend::MakeKeyPending(int64_t t_ns) {
   now_ns_ = now;
 }
 
-void HeadlessBackend::FlushPalette() {
+void HeadlessHost::FlushPalette() {
   if (palette_entries_ == 0) return;
   timeline_.push_back({palette_t_ns_, "palette", palette_entries_, {}});
   palette_entries_ = 0;
 }
 
-void HeadlessBackend::Record(std::string event, int64_t value, std::string text) {
+void HeadlessHost::Record(std::string event, int64_t value, std::string text) {
   FlushPalette();
   timeline_.push_back({now_ns_, std::move(event), value, std::move(text)});
 }
 
-void HeadlessBackend::OnVideoMode(uint8_t mode) { Record("mode", mode); }
+void HeadlessHost::OnVideoMode(uint8_t mode) { Record("mode", mode); }
 
-void HeadlessBackend::OnDacIndexSet() { FlushPalette(); }
+void HeadlessHost::OnDacIndexSet() { FlushPalette(); }
 
-void HeadlessBackend::OnDacEntryWritten() {
+void HeadlessHost::OnDacEntryWritten() {
   if (palette_entries_ == 0) palette_t_ns_ = now_ns_;
   ++palette_entries_;
 }
 
-void HeadlessBackend::OnPause(uint16_t ms) {
+void HeadlessHost::OnPause(uint16_t ms) {
   Record("pause", ms);
   if (ms >= 1000 && CurrentVideoMode() == kModeGraphics && on_long_pause) on_long_pause(ms);
 }
 
-void HeadlessBackend::OnPresent(uint32_t frame) {
+void HeadlessHost::OnPresent(uint32_t frame) {
   Record("present", frame);
   if (on_present) on_present(frame);
   PumpInput();
 }
 
-void HeadlessBackend::OnKeyTaken(uint8_t code) { Record("key_take", code); }
+void HeadlessHost::OnKeyTaken(uint8_t code) { Record("key_take", code); }
 
-void HeadlessBackend::OnText(int row, std::string_view text, bool line_break) {
+void HeadlessHost::OnText(int row, std::string_view text, bool line_break) {
   (void)line_break;
   Record("text", row, std::string(text));
 }
 
-void HeadlessBackend::OnExit(int code) { Record("exit", code); }
+void HeadlessHost::OnExit(int code) { Record("exit", code); }
 
-std::string HeadlessBackend::TimelineJsonLines() const {
+std::string HeadlessHost::TimelineJsonLines() const {
   std::string out;
   for (const TimelineEvent& e : timeline_) {
     out += "{\"t_ms\": " + JsonNumberMs(e.t_ns) + ", \"event\": " + JsonString(e.event);
@@ -153,22 +154,19 @@ std::string HeadlessBackend::TimelineJsonLines() const {
   return out;
 }
 
-int RunHeadless(HeadlessBackend& backend, void (*program)()) {
-  ResetDisplay();
-  ResetConsole();
-  ResetHeap();
-  CloseAllFiles();
-  InstallBackend(&backend);
-  // The end of the run is the end of a process: files left open are closed, the backend uninstalled,
+int RunHeadless(HeadlessHost& host, void (*program)()) {
+  InstallHost(&host);
+  ResetMachine();
+  // The end of the run is the end of a process: files left open are closed, the host uninstalled,
   // whatever way the program left (an exception other than ProgramExit propagates to the caller).
   struct EndOfRun {
     ~EndOfRun() {
       std::fflush(stdout);
       CloseAllFiles();
-      InstallBackend(nullptr);
+      InstallHost(nullptr);
     }
   } end_of_run;
-  backend.PumpInput();
+  host.PumpInput();
   try {
     program();
   } catch (const ProgramExit& exit) {

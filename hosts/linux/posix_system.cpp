@@ -1,0 +1,101 @@
+#include "hosts/linux/posix_system.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/process.h"
+
+namespace {
+
+// ENOENT means "path not found" when the directory part of the name does not exist.
+int MissingFileError(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return kErrorFileNotFound;
+  struct stat info;
+  const std::string directory = path.substr(0, slash);
+  if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return kErrorPathNotFound;
+  return kErrorFileNotFound;
+}
+
+}  // namespace
+
+int DosErrorFromErrno(int host_errno) {
+  switch (host_errno) {
+    case ENOENT: return kErrorFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return kErrorPathNotFound;
+    case EMFILE:
+    case ENFILE: return kErrorTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY: return kErrorAccessDenied;
+    case EBADF: return kErrorInvalidHandle;
+    case EIO: return kErrorDeviceReadFault;
+    case ENXIO:
+    case ENODEV: return kErrorDeviceBase + 2;  // drive not ready
+    default: return kErrorDeviceBase + 12;     // hardware failure
+  }
+}
+
+int64_t PosixSystem::OpenFile(std::string_view name, int* error) {
+  const std::string path(name);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    *error = errno == ENOENT ? MissingFileError(path) : DosErrorFromErrno(errno);
+    return -1;
+  }
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    *error = kErrorAccessDenied;
+    return -1;
+  }
+  return fd;
+}
+
+int64_t PosixSystem::FileSize(int64_t handle, int* error) {
+  struct stat info;
+  if (::fstat(static_cast<int>(handle), &info) != 0) {
+    *error = DosErrorFromErrno(errno);
+    return -1;
+  }
+  return static_cast<int64_t>(info.st_size);
+}
+
+int64_t PosixSystem::ReadFileAt(int64_t handle, int64_t position, void* destination, size_t count,
+                                int* error) {
+  while (true) {
+    const ssize_t n = ::pread(static_cast<int>(handle), destination, count, static_cast<off_t>(position));
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    *error = DosErrorFromErrno(errno);
+    return -1;
+  }
+}
+
+int PosixSystem::CloseFile(int64_t handle) {
+  if (::close(static_cast<int>(handle)) != 0 && errno != EINTR) return DosErrorFromErrno(errno);
+  return 0;
+}
+
+uint32_t PosixSystem::CodeOffset(const void* address) {
+  Dl_info info;
+  const auto value = reinterpret_cast<uintptr_t>(address);
+  if (dladdr(address, &info) != 0 && info.dli_fbase != nullptr) {
+    return static_cast<uint32_t>(value - reinterpret_cast<uintptr_t>(info.dli_fbase));
+  }
+  return static_cast<uint32_t>(value);
+}
+
+PosixSystem& ThePosixSystem() {
+  static PosixSystem system;
+  return system;
+}

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "monitor/monitor_image.h"
 #include "platform/display.h"
-#include "platform/monitor_image.h"
 
 namespace {
 

@@ -7,7 +7,7 @@ BUILD := build/$(PRESET)
 RELEASE := build/release
 INTRO := quorvantis
 
-.PHONY: all deps configure build release run test bench asan package docs-pictures clean
+.PHONY: all deps configure build release run test bench asan package package-deps docs-pictures clean
 
 all: build
 
@@ -29,10 +29,13 @@ run: release
 test: release
 	@ctest --preset $(PRESET)
 
-package: release
+package: package-deps release
 	@cmake --build --preset $(PRESET) --target packages
 
-docs-pictures: release
+package-deps:
+	@scripts/install-deps --package
+
+docs-pictures: package-deps release
 	@cmake --build --preset $(PRESET) --target docs-pictures
 
 bench: build

@@ -48,6 +48,8 @@ endif()
 install(FILES ${PROJECT_SOURCE_DIR}/tools/completion/introtool.bash DESTINATION share/bash-completion/completions
         RENAME introtool)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION share/doc/quorvantis)
+file(GLOB readme_pictures ${PROJECT_SOURCE_DIR}/docs/*.png ${PROJECT_SOURCE_DIR}/docs/*.gif)
+install(FILES ${readme_pictures} DESTINATION share/doc/quorvantis/docs)  # where the README finds them
 # The default release, as `make release` packed it: the program file keeps its pictures and trailer.
 install(PROGRAMS ${INTRO_RELEASE_DIR}/quorvantis DESTINATION share/doc/quorvantis/example)
 install(FILES ${INTRO_RELEASE_DIR}/QUORVANT.NFO ${INTRO_RELEASE_DIR}/FILE_ID.DIZ

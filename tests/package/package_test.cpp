@@ -127,6 +127,8 @@ TEST_F(DebPackage, InstallsTheToolTheBareIntroManPagesCompletionReadmeAndExample
       {"./usr/share/man/man6/quorvantis.6.gz", "-rw-r--r--"},
       {"./usr/share/bash-completion/completions/introtool", "-rw-r--r--"},
       {"./usr/share/doc/quorvantis/README.md", "-rw-r--r--"},
+      {"./usr/share/doc/quorvantis/docs/animated-screen.gif", "-rw-r--r--"},
+      {"./usr/share/doc/quorvantis/docs/closing-page.png", "-rw-r--r--"},
       {"./usr/share/doc/quorvantis/example/quorvantis", "-rwxr-xr-x"},
       {"./usr/share/doc/quorvantis/example/QUORVANT.NFO", "-rw-r--r--"},
       {"./usr/share/doc/quorvantis/example/FILE_ID.DIZ", "-rw-r--r--"},

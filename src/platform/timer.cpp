@@ -4,8 +4,11 @@
 
 namespace {
 
-// A pause that starts within this much of the previous pause's end continues from that end.
-constexpr int64_t kPauseContinuationNs = 2'000'000;
+// A pause that starts within this much of the previous pause's end continues from that end: the program
+// was only running late (a busy machine, a late wake-up, the work between two pauses), and the lost time
+// is made up by the pauses that follow. A longer gap is a stall (a stopped process, a suspended
+// machine): the pause then starts from now, so that nothing hurries to catch up.
+constexpr int64_t kPauseContinuationNs = 250'000'000;
 
 int64_t last_pause_end_ns = -1;
 

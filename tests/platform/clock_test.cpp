@@ -67,15 +67,33 @@ TEST(PauseDrift, ConsecutivePausesKeepToTheirDeadlinesOnALateClock) {
   EXPECT_EQ(clock.NowNs(), 1'000'000'000 + 300'000 + 20'000);
 }
 
-TEST(PauseDrift, APauseAfterALongGapStartsFromNow) {
-  ResetMachine();
-  OversleepingHost clock(0);
-  InstallHost(&clock);
-  PauseMs(10);
-  clock.Compute(50'000'000);  // 50 ms of other work
-  PauseMs(10);
-  InstallHost(nullptr);
-  EXPECT_EQ(clock.NowNs(), 70'000'000);
+// Two pauses of 10 ms with a gap of other time between them: a program only running late makes the time
+// up in the second pause; after a stall the second pause runs its full length from where it starts.
+TEST(PauseDrift, APauseMakesUpLatenessButNotAStall) {
+  struct Case {
+    const char* name;
+    int64_t gap_ns;
+    int64_t end_ns;  // of the second pause
+  };
+  const Case cases[] = {
+      {"no gap", 0, 20'000'000},
+      {"a late wake-up of 3 ms", 3'000'000, 20'000'000},
+      {"50 ms behind on a busy machine", 50'000'000,
+       60'000'000},  // the pause was used up: it returns at once
+      {"just under a quarter of a second", 249'000'000, 259'000'000},
+      {"a stall of 300 ms", 300'000'000, 320'000'000},
+      {"a stopped process, 5 s", 5'000'000'000, 5'020'000'000},
+  };
+  for (const Case& c : cases) {
+    ResetMachine();
+    OversleepingHost clock(0);
+    InstallHost(&clock);
+    PauseMs(10);
+    clock.Compute(c.gap_ns);
+    PauseMs(10);
+    InstallHost(nullptr);
+    EXPECT_EQ(clock.NowNs(), c.end_ns) << c.name;
+  }
 }
 
 class ScriptedKeyTest : public FreshPlatform {

@@ -14,7 +14,7 @@ _introtool() {
   fi
 
   local command=${COMP_WORDS[1]}
-  local options= files="-f" slots="farewell altered integrity logo"
+  local options= slots="farewell altered integrity logo"
   case $command in
     pack) options="--exe --farewell --altered --integrity --logo --out --release-dir --dither --help" ;;
     inspect) options="--render --help" ;;
@@ -60,7 +60,7 @@ _introtool() {
       return
     fi
   fi
-  _introtool_files $files "$cur"
+  _introtool_files -f "$cur"
 }
 
 # COMPREPLY: the files (-f) or folders (-d) that start with $2, names with spaces kept whole.

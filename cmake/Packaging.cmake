@@ -55,6 +55,10 @@ install(PROGRAMS ${INTRO_RELEASE_DIR}/quorvantis DESTINATION share/doc/quorvanti
 install(FILES ${INTRO_RELEASE_DIR}/QUORVANT.NFO ${INTRO_RELEASE_DIR}/FILE_ID.DIZ
         DESTINATION share/doc/quorvantis/example)
 
+# cpack installs what is built, without building the whole tree first (the packages target and the
+# package tests depend on exactly what they install).
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvantis)
 set(CPACK_PACKAGE_VERSION ${INTRO_PACKAGE_VERSION})

@@ -46,3 +46,12 @@ asan:
 
 clean:
 	rm -rf build
+
+# make windows: the intro cross-built for Windows, packed into build/windows/release (scripts/build-windows).
+# make test-windows: the Windows build's own tests and the packed intro under wine in Xvfb.
+.PHONY: windows test-windows
+windows:
+	@scripts/build-windows
+
+test-windows:
+	@scripts/test-windows

@@ -1,8 +1,9 @@
-// The monitor's wait for something to do (implemented per system: hosts/linux/x11_event_wait.cpp): input from
-// the display, or the intro thread's wake-up. On X11 the wait is one poll() on the display connection and a
-// counter of our own, so that a new picture costs a write and a read of that counter instead of a message
-// through the display server, and an idle window makes no calls on the display at all. Elsewhere (or when the
-// connection cannot be reached) the monitor waits in SDL as before.
+// The monitor's wait for something to do: input from the display, or the intro thread's wake-up. On
+// X11 the wait is one poll() on the display connection and a counter of our own, so that a new picture
+// costs a write and a read of that counter instead of a message through the display server, and an
+// idle window makes no calls on the display at all. Elsewhere (or when the connection cannot be
+// reached) the monitor waits in SDL as before. The wait is the operating system's: hosts/linux has the
+// X11 one, hosts/windows one that is never active.
 #pragma once
 
 #include <SDL.h>

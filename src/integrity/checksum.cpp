@@ -31,7 +31,7 @@ void ChecksumFold::FoldGroup(int n) {
 
 void ChecksumFold::Update(const uint8_t* data, size_t count) {
   // Finish a group begun by the previous block.
-  while (pending_ > 0 && count > 0) {
+  while (pending_ > 0 && pending_ < 4 && count > 0) {
     group_[pending_++] = *data++;
     --count;
     if (pending_ == 4) {

@@ -31,7 +31,7 @@ struct FoldCase {
 
 class ChecksumFoldCases : public ::testing::TestWithParam<FoldCase> {};
 
-TEST_P(ChecksumFoldCases, GivenReleaseFiles_WhenFolded_ThenTheAccumulatorMatchesTheHandWorkedValue) {
+TEST_P(ChecksumFoldCases, FoldingReleaseFilesGivesTheHandWorkedAccumulator) {
   const FoldCase& c = GetParam();
   EXPECT_EQ(ReferenceFold(c.files, kStart), c.expected);
   for (size_t block : {1, 3, 4, 5, 8, 64})
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {0x10 ^ 0xAA, 0x20, 0x30, 0x30}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ChecksumFoldBlocks, GivenRandomFilesAndBlockSizes_WhenFoldedInBlocks_ThenTheResultEqualsFourByteReads) {
+TEST(ChecksumFoldBlocks, FoldingInBlocksOfAnySizeEqualsFourByteReads) {
   std::mt19937 random(1234);
   for (int trial = 0; trial < 200; ++trial) {
     Files files(1 + random() % 5);
@@ -78,8 +78,7 @@ TEST(ChecksumFoldBlocks, GivenRandomFilesAndBlockSizes_WhenFoldedInBlocks_ThenTh
   }
 }
 
-TEST(ChecksumFoldBlocks,
-     GivenRaggedPieces_WhenAFileArrivesInUnevenReads_ThenGroupsStayAlignedToTheFileStart) {
+TEST(ChecksumFoldBlocks, UnevenReadsKeepGroupsAlignedToTheFileStart) {
   const auto file = PatternBytes(1'000'003, 7);
   ChecksumFold fold(kStart);
   std::mt19937 random(99);

@@ -41,7 +41,7 @@ class VerifyReleaseRun : public ::testing::Test {
   bool verdict_ = false;
 };
 
-TEST_F(VerifyReleaseRun, GivenUnalteredFiles_WhenVerified_ThenTheVerdictIsTrueAndTheAccumulatorHoldsTheFold) {
+TEST_F(VerifyReleaseRun, UnalteredFilesPassAndTheAccumulatorHoldsTheFold) {
   const Files files = {PatternBytes(1001, 1), PatternBytes(4096, 2), PatternBytes(3, 3)};
   const ChecksumBytes fold = ReferenceFold(files);
   Prepare({"A.DAT", "B.DAT", "C.DAT"}, fold, {{"A.DAT", files[0]}, {"B.DAT", files[1]}, {"C.DAT", files[2]}});
@@ -51,7 +51,7 @@ TEST_F(VerifyReleaseRun, GivenUnalteredFiles_WhenVerified_ThenTheVerdictIsTrueAn
   EXPECT_EQ(OpenFileCount(), 0);
 }
 
-TEST_F(VerifyReleaseRun, GivenOneAlteredByteOrAnotherListOrder_WhenVerified_ThenTheVerdictIsFalse) {
+TEST_F(VerifyReleaseRun, OneAlteredByteOrAnotherListOrderFails) {
   const Files files = {PatternBytes(1001, 1), PatternBytes(3, 3)};
   const ChecksumBytes fold = ReferenceFold(files);
   auto altered = files[0];
@@ -65,7 +65,7 @@ TEST_F(VerifyReleaseRun, GivenOneAlteredByteOrAnotherListOrder_WhenVerified_Then
   EXPECT_FALSE(verdict_);
 }
 
-TEST_F(VerifyReleaseRun, GivenTheSecondFileMissing_WhenVerified_ThenFalseAfterFoldingOnlyTheFirst) {
+TEST_F(VerifyReleaseRun, AMissingSecondFileFailsAfterFoldingOnlyTheFirst) {
   const Files files = {PatternBytes(64, 1), PatternBytes(64, 2), PatternBytes(64, 3)};
   Prepare({"A.DAT", "MISSING.DAT", "C.DAT"}, ReferenceFold(files),
           {{"A.DAT", files[0]}, {"C.DAT", files[2]}});
@@ -75,7 +75,7 @@ TEST_F(VerifyReleaseRun, GivenTheSecondFileMissing_WhenVerified_ThenFalseAfterFo
   EXPECT_EQ(OpenFileCount(), 0);
 }
 
-TEST_F(VerifyReleaseRun, GivenAnEmptyFirstRecord_WhenVerified_ThenTheStartingConstantIsCompared) {
+TEST_F(VerifyReleaseRun, AnEmptyFirstRecordComparesTheStartingConstant) {
   Prepare({}, kChecksumStart, {});
   ASSERT_EQ(Verify(), 0);
   EXPECT_TRUE(verdict_);
@@ -84,7 +84,7 @@ TEST_F(VerifyReleaseRun, GivenAnEmptyFirstRecord_WhenVerified_ThenTheStartingCon
   EXPECT_FALSE(verdict_);
 }
 
-TEST_F(VerifyReleaseRun, GivenARecordLongerThanTwelve_WhenVerified_ThenTheVerdictIsFalse) {
+TEST_F(VerifyReleaseRun, ARecordLongerThanTwelveFails) {
   // The list names one file whose fold matches, but its second record claims 13 characters.
   const auto file = PatternBytes(10, 5);
   MountMemoryFile("A.DAT", file);
@@ -101,7 +101,7 @@ TEST_F(VerifyReleaseRun, GivenARecordLongerThanTwelve_WhenVerified_ThenTheVerdic
   EXPECT_FALSE(verdict_);
 }
 
-TEST_F(VerifyReleaseRun, GivenAProgramFileProblem_WhenVerified_ThenTheRunEndsWithTheErrorNumber) {
+TEST_F(VerifyReleaseRun, AProgramFileProblemEndsTheRunWithItsErrorNumber) {
   SetProgramPath("/tmp/no_such_quorvantis_program.exe");
   testing::internal::CaptureStdout();
   EXPECT_EQ(Verify(), kErrorFileNotFound);
@@ -112,7 +112,7 @@ TEST_F(VerifyReleaseRun, GivenAProgramFileProblem_WhenVerified_ThenTheRunEndsWit
   EXPECT_NE(out.find("Runtime error 100 at "), std::string::npos) << out;
 }
 
-TEST_F(VerifyReleaseRun, GivenReleaseFilesOnDisk_WhenVerified_ThenTheyAreLookedUpInTheCurrentFolder) {
+TEST_F(VerifyReleaseRun, ReleaseFilesAreLookedUpInTheCurrentFolder) {
   const auto dir = std::filesystem::temp_directory_path() / ("verify_cwd_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const auto file = PatternBytes(3 * 1024 * 1024 + 7, 11);  // more than one read block
@@ -130,7 +130,7 @@ TEST_F(VerifyReleaseRun, GivenReleaseFilesOnDisk_WhenVerified_ThenTheyAreLookedU
 }
 
 // A file of 2 GiB or more: its size does not fit a signed 32-bit count, and it must still be folded.
-TEST_F(VerifyReleaseRun, GivenAFileOfTwoGibibytesAndMore_WhenVerified_ThenItIsFoldedNotSkipped) {
+TEST_F(VerifyReleaseRun, AFileOfTwoGibibytesAndMoreIsFoldedNotSkipped) {
   const auto dir = std::filesystem::temp_directory_path() / ("verify_big_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::vector<uint8_t> tail = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};

@@ -40,7 +40,7 @@ struct Layout {
 
 class PictureLayouts : public PictureLoad, public ::testing::WithParamInterface<Layout> {};
 
-TEST_P(PictureLayouts, GivenPicturesInAnyOrderWithGaps_WhenLoaded_ThenEachIsFoundThroughItsOffset) {
+TEST_P(PictureLayouts, PicturesInAnyOrderWithGapsAreFoundThroughTheirOffsets) {
   parts_.order = GetParam().order;
   parts_.gap_before = GetParam().gaps;
   parts_.gap_before_trailer = GetParam().gap_before_trailer;
@@ -94,7 +94,7 @@ struct PaletteCase {
 
 class PicturePalettes : public PictureLoad, public ::testing::WithParamInterface<PaletteCase> {};
 
-TEST_P(PicturePalettes, GivenByte53AndReservedBytesSet_WhenLoaded_ThenRedsComeFromThemAndFixedEntriesHold) {
+TEST_P(PicturePalettes, RedsComeFromByte53AndTheReservedBytesAndFixedEntriesHold) {
   const PaletteCase& c = GetParam();
   const int s = static_cast<int>(c.slot);
   auto& picture = parts_.pictures[s];
@@ -139,8 +139,7 @@ struct PlacementCase {
 
 class PicturePlacement : public PictureLoad, public ::testing::WithParamInterface<PlacementCase> {};
 
-TEST_P(PicturePlacement,
-       GivenAScreenPicture_WhenLoaded_ThenRowsStandUprightInTheirColumnsAndNothingElseMoves) {
+TEST_P(PicturePlacement, RowsStandUprightInTheirColumnsAndNothingElseMoves) {
   const PlacementCase& c = GetParam();
   const int s = static_cast<int>(c.slot);
   const SlotGeometry& g = kSlotGeometry[s];
@@ -173,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Slots, PicturePlacement,
                                            PlacementCase{ImageSlot::kFarewell, 60, 259, true, -1}),
                          [](const auto& info) { return std::string(SlotName(info.param.slot)); });
 
-TEST_F(PictureLoad, GivenTheLogo_WhenLoaded_ThenRowZeroIsTheLastStoredRowAndEachRowIsItsOwnBlock) {
+TEST_F(PictureLoad, TheLogosRowZeroIsTheLastStoredRowAndEachRowIsItsOwnBlock) {
   const int open_before = OpenFileCount();
   ASSERT_EQ(Run([] { LoadLogo(); }), 0);
   const auto seed = static_cast<uint8_t>(10 + 3);
@@ -188,7 +187,7 @@ TEST_F(PictureLoad, GivenTheLogo_WhenLoaded_ThenRowZeroIsTheLastStoredRowAndEach
   EXPECT_EQ(OpenFileCount(), open_before);
 }
 
-TEST_F(PictureLoad, GivenAHeapLimit_WhenTheLogoLoads_ThenItEndsWith203AfterTakingRowsFromTheBottomUp) {
+TEST_F(PictureLoad, AHeapLimitEndsTheLogoWith203AfterTakingRowsFromTheBottomUp) {
   constexpr int kRowsThatFit = 5;
   const int code = Run([&] {
     SetHeapLimit(kRowsThatFit * kLogoWidth + 100);
@@ -214,7 +213,7 @@ struct FailureCase {
 
 class PictureFailures : public PictureLoad, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(PictureFailures, GivenABrokenProgramFile_WhenAPictureLoads_ThenTheRunEndsWithTheErrorNumber) {
+TEST_P(PictureFailures, ABrokenProgramFileEndsThePictureLoadWithItsErrorNumber) {
   const FailureCase& c = GetParam();
   c.damage(parts_);
   auto bytes = AssembleProgramFile(parts_).bytes;

@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(ReleaseListScramble, GivenAnyBlock_WhenScrambled_ThenByteIIsXoredWithIAndScramblingTwiceRestoresIt) {
+TEST(ReleaseListScramble, ScramblingXorsByteIWithIAndTwiceRestoresTheBlock) {
   std::array<uint8_t, kReleaseListBytes> zeros{};
   const auto stored = ScrambleReleaseList(zeros);
   for (int i = 0; i < kReleaseListBytes; ++i) EXPECT_EQ(stored[i], i);
@@ -26,7 +26,7 @@ struct ListCase {
 
 class ReleaseListParse : public ::testing::TestWithParam<ListCase> {};
 
-TEST_P(ReleaseListParse, GivenAPlainBlock_WhenParsed_ThenNamesUpToTheFirstEmptyRecordAreTaken) {
+TEST_P(ReleaseListParse, ParsingTakesTheNamesUpToTheFirstEmptyRecord) {
   const ListCase& c = GetParam();
   auto plain = MakePlainList(c.records);
   for (const auto& [at, value] : c.pokes) plain[at] = value;
@@ -52,13 +52,13 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"length_255_is_malformed", {"A"}, {{0, 255}}, {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ReleaseListBuild, GivenValidNames_WhenBuilt_ThenParsingGivesThemBack) {
+TEST(ReleaseListBuild, BuiltNamesParseBack) {
   const std::vector<std::string> names = {"QUORVANT.NFO", "FILE_ID.DIZ", "Q"};
   EXPECT_EQ(ParseReleaseList(BuildReleaseList(names)).names, names);
   EXPECT_EQ(BuildReleaseList(names), MakePlainList(names));
 }
 
-TEST(ReleaseListBuild, GivenNamesTheProgramCannotHold_WhenBuilt_ThenItRefuses) {
+TEST(ReleaseListBuild, NamesTheProgramCannotHoldAreRefused) {
   EXPECT_THROW(BuildReleaseList({""}), std::invalid_argument);
   EXPECT_THROW(BuildReleaseList({"THIRTEEN.CHAR"}), std::invalid_argument);
   EXPECT_THROW(BuildReleaseList({"1", "2", "3", "4", "5", "6", "7", "8"}), std::invalid_argument);

@@ -90,7 +90,7 @@ if(TARGET release AND TARGET man AND ZIP_COMMAND)
             -DZIP=${ZIP_COMMAND} -DINTROTOOL=$<TARGET_FILE:introtool> -DPROGRAM=quorvantis
             -P ${PROJECT_SOURCE_DIR}/cmake/ZipRelease.cmake
     COMMAND ${CMAKE_COMMAND} -DRELEASE_DIR=${PROJECT_SOURCE_DIR}/build/windows/release
-            -DOUT=${INTRO_PACKAGE_DIR}/quorvantis-${INTRO_PACKAGE_VERSION}-windows.zip -DZIP=${ZIP_COMMAND}
+            -DOUT=${INTRO_PACKAGE_DIR}/quorvantis-${INTRO_PACKAGE_VERSION}-windows-x86_64.zip -DZIP=${ZIP_COMMAND}
             -DINTROTOOL=$<TARGET_FILE:introtool> -DPROGRAM=quorvantis.exe -DOPTIONAL=ON -P ${PROJECT_SOURCE_DIR}/cmake/ZipRelease.cmake
     DEPENDS release man introtool
     COMMENT "Packages into ${INTRO_PACKAGE_DIR}"

@@ -51,7 +51,9 @@ clean:
 # make test-windows: the Windows build's own tests and the packed intro under wine in Xvfb.
 .PHONY: windows test-windows
 windows:
+	@scripts/install-deps --windows
 	@scripts/build-windows
 
 test-windows:
+	@scripts/install-deps --windows
 	@scripts/test-windows

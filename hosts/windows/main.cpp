@@ -1,6 +1,8 @@
 // The intro on Windows: runs in a window; the program file is the running executable itself. A program
 // of the GUI subsystem, so that started from Explorer it opens no console; started from a console or
 // with its output redirected, the closing page reaches that console or file as on Linux.
+#define SDL_MAIN_HANDLED  // the entry point is wWinMain below, not SDL's
+#include <SDL.h>
 #include <windows.h>
 
 #include "hosts/sdl/sdl_window.h"
@@ -11,6 +13,10 @@
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*command_line*/, int /*show*/) {
   AttachStandardStreams();
+  SDL_SetMainReady();
+  // Window sizes in the display's own pixels, so that Windows does not stretch the picture (blurred) on
+  // a display scaled above 100 %.
+  SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
   SetProgramPath(OwnProgramPath());
   InstallSystem(&TheWindowsSystem());
   ResetIntroState();

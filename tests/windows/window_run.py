@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""Runs the packed Windows intro under wine in an X display and checks what its window shows against
+`introtool record --snapshots`: the "passed." screen pixel-exact, held 4000 ms within 200 ms; a key ends
+the animation; the farewell screen pixel-exact; the closing page on standard output byte for byte as the
+Linux intro writes it; exit code 0. Each screen pixel is sampled at its centre in the window's 4:3 area.
+
+  window_run.py --exe RELEASE/quorvantis.exe --linux-exe LINUX/quorvantis --introtool INTROTOOL
+                --work DIR [--linux-display :N]
+
+DISPLAY (and WINEPREFIX, WINEDEBUG, SDL_RENDER_DRIVER: software unless set) come from the environment. The Linux intro runs at the same time on
+--linux-display (default: DISPLAY) for the reference output. Prints one line per check and the window's
+figures; exit code 1 if a check failed."""
+import argparse
+import json
+import os
+import struct
+import subprocess
+import sys
+import time
+
+SCREEN_W, SCREEN_H = 320, 200
+HOLD_MS, HOLD_TOLERANCE_MS = 4000, 200
+
+
+def fit_picture(out_w, out_h):
+    """The window's 4:3 area, as the monitor fits it."""
+    h = min(out_h, out_w * 3 // 4)
+    w = h * 4 // 3
+    return (out_w - w) // 2, (out_h - h) // 2, w, h
+
+
+class Grabber:
+    """Grabs a window with xwd and samples each screen pixel's centre in its 4:3 area."""
+
+    def __init__(self, window_id):
+        self.window_id = window_id
+        self.indices = None
+        self.size = None
+
+    def grab(self):
+        data = subprocess.run(["xwd", "-id", str(self.window_id), "-silent"], capture_output=True,
+                              check=False).stdout
+        if len(data) < 100:
+            return None
+        fields = struct.unpack(">25I", data[:100])
+        header_size, width, height = fields[0], fields[4], fields[5]
+        byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
+        masks, ncolors = fields[14:17], fields[19]
+        if bits_per_pixel != 32 or masks != (0xFF0000, 0xFF00, 0xFF):
+            raise SystemExit(f"window_run: unsupported X visual ({bits_per_pixel} bpp, masks {masks})")
+        pixels = memoryview(data)[header_size + 12 * ncolors:]
+        if len(pixels) < bytes_per_line * height:
+            return None
+        words = pixels[:bytes_per_line * height].cast("I")
+        if (width, height) != self.size:
+            self.size = (width, height)
+            x0, y0, w, h = fit_picture(width, height)
+            stride = bytes_per_line // 4
+            xs = [x0 + (2 * x + 1) * w // (2 * SCREEN_W) for x in range(SCREEN_W)]
+            self.indices = [(y0 + (2 * y + 1) * h // (2 * SCREEN_H)) * stride + x for y in range(SCREEN_H) for x in xs]
+        swap = byte_order == 1 and sys.byteorder == "little"
+        if swap:
+            return [int.from_bytes(words[i].to_bytes(4, "little"), "big") & 0xFFFFFF for i in self.indices]
+        return [words[i] & 0xFFFFFF for i in self.indices]
+
+
+def reference_screen(png):
+    raw = subprocess.run(["convert", png, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+    if len(raw) != SCREEN_W * SCREEN_H * 3:
+        raise SystemExit(f"window_run: {png} is not a {SCREEN_W}x{SCREEN_H} picture")
+    return [(raw[i] << 16) | (raw[i + 1] << 8) | raw[i + 2] for i in range(0, len(raw), 3)]
+
+
+def mismatches(sampled, reference):
+    return sum(1 for a, b in zip(sampled, reference) if a != b)
+
+
+def find_window(display, pid_check, timeout_s):
+    deadline = time.monotonic() + timeout_s
+    env = dict(os.environ, DISPLAY=display)
+    while time.monotonic() < deadline:
+        if not pid_check():
+            return None
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^quorvantis$"], env=env,
+                               capture_output=True, text=True).stdout.split()
+        if found:
+            return int(found[-1])
+        time.sleep(0.1)
+    return None
+
+
+def press_key(display, window_id):
+    env = dict(os.environ, DISPLAY=display)
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(window_id)], env=env, check=False,
+                   capture_output=True, timeout=10)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "space"], env=env, check=True, timeout=10)
+
+
+class Checks:
+    def __init__(self):
+        self.failed = 0
+
+    def check(self, ok, what):
+        print(f"{'[  OK  ]' if ok else '[FAILED]'} {what}", flush=True)
+        if not ok:
+            self.failed += 1
+        return ok
+
+
+def record_reference(introtool, exe, work):
+    """The headless run's snapshots: the "passed." screen (the 4000 ms pause) and the farewell screen
+    (the last pause made in graphics mode)."""
+    out = os.path.join(work, "record")
+    subprocess.run([os.path.abspath(introtool), "record", os.path.abspath(exe), "--out", out, "--snapshots"],
+                   cwd=os.path.dirname(os.path.abspath(exe)), check=True, capture_output=True)
+    snapshots = sorted(os.listdir(os.path.join(out, "snapshots")))
+    pauses = []
+    mode = None
+    with open(os.path.join(out, "timeline.jsonl"), encoding="utf-8") as timeline:
+        for line in timeline:
+            event = json.loads(line)
+            if event["event"] == "mode":
+                mode = event["mode"]
+            elif event["event"] == "pause" and event["ms"] >= 1000 and mode == 0x13:
+                pauses.append((event["ms"], f"pause-{int(event['t_ms']):08d}.png"))
+    passed = [name for ms, name in pauses if ms == HOLD_MS]
+    if not pauses or not passed or any(name not in snapshots for _, name in pauses):
+        raise SystemExit(f"window_run: unexpected recording in {out}: {pauses} / {snapshots}")
+    return (reference_screen(os.path.join(out, "snapshots", passed[-1])),
+            reference_screen(os.path.join(out, "snapshots", pauses[-1][1])))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--linux-exe", required=True)
+    parser.add_argument("--introtool", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--linux-display", default=os.environ.get("DISPLAY", ""))
+    args = parser.parse_args()
+    args.work = os.path.abspath(args.work)
+    display = os.environ["DISPLAY"]
+    os.makedirs(args.work, exist_ok=True)
+    checks = Checks()
+
+    passed_ref, farewell_ref = record_reference(args.introtool, args.exe, args.work)
+    release = os.path.dirname(os.path.abspath(args.exe))
+
+    # The Linux intro for the reference output, given its key when quorvantis.exe gets its own.
+    linux_out = open(os.path.join(args.work, "linux-stdout.txt"), "wb")
+    linux = subprocess.Popen([os.path.abspath(args.linux_exe)], cwd=os.path.dirname(os.path.abspath(args.linux_exe)),
+                             stdout=linux_out, stderr=subprocess.DEVNULL,
+                             env=dict(os.environ, DISPLAY=args.linux_display))
+
+    wine_out = open(os.path.join(args.work, "wine-stdout.txt"), "wb")
+    wine_err = open(os.path.join(args.work, "wine-stderr.txt"), "wb")
+    started = time.monotonic()
+    # SDL's software renderer unless the environment names another: under wine the Direct3D one runs on
+    # a software OpenGL and costs more than two cores, too much beside the grabs on a small machine.
+    wine_env = dict(os.environ, INTRO_WINDOW_STATS="1")
+    wine_env.setdefault("SDL_RENDER_DRIVER", "software")
+    wine = subprocess.Popen(["wine", os.path.basename(args.exe)], cwd=release, stdout=wine_out, stderr=wine_err,
+                            env=wine_env)
+    try:
+        linux_window = find_window(args.linux_display, lambda: linux.poll() is None, 60)
+        checks.check(linux_window is not None, "the Linux intro opens its window")
+
+        window = find_window(display, lambda: wine.poll() is None, 120)
+        if not checks.check(window is not None, "quorvantis.exe opens its window under wine"):
+            return 1
+        print(f"  window after {time.monotonic() - started:.1f} s", flush=True)
+        grabber = Grabber(window)
+
+        # The "passed." screen: pixel-exact, and how long it holds (grab times taken as the middle of
+        # each grab; the hold's ends as the middle between the last grab before and the first after).
+        before = first = last = after = None
+        previous_t = None
+        fewest = None
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and wine.poll() is None:
+            t0 = time.monotonic()
+            sampled = grabber.grab()
+            t = (t0 + time.monotonic()) / 2
+            if sampled is None:
+                continue
+            wrong = mismatches(sampled, passed_ref)
+            fewest = wrong if fewest is None else min(fewest, wrong)
+            if wrong == 0:
+                if first is None:
+                    first, before = t, previous_t
+                last = t
+            elif first is not None:
+                after = t
+                break
+            previous_t = t
+        checks.check(first is not None, f'the "passed." screen is shown pixel-exact '
+                     f'(fewest differing pixels in a grab: {fewest})')
+        if first is not None and before is not None and after is not None:
+            hold_ms = ((after + last) / 2 - (first + before) / 2) * 1000
+            uncertainty_ms = ((after - last) + (first - before)) / 2 * 1000
+            checks.check(abs(hold_ms - HOLD_MS) <= HOLD_TOLERANCE_MS,
+                         f'the "passed." screen holds {hold_ms:.0f} ms (+-{uncertainty_ms:.0f} ms between grabs; '
+                         f'{HOLD_MS} ms within {HOLD_TOLERANCE_MS} ms)')
+        else:
+            checks.check(False, 'the "passed." screen is seen to begin and end')
+
+        # The animation runs (the picture changes) until the key, for about 3 s (the window's step rate).
+        time.sleep(2.7)
+        a = grabber.grab()
+        time.sleep(0.3)
+        b = grabber.grab()
+        checks.check(a is not None and b is not None and a != b and mismatches(b, farewell_ref) > 0,
+                     "the animation runs until a key")
+        press_key(display, window)
+        keyed = time.monotonic()
+        if linux_window is not None:
+            press_key(args.linux_display, linux_window)
+
+        shown = False
+        fewest = None
+        while time.monotonic() < keyed + 40 and wine.poll() is None:
+            sampled = grabber.grab()
+            if sampled is None:
+                continue
+            wrong = mismatches(sampled, farewell_ref)
+            fewest = wrong if fewest is None else min(fewest, wrong)
+            if wrong == 0:
+                shown = True
+                break
+            time.sleep(0.05)
+        checks.check(shown, f"a key ends the animation and the farewell screen is shown pixel-exact "
+                     f"(fewest differing pixels in a grab: {fewest})")
+
+        code = wine.wait(timeout=60)
+        checks.check(code == 0, f"quorvantis.exe ends with exit code 0 (got {code})")
+        linux_code = linux.wait(timeout=60)
+        checks.check(linux_code == 0, f"the Linux intro ends with exit code 0 (got {linux_code})")
+    finally:
+        for process in (wine, linux):
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        for f in (linux_out, wine_out, wine_err):
+            f.close()
+
+    with open(os.path.join(args.work, "wine-stdout.txt"), "rb") as f:
+        wine_text = f.read()
+    with open(os.path.join(args.work, "linux-stdout.txt"), "rb") as f:
+        linux_text = f.read()
+    carriage_returns = wine_text.count(b"\r")
+    checks.check(len(linux_text) > 0 and wine_text == linux_text,
+                 f"the closing page reaches standard output as on Linux ({len(wine_text)} bytes, "
+                 f"{carriage_returns} carriage returns; Linux {len(linux_text)} bytes)")
+    with open(os.path.join(args.work, "wine-stderr.txt"), "rb") as f:
+        for line in f.read().decode("utf-8", "replace").splitlines():
+            if line.startswith("window stats:"):
+                print(f"  {line}")
+    print(f"window_run: {checks.failed} check(s) failed" if checks.failed else "window_run: all checks passed")
+    return 1 if checks.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

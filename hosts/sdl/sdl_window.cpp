@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -365,6 +367,25 @@ void PrintStats(const RunStats& stats, const WindowHost& host, const Monitor& mo
 }
 
 // True when the renderer is OpenGL and that OpenGL runs on the CPU (llvmpipe, softpipe and the like).
+// SDL's video drivers that put no picture anywhere a user could see it.
+bool ShowsNothing(const char* driver) {
+  return driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+// True when `driver` is one of the comma-separated names in `list` (SDL_VIDEODRIVER), in any case.
+bool NamedIn(const char* list, const char* driver) {
+  if (list == nullptr || driver == nullptr) return false;
+  std::string names = list;
+  for (char& c : names) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  size_t start = 0;
+  while (start <= names.size()) {
+    const size_t end = std::min(names.find(',', start), names.size());
+    if (names.compare(start, end - start, driver) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 bool IsSoftwareOpenGl(const SDL_RendererInfo& info) {
   if (std::strncmp(info.name, "opengl", 6) != 0) return false;
   using GetString = const unsigned char* (*)(unsigned int);
@@ -411,12 +432,23 @@ int RunInWindow(void (*program)()) {
   RunStats stats;
   stats.enabled = std::getenv("INTRO_WINDOW_STATS") != nullptr;
 
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
+  std::string why_not = started ? "" : SDL_GetError();
+  // Without a display SDL falls back to a video driver that shows nothing (offscreen), where the intro
+  // would run unseen until killed: such a driver only when the user names it in SDL_VIDEODRIVER.
+  if (started && ShowsNothing(SDL_GetCurrentVideoDriver()) &&
+      !NamedIn(SDL_GetHint(SDL_HINT_VIDEODRIVER), SDL_GetCurrentVideoDriver())) {
+    why_not = std::string("only SDL's ") + SDL_GetCurrentVideoDriver() +
+              " video driver, which shows nothing, started";
+    SDL_Quit();
+    started = false;
+  }
+  if (!started) {
     std::fprintf(
         stderr,
         "intro: no display available (%s); to run without a window use: introtool record PROGRAM_FILE "
         "--out DIR\n",
-        SDL_GetError());
+        why_not.c_str());
     return 1;
   }
   wake_event = SDL_RegisterEvents(1);

@@ -2,12 +2,13 @@
 # make test: build everything and run every test.
 # make package: the .deb and the release zips in build/package/.
 # make docs-pictures: the README's pictures in docs/, from headless runs of the default release.
+# make web: the browser page in build/web; make web-run serves it; make test-web runs its tests.
 PRESET ?= default
 BUILD := build/$(PRESET)
 RELEASE := build/release
 INTRO := quorvantis
 
-.PHONY: all deps configure build release run test bench asan package package-deps docs-pictures clean
+.PHONY: all deps configure build release run test bench asan package package-deps docs-pictures clean web web-run test-web
 
 all: build
 
@@ -43,6 +44,17 @@ bench: build
 
 asan:
 	@$(MAKE) --no-print-directory test PRESET=asan
+
+web: configure
+	@scripts/install-deps --web
+	@scripts/build-web $(BUILD)
+
+web-run: web
+	@echo "Serving the intro on http://127.0.0.1:8000/ (Ctrl+C ends)"
+	@cd build/web && python3 -m http.server 8000 --bind 127.0.0.1
+
+test-web: configure
+	@scripts/test-web $(BUILD)
 
 clean:
 	rm -rf build

@@ -104,13 +104,22 @@ void HeadlessHost::MakeKeyPending(int64_t t_ns) {
 
 void HeadlessHost::FlushPalette() {
   if (palette_entries_ == 0) return;
-  timeline_.push_back({palette_t_ns_, "palette", palette_entries_, {}});
+  const int entries = palette_entries_;
   palette_entries_ = 0;
+  Emit({palette_t_ns_, "palette", entries, {}});
+}
+
+void HeadlessHost::Emit(TimelineEvent event) {
+  if (timeline_sink) {
+    timeline_sink(event);
+  } else {
+    timeline_.push_back(std::move(event));
+  }
 }
 
 void HeadlessHost::Record(std::string event, int64_t value, std::string text) {
   FlushPalette();
-  timeline_.push_back({now_ns_, std::move(event), value, std::move(text)});
+  Emit({now_ns_, std::move(event), value, std::move(text)});
 }
 
 void HeadlessHost::OnVideoMode(uint8_t mode) { Record("mode", mode); }
@@ -142,15 +151,18 @@ void HeadlessHost::OnText(int row, std::string_view text, bool line_break) {
 
 void HeadlessHost::OnExit(int code) { Record("exit", code); }
 
+std::string HeadlessHost::TimelineJsonLine(const TimelineEvent& e) {
+  std::string out = "{\"t_ms\": " + JsonNumberMs(e.t_ns) + ", \"event\": " + JsonString(e.event);
+  if (const char* name = ValueName(e.event))
+    out += ", \"" + std::string(name) + "\": " + std::to_string(e.value);
+  if (e.event == "text") out += ", \"text\": " + JsonString(e.text);
+  out += "}\n";
+  return out;
+}
+
 std::string HeadlessHost::TimelineJsonLines() const {
   std::string out;
-  for (const TimelineEvent& e : timeline_) {
-    out += "{\"t_ms\": " + JsonNumberMs(e.t_ns) + ", \"event\": " + JsonString(e.event);
-    if (const char* name = ValueName(e.event))
-      out += ", \"" + std::string(name) + "\": " + std::to_string(e.value);
-    if (e.event == "text") out += ", \"text\": " + JsonString(e.text);
-    out += "}\n";
-  }
+  for (const TimelineEvent& e : timeline_) out += TimelineJsonLine(e);
   return out;
 }
 

@@ -54,12 +54,19 @@ class HeadlessHost : public Host {
   std::function<void(uint16_t ms)> on_long_pause;
   std::function<void(int64_t refresh_index)> on_refresh;
 
+  // When set, every event of the timeline goes to the sink as it happens and none is kept (Timeline()
+  // stays empty), so that a run of any length takes the same memory. The sink may throw to end the run.
+  std::function<void(const TimelineEvent& event)> timeline_sink;
+
   const std::vector<TimelineEvent>& Timeline() const { return timeline_; }
   // One JSON object a line: {"t_ms": 1234.567, "event": "pause", "ms": 1000}
   std::string TimelineJsonLines() const;
+  // The line of one event, with its line break, as TimelineJsonLines writes it.
+  static std::string TimelineJsonLine(const TimelineEvent& event);
 
  private:
   void Record(std::string event, int64_t value = 0, std::string text = {});
+  void Emit(TimelineEvent event);
   void FlushPalette();
   void MakeKeyPending(int64_t t_ns);
 

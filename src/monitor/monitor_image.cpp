@@ -122,9 +122,15 @@ inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
 }
 
 // Two rows mixed byte by byte (alpha included: 255 stays 255), weight/256 of b. The blended rows are
-// most of the monitor's work, so this one loop is built for vector code.
-__attribute__((optimize("O3"))) void BlendRows(const uint8_t* __restrict a, const uint8_t* __restrict b,
-                                               uint8_t* __restrict out, int bytes, uint32_t weight) {
+// most of the monitor's work, so this one loop is built for vector code (GCC's attribute; clang, which
+// makes the browser build, has none of the kind).
+#if defined(__GNUC__) && !defined(__clang__)
+#define INTRO_VECTOR_LOOP __attribute__((optimize("O3")))
+#else
+#define INTRO_VECTOR_LOOP
+#endif
+INTRO_VECTOR_LOOP void BlendRows(const uint8_t* __restrict a, const uint8_t* __restrict b,
+                                 uint8_t* __restrict out, int bytes, uint32_t weight) {
   const uint16_t w = static_cast<uint16_t>(weight), keep = static_cast<uint16_t>(256 - weight);
   for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>((a[i] * keep + b[i] * w) >> 8);
 }

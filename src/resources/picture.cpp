@@ -14,27 +14,9 @@ namespace {
 
 constexpr int kPaletteBufferBytes = 1024;
 
-struct SlotUse {
-  int entries_from_buffer;
-  bool green_blue_swapped;  // g0, g2, g1 instead of g0, g1, g2
-  int fixed_entries;        // the last ones, each fixed_colour
-  DacColor fixed_colour;
-  int first_column;  // where a screen row starts
-};
-
-constexpr DacColor kWhite{255, 255, 255};
-constexpr DacColor kYellow{255, 255, 0};
-
-constexpr SlotUse kSlotUses[kImageSlots] = {
-    {254, true, 2, kYellow, 60},  // farewell
-    {256, true, 0, {}, 82},       // altered, with colour 0 at column 81
-    {255, true, 1, kYellow, 30},  // integrity
-    {255, false, 1, kWhite, 0},   // logo, into LogoRows
-};
-
-void UploadPalette(const SlotUse& use, const uint8_t (&buffer)[kPaletteBufferBytes]) {
+void UploadPalette(const SlotPaletteRule& use, const uint8_t (&buffer)[kPaletteBufferBytes]) {
   SetDacWriteIndex(0);
-  for (int i = 0; i < use.entries_from_buffer; ++i) {
+  for (int i = 0; i < use.table_entries; ++i) {
     const uint8_t* g = buffer + 4 * i;
     if (use.green_blue_swapped) {
       WriteDacEntry(g[0] >> 2, g[2] >> 2, g[1] >> 2);
@@ -51,7 +33,7 @@ void UploadPalette(const SlotUse& use, const uint8_t (&buffer)[kPaletteBufferByt
 
 void LoadPicture(ImageSlot slot) {
   const int s = static_cast<int>(slot);
-  const SlotUse& use = kSlotUses[s];
+  const SlotPaletteRule& use = kSlotPaletteRules[s];
   const SlotGeometry& geometry = kSlotGeometry[s];
 
   FileHandle file = OpenProgramFile();
@@ -76,6 +58,31 @@ void LoadPicture(ImageSlot slot) {
     FileRead(file, row + use.first_column, row_bytes);
   }
   FileClose(file);
+}
+
+DacPalette SlotScreenPalette(ImageSlot slot, const uint8_t* from_offset_53) {
+  const SlotPaletteRule& use = kSlotPaletteRules[static_cast<int>(slot)];
+  DacPalette palette{};
+  for (int i = 0; i < use.table_entries; ++i) {
+    const uint8_t* g = from_offset_53 + 4 * i;
+    palette[i] = use.green_blue_swapped
+                     ? DacColor{static_cast<uint8_t>(g[0] >> 2), static_cast<uint8_t>(g[2] >> 2),
+                                static_cast<uint8_t>(g[1] >> 2)}
+                     : DacColor{static_cast<uint8_t>(g[0] >> 2), static_cast<uint8_t>(g[1] >> 2),
+                                static_cast<uint8_t>(g[2] >> 2)};
+  }
+  const DacColor fixed{static_cast<uint8_t>(use.fixed_colour.red & 63),
+                       static_cast<uint8_t>(use.fixed_colour.green & 63),
+                       static_cast<uint8_t>(use.fixed_colour.blue & 63)};
+  for (int i = 0; i < use.fixed_entries; ++i) palette[kPaletteEntries - 1 - i] = fixed;
+  return palette;
+}
+
+std::array<uint8_t, 4> SlotTableEntry(ImageSlot slot, uint8_t green, uint8_t blue) {
+  const auto widen = [](uint8_t v) { return static_cast<uint8_t>((v & 63) << 2 | (v & 63) >> 4); };
+  // The table's blue byte shows as blue and its green byte as green; on the logo the other way round.
+  if (kSlotPaletteRules[static_cast<int>(slot)].green_blue_swapped) return {widen(blue), widen(green), 0, 0};
+  return {widen(green), widen(blue), 0, 0};
 }
 
 void LoadLogo() { LoadPicture(ImageSlot::kLogo); }

@@ -3,12 +3,43 @@
 // into screen memory or, for the logo, into 142 heap rows.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "platform/display.h"
 #include "resources/trailer.h"
 
 inline constexpr int kLogoWidth = 568;
 inline constexpr int kLogoHeight = 142;
+
+// How a slot's picture becomes colours on screen. The loader takes the first `table_entries` palette
+// entries from the colour table read one byte early (picture offset 53): entry i's red is the byte
+// before entry i's blue, so with byte 53 and every reserved byte 0 (the rule for every picture) red is
+// always 0; green and blue come from the table's green and blue bytes, swapped for the logo. The last
+// `fixed_entries` entries get fixed_colour. Pixels may use indices 0..highest_pixel_index.
+struct SlotPaletteRule {
+  int table_entries;
+  bool green_blue_swapped;  // DAC green from the table's green byte (g0, g2, g1); the logo: g0, g1, g2
+  int fixed_entries;
+  DacColor fixed_colour;  // a written byte counts with its low 6 bits
+  int highest_pixel_index;
+  int important_colours;  // the header's count (its high byte is byte 53, so always below 256 * 256)
+  int first_column;       // where a screen row starts (the logo: its own rows)
+};
+inline constexpr DacColor kFixedWhite{255, 255, 255};
+inline constexpr DacColor kFixedYellow{255, 255, 0};
+inline constexpr std::array<SlotPaletteRule, kImageSlots> kSlotPaletteRules = {{
+    {254, true, 2, kFixedYellow, 253, 254, 60},  // farewell: 254 and 255 kept for its text
+    {256, true, 0, {}, 255, 256, 82},            // altered, with colour 0 at column 81
+    {255, true, 1, kFixedYellow, 255, 256, 30},  // integrity
+    {255, false, 1, kFixedWhite, 255, 256, 0},   // logo, into LogoRows
+}};
+
+// The palette a load of this slot leaves, from the 1024 bytes at picture offset 53 (6-bit components).
+DacPalette SlotScreenPalette(ImageSlot slot, const uint8_t* from_offset_53);
+// The colour-table entry (blue, green, red, reserved) that shows as 6-bit green and blue in this slot;
+// red and reserved are 0, each component v stored as (v << 2) | (v >> 4).
+std::array<uint8_t, 4> SlotTableEntry(ImageSlot slot, uint8_t green, uint8_t blue);
 
 // LogoRows[0] is the top row of the logo; each row is its own heap block of 568 bytes.
 extern uint8_t* LogoRows[kLogoHeight];

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "support/tool_run.h"
 
 namespace {
 
@@ -196,6 +199,28 @@ TEST_F(ArtgenOutput, TypedTextFallsOnDarkAreas) {
       }
     }
   }
+}
+
+// artgen's command line: --out only (previews come from `introtool record --snapshots`); anything else
+// is one usage line and exit 2, with nothing written.
+TEST(ArtgenCommandLine, AnythingButOutIsOneUsageLineAndExit2) {
+  const std::string artgen = INTRO_BINARY_DIR "/tools/artgen";
+  const auto dir = fs::temp_directory_path() / ("artgen_args_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                               {"--out", dir.string(), "--preview", dir.string()},
+                                               {"--out"},
+                                               {dir.string()}}) {
+    const ToolResult run = RunTool(artgen, args);
+    EXPECT_EQ(run.exit_code, 2) << (args.empty() ? "" : args.back());
+    EXPECT_TRUE(run.stderr_text.starts_with("artgen: ")) << run.stderr_text;
+    EXPECT_EQ(std::count(run.stderr_text.begin(), run.stderr_text.end(), '\n'), 1);
+  }
+  EXPECT_TRUE(fs::is_empty(dir));
+  const ToolResult help = RunTool(artgen, {"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_TRUE(help.stdout_text.starts_with("usage: artgen --out DIR\n"));
+  fs::remove_all(dir);
 }
 
 }  // namespace

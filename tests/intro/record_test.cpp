@@ -212,6 +212,31 @@ TEST_F(RecordTest, FramesInTheRangeAreIndexedPngsOfTheScreenAndTheDac) {
   }
 }
 
+TEST_F(RecordTest, TheStreamedTimelineKeepsNothingAndIsTheKeptTimelineByteForByte) {
+  KeyScript keys;
+  keys.after_frame = 30;
+  SetProgramPath(program_.string());
+  HeadlessHost kept(keys);
+  ASSERT_EQ(RunIntroHeadless(kept), 0);
+
+  HeadlessHost streamed(keys);
+  std::string lines;
+  size_t events = 0;
+  streamed.timeline_sink = [&](const TimelineEvent& event) {
+    lines += HeadlessHost::TimelineJsonLine(event);
+    ++events;
+  };
+  SetProgramPath(program_.string());
+  ASSERT_EQ(RunIntroHeadless(streamed), 0);
+  EXPECT_TRUE(streamed.Timeline().empty()) << "a streamed run keeps no event";
+  EXPECT_EQ(events, kept.Timeline().size());
+  EXPECT_TRUE(lines == kept.TimelineJsonLines());
+  // And the recorder's file is that stream.
+  const RecordResult run = Record({"--key-at-frame", "30"});
+  ASSERT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(ReadTextFile(out_ / "timeline.jsonl") == lines);
+}
+
 TEST_F(RecordTest, SnapshotsAreTakenAtEveryLongPauseInGraphicsMode) {
   const RecordResult run = Record({"--key-at-frame", "2", "--snapshots"});
   ASSERT_EQ(run.exit_code, 0);
@@ -266,6 +291,10 @@ TEST_F(RecordTest, BadArgumentsGiveAOneLineUsageErrorAndExit2) {
       {program, "--out", out, "--key-at-frame", "x"},
       {program, "--out", out, "--key-at-frame", "-1"},
       {program, "--out", out, "--key-at-frame"},
+      {program, "--out", out, "--key-at-frame", "6055431"},  // past a day of intro time
+      {program, "--out", out, "--key-at-frame", "1000000000"},
+      {program, "--out", out, "--key-at-ms", "86400000.5"},
+      {program, "--out", out, "--key-at-ms", "1e300"},
       {program, "--out", out, "--key-at-frame", "5", "--key-at-ms", "100"},
       {program, "--out", out, "--key-at-ms", "soon"},
       {program, "--out", out, "--key", "ab"},

@@ -93,14 +93,14 @@ class WindowedIntro : public ::testing::Test {
     const fs::path release = folder_.path() / "release";
     fs::create_directories(release);
     WriteBytes(release / "README.TXT", PatternBytes(300, 5));
-    const std::string pack =
-        ShellQuote(kIntroTool) + " testart --out " + ShellQuote(art.string()) + " >/dev/null && " +
-        ShellQuote(kIntroTool) + " pack --exe " + ShellQuote(kBareIntro) + " --farewell " +
-        ShellQuote((art / "farewell.bmp").string()) + " --altered " +
-        ShellQuote((art / "altered.bmp").string()) + " --integrity " +
-        ShellQuote((art / "integrity.bmp").string()) + " --logo " + ShellQuote((art / "logo.bmp").string()) +
-        " --out " + ShellQuote((release / "quorvantis").string()) + " --release-dir " +
-        ShellQuote(release.string()) + " README.TXT >/dev/null";
+    WriteSlotPictureFiles(art, 1);
+    const std::string pack = ShellQuote(kIntroTool) + " pack --exe " + ShellQuote(kBareIntro) +
+                             " --farewell " + ShellQuote((art / "farewell.bmp").string()) + " --altered " +
+                             ShellQuote((art / "altered.bmp").string()) + " --integrity " +
+                             ShellQuote((art / "integrity.bmp").string()) + " --logo " +
+                             ShellQuote((art / "logo.bmp").string()) + " --out " +
+                             ShellQuote((release / "quorvantis").string()) + " --release-dir " +
+                             ShellQuote(release.string()) + " README.TXT >/dev/null";
     ASSERT_EQ(std::system(pack.c_str()), 0) << pack;
     program_ = release / "quorvantis";
     release_ = release;

@@ -7,10 +7,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 #include "integrity/checksum.h"
-#include "introtool/commands.h"
+#include "introtool/introtool.h"
 #include "introtool/packer.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -24,6 +25,13 @@ void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+std::vector<uint8_t> ReadWholeFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string PictureFile(int slot) { return std::string(kSlotNames[slot]) + ".bmp"; }
+
 class PackRoundTrip : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -31,10 +39,10 @@ class PackRoundTrip : public ::testing::Test {
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "rel");
-    executable_ = MakeExecutable(3000, 0x42);
+    executable_ = MakePeExecutable(3000, 0x42);
     WriteFile(dir_ / "intro", executable_);
     pictures_ = MakeSlotPictures(20);
-    for (int s = 0; s < kImageSlots; ++s) WriteFile(dir_ / kSlotPictureFiles[s], pictures_[s]);
+    for (int s = 0; s < kImageSlots; ++s) WriteFile(dir_ / PictureFile(s), pictures_[s]);
     releases_ = {PatternBytes(5003, 1), PatternBytes(7, 2), PatternBytes(1 << 20 | 2, 3)};
     names_ = {"QUORVANT.NFO", "FILE_ID.DIZ", "DATA.BIN"};
     for (size_t k = 0; k < names_.size(); ++k) WriteFile(dir_ / "rel" / names_[k], releases_[k]);
@@ -47,7 +55,7 @@ class PackRoundTrip : public ::testing::Test {
   PackInputs Inputs() const {
     PackInputs in;
     in.executable = (dir_ / "intro").string();
-    for (int s = 0; s < kImageSlots; ++s) in.pictures[s] = (dir_ / kSlotPictureFiles[s]).string();
+    for (int s = 0; s < kImageSlots; ++s) in.pictures[s] = (dir_ / PictureFile(s)).string();
     in.output = (dir_ / "out").string();
     in.release_dir = (dir_ / "rel").string();
     in.release_names = names_;
@@ -78,15 +86,15 @@ TEST_F(PackRoundTrip, GivenValidInputs_WhenPacked_ThenTheIntroFindsItsPicturesAn
   parts.pictures = pictures_;
   parts.release_names = names_;
   parts.checksum = ReferenceFold(releases_);
-  EXPECT_EQ(*ReadWholeFile(out.string()), AssembleProgramFile(parts).bytes);
+  EXPECT_EQ(ReadWholeFile(out.string()), AssembleProgramFile(parts).bytes);
 
   std::string error;
   const auto view = ReadTrailerView(out.string(), &error);
   ASSERT_TRUE(view) << error;
   EXPECT_EQ(view->names.names, names_);
   EXPECT_EQ(view->expected, ReferenceFold(releases_));
-  EXPECT_EQ(RunInspectCommand({out.string()}), 0);
-  EXPECT_EQ(RunVerifyCommand({out.string(), (dir_ / "rel").string()}), 0);
+  EXPECT_EQ(RunIntrotool({"inspect", out.string()}), 0);
+  EXPECT_EQ(RunIntrotool({"verify", out.string(), (dir_ / "rel").string()}), 0);
 
   // The intro's own check, started from the release folder.
   SetProgramPath(out.string());
@@ -102,14 +110,14 @@ TEST_F(PackRoundTrip, GivenValidInputs_WhenPacked_ThenTheIntroFindsItsPicturesAn
   auto changed = releases_[2];
   changed[1 << 19] ^= 1;
   WriteFile(dir_ / "rel" / names_[2], changed);
-  EXPECT_EQ(RunVerifyCommand({out.string(), (dir_ / "rel").string()}), 1);
+  EXPECT_EQ(RunIntrotool({"verify", out.string(), (dir_ / "rel").string()}), 1);
   fs::remove(dir_ / "rel" / names_[1]);
-  EXPECT_EQ(RunVerifyCommand({out.string(), (dir_ / "rel").string()}), 1);
+  EXPECT_EQ(RunIntrotool({"verify", out.string(), (dir_ / "rel").string()}), 1);
 }
 
 TEST_F(PackRoundTrip, GivenAPackedFile_WhenRendered_ThenEachSlotBecomesAPng) {
   ASSERT_TRUE(PackProgramFile(Inputs()).empty());
-  EXPECT_EQ(RunInspectCommand({(dir_ / "out").string(), "--render", (dir_ / "png").string()}), 0);
+  EXPECT_EQ(RunIntrotool({"inspect", (dir_ / "out").string(), "--render", (dir_ / "png").string()}), 0);
   for (const char* name : {"farewell.png", "altered.png", "integrity.png", "logo.png"}) {
     EXPECT_GT(fs::file_size(dir_ / "png" / name), 100u) << name;
   }
@@ -131,13 +139,13 @@ TEST_P(PackRejections, GivenABadInput_WhenPacked_ThenOneLineNamesItAndNothingIsW
   if (r.slot >= 0) {
     auto bytes = pictures_[r.slot];
     r.damage(bytes);
-    WriteFile(dir_ / kSlotPictureFiles[r.slot], bytes);
+    WriteFile(dir_ / PictureFile(r.slot), bytes);
   }
   PackInputs in = Inputs();
   if (r.change_inputs) r.change_inputs(in);
   std::map<std::string, std::vector<uint8_t>> before;
   for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
-    if (entry.is_regular_file()) before[entry.path().string()] = *ReadWholeFile(entry.path().string());
+    if (entry.is_regular_file()) before[entry.path().string()] = ReadWholeFile(entry.path().string());
   }
   const auto listing = DirectoryListing();
 
@@ -146,7 +154,7 @@ TEST_P(PackRejections, GivenABadInput_WhenPacked_ThenOneLineNamesItAndNothingIsW
   EXPECT_NE(problems[0].find(r.file_in_message), std::string::npos) << problems[0];
   EXPECT_NE(problems[0].find(r.words), std::string::npos) << problems[0];
   EXPECT_EQ(DirectoryListing(), listing);
-  for (const auto& [path, bytes] : before) EXPECT_EQ(*ReadWholeFile(path), bytes) << path;
+  for (const auto& [path, bytes] : before) EXPECT_EQ(ReadWholeFile(path), bytes) << path;
 }
 
 void Poke(std::vector<uint8_t>& b, size_t at, uint8_t v) { b[at] = v; }

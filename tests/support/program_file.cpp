@@ -2,8 +2,11 @@
 #include "support/program_file.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
+#include "common/slot_bmp.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -43,35 +46,18 @@ size_t StoredRowOffset(ImageSlot slot, int stored_row) {
 
 std::vector<uint8_t> MakeSlotPicture(ImageSlot slot, uint8_t seed) {
   const SlotGeometry& g = Geometry(slot);
-  std::vector<uint8_t> bytes(static_cast<size_t>(g.picture_bytes), 0);
-  bytes[0] = 'B';
-  bytes[1] = 'M';
-  PutU32(&bytes[2], static_cast<uint32_t>(g.picture_bytes));
-  PutU32(&bytes[10], kPictureHeaderBytes);
-  PutU32(&bytes[14], 40);
-  PutU32(&bytes[18], static_cast<uint32_t>(g.width));
-  PutU32(&bytes[22], static_cast<uint32_t>(g.height));
-  PutU16(bytes, 26, 1);
-  PutU16(bytes, 28, 8);
-  PutU32(&bytes[30], 0);
-  PutU32(&bytes[34], static_cast<uint32_t>(g.stored_row_bytes * g.height));
-  PutU32(&bytes[38], 2835);
-  PutU32(&bytes[42], 2835);
-  PutU32(&bytes[46], 256);
-  PutU32(&bytes[50], slot == ImageSlot::kFarewell ? 254 : 256);
+  ColourTable table{};
   for (int i = 0; i < kPaletteEntries; ++i) {
     const StoredColour c = SlotPictureColour(slot, seed, i);
-    const size_t at = ColourTableOffset(i);
-    bytes[at] = c.blue;
-    bytes[at + 1] = c.green;
-    bytes[at + 2] = c.red;
-    bytes[at + 3] = c.reserved;
+    table[static_cast<size_t>(i)] = {c.blue, c.green, c.red, c.reserved};
   }
+  std::vector<uint8_t> pixels(static_cast<size_t>(g.width) * g.height);
   for (int r = 0; r < g.height; ++r) {
-    const size_t row = StoredRowOffset(slot, r);
-    for (int x = 0; x < g.width; ++x) bytes[row + x] = SlotPicturePixel(slot, seed, x, r);
+    for (int x = 0; x < g.width; ++x) {
+      pixels[static_cast<size_t>(g.height - 1 - r) * g.width + x] = SlotPicturePixel(slot, seed, x, r);
+    }
   }
-  return bytes;
+  return EncodeSlotBmp(slot, pixels, table);
 }
 
 std::vector<uint8_t> MakeExecutable(size_t bytes, uint8_t fill) {
@@ -86,12 +72,34 @@ std::vector<uint8_t> MakeExecutable(size_t bytes, uint8_t fill) {
   return exe;
 }
 
+std::vector<uint8_t> MakePeExecutable(size_t bytes, uint8_t fill) {
+  if (bytes < 0x48) throw std::invalid_argument("MakePeExecutable: at least 72 bytes");
+  std::vector<uint8_t> exe = MakeExecutable(bytes, fill);
+  PutU32(&exe[0x3C], 0x40);
+  const uint8_t signature[4] = {'P', 'E', 0, 0};
+  std::copy(signature, signature + 4, exe.begin() + 0x40);
+  return exe;
+}
+
 std::array<std::vector<uint8_t>, kImageSlots> MakeSlotPictures(uint8_t seed) {
   std::array<std::vector<uint8_t>, kImageSlots> pictures;
   for (int s = 0; s < kImageSlots; ++s) {
     pictures[s] = MakeSlotPicture(static_cast<ImageSlot>(s), static_cast<uint8_t>(seed + s));
   }
   return pictures;
+}
+
+void WriteSlotPictureFiles(const std::string& folder, uint8_t seed) {
+  std::filesystem::create_directories(folder);
+  const auto pictures = MakeSlotPictures(seed);
+  const char* names[kImageSlots] = {"farewell.bmp", "altered.bmp", "integrity.bmp", "logo.bmp"};
+  for (int s = 0; s < kImageSlots; ++s) {
+    const std::string path = (std::filesystem::path(folder) / names[s]).string();
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(pictures[s].data()),
+              static_cast<std::streamsize>(pictures[s].size()));
+    if (!out) throw std::runtime_error(path + ": cannot be written");
+  }
 }
 
 std::array<uint8_t, kReleaseListBytes> MakePlainList(const std::vector<std::string>& names) {

@@ -29,8 +29,9 @@ StoredColour SlotPictureColour(ImageSlot slot, uint8_t seed, int index);
 // Always in 0..253 for the farewell slot, so the picture passes the packer's checks.
 uint8_t SlotPicturePixel(ImageSlot slot, uint8_t seed, int x, int stored_row);
 
-// A complete, valid 8-bit BMP of the slot's size: 1078-byte header, the colour table above, byte 53
-// 0, rows padded with zeros to the stored row length, 256 (farewell: 254) important colours.
+// A complete, valid 8-bit BMP of the slot's size, through the tools' encoder: 1078-byte header, the
+// colour table above, byte 53 0, rows padded with zeros to the stored row length, 256 (farewell: 254)
+// important colours.
 std::vector<uint8_t> MakeSlotPicture(ImageSlot slot, uint8_t seed);
 
 // Picture accessors for tests that poke at a picture: colour-table entry i starts at 54 + 4i,
@@ -40,6 +41,9 @@ size_t StoredRowOffset(ImageSlot slot, int stored_row);
 
 // An MS-DOS executable of exactly `bytes` bytes (at least 32) whose MZ header declares that length.
 std::vector<uint8_t> MakeExecutable(size_t bytes, uint8_t fill = 0x90);
+// The same with a PE header after it ("PE\0\0" at offset 0x40), as the Windows build is: an executable
+// `introtool pack` takes (at least 72 bytes).
+std::vector<uint8_t> MakePeExecutable(size_t bytes, uint8_t fill = 0x90);
 
 struct ProgramFileParts {
   std::vector<uint8_t> executable = MakeExecutable(512);
@@ -60,6 +64,10 @@ struct ProgramFileParts {
 
 // Four pictures MakeSlotPicture(slot, seed + slot).
 std::array<std::vector<uint8_t>, kImageSlots> MakeSlotPictures(uint8_t seed);
+
+// The four pictures MakeSlotPictures(seed) as farewell.bmp, altered.bmp, integrity.bmp and logo.bmp in a
+// folder (made when missing), to pack with `introtool pack`.
+void WriteSlotPictureFiles(const std::string& folder, uint8_t seed);
 
 // Where each picture was put (file offsets, by slot) and the bytes.
 struct AssembledProgramFile {

@@ -77,19 +77,7 @@ Picture PaintAltered();
 Picture PaintIntegrity();
 Picture PaintLogo();
 
-// The picture file of a slot: 1078-byte header and colour table, rows bottom-up with zero padding.
+// The picture file of a slot (std::invalid_argument when the picture does not fit it).
 std::vector<uint8_t> EncodeBmp(ImageSlot slot, const Picture& picture);
-
-// How a slot's file shows on screen, as the loader puts it up: 256 entries of 6-bit red, green, blue.
-struct Rgb6 {
-  uint8_t red, green, blue;
-};
-std::array<Rgb6, 256> ScreenPalette(ImageSlot slot, const std::vector<uint8_t>& bmp);
-
-// Writes an RGB image (3 bytes per pixel) as a PNG, each pixel as a scale x scale block.
-bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb, int scale);
-
-// Renders the previews of all four files in `bmp_dir` into `preview_dir`.
-bool WritePreviews(const std::string& bmp_dir, const std::string& preview_dir);
 
 }  // namespace artgen

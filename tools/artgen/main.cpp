@@ -1,44 +1,53 @@
 // artgen: paints the intro's four pictures and writes them as the BMP files of the four slots.
-//   artgen --out DIR [--preview DIR]
-// The output is the same, byte for byte, on every run.
+// The output is the same, byte for byte, on every run. To see them as the intro shows them, pack them
+// and run `introtool record PROGRAM --out DIR --snapshots`.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include "art.h"
+#include "common/arguments.h"
 
 namespace {
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
-}
+const CommandLineSpec kSpec = {
+    "artgen",
+    "--out DIR",
+    "Paints the intro's four pictures and writes them into DIR as farewell.bmp, altered.bmp,\n"
+    "integrity.bmp and logo.bmp, in the form each slot takes. The same bytes on every run.",
+    {{"--out", "DIR", "the folder to write the pictures into (it must exist)", true}},
+    nullptr,
+    0,
+    0,
+};
 
-int Usage() {
-  std::fprintf(stderr, "usage: artgen --out DIR [--preview DIR]\n");
-  return 2;
+// "" when written, otherwise the operating system's reason.
+std::string WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return std::strerror(errno);
+  const bool written =
+      std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+  const int saved = errno;
+  if (std::fclose(file) != 0 || !written) return std::strerror(written ? errno : saved);
+  return {};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string out_dir;
-  std::string preview_dir;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
-      out_dir = argv[++i];
-    } else if (std::strcmp(argv[i], "--preview") == 0 && i + 1 < argc) {
-      preview_dir = argv[++i];
-    } else {
-      return Usage();
-    }
+  ParsedArguments arguments;
+  if (const auto problem =
+          ParseArguments(kSpec, std::vector<std::string>(argv + 1, argv + argc), arguments)) {
+    return UsageError(kSpec, *problem);
   }
-  if (out_dir.empty()) return Usage();
-
+  if (arguments.HelpAsked()) {
+    std::fputs(HelpText(kSpec).c_str(), stdout);
+    return 0;
+  }
+  const std::string out_dir = *arguments.Value("--out");
   try {
     const struct {
       const char* name;
@@ -52,18 +61,13 @@ int main(int argc, char** argv) {
     };
     for (const auto& p : pictures) {
       const std::string path = out_dir + "/" + p.name;
-      if (!WriteFile(path, artgen::EncodeBmp(p.slot, p.paint()))) {
-        std::fprintf(stderr, "artgen: cannot write %s\n", path.c_str());
+      if (const std::string why = WriteFile(path, artgen::EncodeBmp(p.slot, p.paint())); !why.empty()) {
+        std::fprintf(stderr, "artgen: %s: cannot be written: %s\n", path.c_str(), why.c_str());
         return 1;
       }
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "artgen: %s\n", e.what());
-    return 1;
-  }
-
-  if (!preview_dir.empty() && !artgen::WritePreviews(out_dir, preview_dir)) {
-    std::fprintf(stderr, "artgen: cannot write the previews to %s\n", preview_dir.c_str());
     return 1;
   }
   return 0;

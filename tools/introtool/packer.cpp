@@ -1,5 +1,6 @@
 // The host side of program files: picture and name checks, packing through a temporary file, reading
-// the trailer back and folding release files in large blocks.
+// the trailer back by position and folding release files in large blocks. Every file is opened as a
+// regular file only (a FIFO or a device is refused before anything waits on it or reads it).
 #include "introtool/packer.h"
 
 #include <fcntl.h>
@@ -12,15 +13,18 @@
 #include <filesystem>
 #include <system_error>
 
+#include "introtool/picture_fit.h"
+#include "resources/picture.h"
+
 namespace {
 
 constexpr size_t kBlockBytes = 1 << 20;
-constexpr const char* kSlotNames[kImageSlots] = {"farewell", "altered", "integrity", "logo"};
 
-uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
-         static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+uint32_t U32(const uint8_t* b) {
+  return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
+         static_cast<uint32_t>(b[3]) << 24;
 }
+uint32_t U32(const std::vector<uint8_t>& b, size_t at) { return U32(b.data() + at); }
 uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
   return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
 }
@@ -29,26 +33,6 @@ void PutU32(uint8_t* at, uint32_t value) {
 }
 
 std::string Describe(const std::string& path, const std::string& what) { return path + ": " + what; }
-
-// A regular file that can be opened for reading.
-bool Readable(const std::string& path, std::string* why) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0) {
-    *why = std::strerror(errno);
-    return false;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    *why = "not a regular file";
-    return false;
-  }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *why = std::strerror(errno);
-    return false;
-  }
-  ::close(fd);
-  return true;
-}
 
 bool WriteAll(int fd, const uint8_t* data, size_t count) {
   while (count > 0) {
@@ -68,28 +52,109 @@ bool SameFile(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a, b, error) && !error;
 }
 
+// The executable header this project builds: an x86-64 (or arm64) ELF file, a PE file for Windows, or a
+// WebAssembly module (version 1) for the browser.
+std::string ExecutableProblem(int fd, int64_t size) {
+  uint8_t head[64] = {};
+  std::string why;
+  const int64_t n = ReadAt(fd, 0, head, sizeof head, &why);
+  if (n < 0) return "cannot be read: " + why;
+  const bool elf = n >= 20 && std::memcmp(head,
+                                          "\x7F"
+                                          "ELF",
+                                          4) == 0;
+  if (elf) {
+    const unsigned machine = static_cast<unsigned>(head[18] | head[19] << 8);
+    if (head[4] != 2 || head[5] != 1 || (machine != 0x3E && machine != 0xB7)) {
+      return "is an ELF file for another machine, not the intro this project builds (64-bit x86-64 or arm64)";
+    }
+    return {};
+  }
+  if (n >= 8 && std::memcmp(head, "\0asm\x01\0\0\0", 8) == 0) return {};
+  if (n >= 64 && head[0] == 'M' && head[1] == 'Z') {
+    const uint32_t pe_at = U32(head + 0x3C);
+    uint8_t signature[4] = {};
+    if (static_cast<int64_t>(pe_at) + 4 <= size && ReadAt(fd, pe_at, signature, 4, &why) == 4 &&
+        std::memcmp(signature, "PE\0\0", 4) == 0) {
+      return {};
+    }
+    return "is an MS-DOS executable without a PE header, not the intro this project builds";
+  }
+  return "is not an executable this project builds (neither an ELF nor a PE file nor a WebAssembly module)";
+}
+
 }  // namespace
 
-const std::array<const char*, kImageSlots> kSlotPictureFiles = {"farewell.bmp", "altered.bmp",
-                                                                "integrity.bmp", "logo.bmp"};
+const std::array<const char*, kImageSlots> kSlotNames = {"farewell", "altered", "integrity", "logo"};
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
-  std::vector<uint8_t> bytes;
-  uint8_t block[65536];
-  size_t n = 0;
-  while ((n = std::fread(block, 1, sizeof block, file)) > 0) bytes.insert(bytes.end(), block, block + n);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return std::nullopt;
-  return bytes;
+int OpenRegularFile(const std::string& path, std::string* why) {
+  // Non-blocking, so that opening a FIFO returns at once; a terminal never becomes the controlling one.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    *why = std::strerror(errno);
+    return -1;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    *why = S_ISDIR(info.st_mode) ? "is a folder, not a regular file" : "not a regular file";
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+std::optional<uint64_t> RegularFileSize(const std::string& path, std::string* why) {
+  const int fd = OpenRegularFile(path, why);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  ::fstat(fd, &info);
+  ::close(fd);
+  return static_cast<uint64_t>(info.st_size);
+}
+
+int64_t ReadAt(int fd, int64_t position, void* destination, size_t count, std::string* why) {
+  auto* out = static_cast<uint8_t*>(destination);
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd, out + done, count - done, static_cast<off_t>(position + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *why = std::strerror(errno);
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+std::string PrintableName(const std::string& name) {
+  std::string out;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      out += c;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    }
+  }
+  return out;
+}
+
+std::string HexBytes(const std::array<uint8_t, 4>& bytes) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02X %02X %02X %02X", bytes[0], bytes[1], bytes[2], bytes[3]);
+  return text;
 }
 
 std::vector<std::string> CheckPicture(const std::string& path, ImageSlot slot,
                                       const std::vector<uint8_t>& bytes) {
   const int s = static_cast<int>(slot);
   const SlotGeometry& g = kSlotGeometry[s];
+  const SlotPaletteRule& rule = kSlotPaletteRules[s];
   const std::string role = std::string("the ") + kSlotNames[s] + " picture";
   std::vector<std::string> problems;
   auto problem = [&](const std::string& what) { problems.push_back(Describe(path, what)); };
@@ -144,9 +209,9 @@ std::vector<std::string> CheckPicture(const std::string& path, ImageSlot slot,
     for (int x = g.width; x < g.stored_row_bytes; ++x) {
       if (row[x] != 0 && bad_padding_row < 0) bad_padding_row = r;
     }
-    if (slot == ImageSlot::kFarewell) {
+    if (rule.highest_pixel_index < 255) {
       for (int x = 0; x < g.width; ++x) {
-        if (row[x] > 253) {
+        if (row[x] > rule.highest_pixel_index) {
           if (first_high_x < 0) {
             first_high_x = x;
             first_high_row = r;
@@ -161,10 +226,10 @@ std::vector<std::string> CheckPicture(const std::string& path, ImageSlot slot,
             "); it shows at the picture's right edge");
   }
   if (high_index_pixels > 0) {
-    problem(std::to_string(high_index_pixels) +
-            " pixels use colours 254-255, which the farewell screen keeps for "
-            "its text (first at x " +
-            std::to_string(first_high_x) + ", y " + std::to_string(g.height - 1 - first_high_row) + ")");
+    problem(std::to_string(high_index_pixels) + " pixels use colours " +
+            std::to_string(rule.highest_pixel_index + 1) + "-255, which the " + kSlotNames[s] +
+            " screen keeps for its text (first at x " + std::to_string(first_high_x) + ", y " +
+            std::to_string(g.height - 1 - first_high_row) + ")");
   }
   return problems;
 }
@@ -196,28 +261,38 @@ std::vector<std::string> CheckReleaseNames(const std::string& release_dir,
     }
     std::string why;
     const std::string path = (std::filesystem::path(release_dir) / name).string();
-    if (!Readable(path, &why)) problems.push_back(path + ": release file cannot be read (" + why + ")");
+    const int fd = OpenRegularFile(path, &why);
+    if (fd < 0) {
+      problems.push_back(path + ": release file cannot be read: " + why);
+    } else {
+      ::close(fd);
+    }
   }
   return problems;
 }
 
 std::optional<ChecksumBytes> FoldReleaseFiles(const std::string& release_dir,
-                                              const std::vector<std::string>& names) {
+                                              const std::vector<std::string>& names, std::string* error) {
   ChecksumFold fold(kChecksumStart);
   std::vector<uint8_t> block(kBlockBytes);
   for (const std::string& name : names) {
     const std::string path = (std::filesystem::path(release_dir) / name).string();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    for (;;) {
-      const ssize_t n = ::read(fd, block.data(), block.size());
-      if (n < 0 && errno == EINTR) continue;
+    std::string why;
+    const int fd = OpenRegularFile(path, &why);
+    if (fd < 0) {
+      *error = path + ": cannot be read: " + why;
+      return std::nullopt;
+    }
+    for (int64_t position = 0;;) {
+      const int64_t n = ReadAt(fd, position, block.data(), block.size(), &why);
       if (n < 0) {
         ::close(fd);
+        *error = path + ": cannot be read: " + why;
         return std::nullopt;
       }
       if (n == 0) break;
       fold.Update(block.data(), static_cast<size_t>(n));
+      position += n;
     }
     fold.EndFile();
     ::close(fd);
@@ -228,27 +303,36 @@ std::optional<ChecksumBytes> FoldReleaseFiles(const std::string& release_dir,
 std::vector<std::string> PackProgramFile(const PackInputs& in) {
   std::vector<std::string> problems;
   std::string why;
-  std::optional<std::vector<uint8_t>> executable;
-  if (!Readable(in.executable, &why)) {
-    problems.push_back(in.executable + ": executable cannot be read (" + why + ")");
-  } else if (executable = ReadWholeFile(in.executable); !executable || executable->empty()) {
-    problems.push_back(in.executable + ": executable is empty or unreadable");
+  std::vector<uint8_t> executable;
+  if (const int fd = OpenRegularFile(in.executable, &why); fd < 0) {
+    problems.push_back(in.executable + ": executable cannot be read: " + why);
+  } else {
+    struct stat info {};
+    ::fstat(fd, &info);
+    if (info.st_size == 0) {
+      problems.push_back(in.executable + ": executable is empty");
+    } else if (info.st_size > kMaxExecutableBytes) {
+      problems.push_back(in.executable + ": executable is " + std::to_string(info.st_size) +
+                         " bytes, more than the 64 MiB an intro executable can be");
+    } else if (const std::string problem = ExecutableProblem(fd, info.st_size); !problem.empty()) {
+      problems.push_back(in.executable + ": " + problem);
+    } else {
+      executable.resize(static_cast<size_t>(info.st_size));
+      if (ReadAt(fd, 0, executable.data(), executable.size(), &why) != info.st_size) {
+        problems.push_back(in.executable +
+                           ": executable cannot be read: " + (why.empty() ? "it shrank" : why));
+      }
+    }
+    ::close(fd);
   }
   std::array<std::vector<uint8_t>, kImageSlots> pictures;
   for (int s = 0; s < kImageSlots; ++s) {
-    const std::string& path = in.pictures[s];
-    if (!Readable(path, &why)) {
-      problems.push_back(path + ": " + kSlotNames[s] + " picture cannot be read (" + why + ")");
+    auto picture = ReadSlotPicture(in.pictures[s], static_cast<ImageSlot>(s), in.dither);
+    if (!picture.problems.empty()) {
+      problems.insert(problems.end(), picture.problems.begin(), picture.problems.end());
       continue;
     }
-    auto bytes = ReadWholeFile(path);
-    if (!bytes) {
-      problems.push_back(path + ": " + kSlotNames[s] + " picture cannot be read");
-      continue;
-    }
-    for (auto& line : CheckPicture(path, static_cast<ImageSlot>(s), *bytes))
-      problems.push_back(std::move(line));
-    pictures[s] = std::move(*bytes);
+    pictures[s] = std::move(picture.bmp);
   }
   for (auto& line : CheckReleaseNames(in.release_dir, in.release_names)) problems.push_back(std::move(line));
   if (in.output.empty()) problems.push_back("no output file given");
@@ -263,15 +347,11 @@ std::vector<std::string> PackProgramFile(const PackInputs& in) {
   }
   if (!problems.empty()) return problems;
 
-  uint64_t total = executable->size();
-  for (const auto& p : pictures) total += p.size();
-  if (total + kTrailerBytes > 0xFFFFFFFFull) {
-    return {in.executable + ": executable too large, the pictures' offsets would not fit 32 bits"};
-  }
-  const auto checksum = FoldReleaseFiles(in.release_dir, in.release_names);
-  if (!checksum) return {"release files: a file could not be read while folding"};
+  std::string error;
+  const auto checksum = FoldReleaseFiles(in.release_dir, in.release_names, &error);
+  if (!checksum) return {error};
 
-  std::vector<uint8_t> file = std::move(*executable);
+  std::vector<uint8_t> file = std::move(executable);
   uint8_t trailer[kTrailerBytes] = {};
   for (int s = 0; s < kImageSlots; ++s) {
     PutU32(trailer + 4 * s, static_cast<uint32_t>(file.size()));
@@ -284,76 +364,99 @@ std::vector<std::string> PackProgramFile(const PackInputs& in) {
 
   std::string temp = in.output + ".packXXXXXX";
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0)
-    return {in.output + ": cannot create a temporary file beside it (" + std::strerror(errno) + ")"};
+  if (fd < 0) return {in.output + ": cannot create a temporary file beside it: " + std::strerror(errno)};
   const bool written = WriteAll(fd, file.data(), file.size()) && ::fchmod(fd, 0755) == 0 && ::fsync(fd) == 0;
   const int saved = errno;
   const bool closed = ::close(fd) == 0;
   if (!written || !closed || std::rename(temp.c_str(), in.output.c_str()) != 0) {
     const std::string reason = std::strerror(written && closed ? errno : saved);
     ::unlink(temp.c_str());
-    return {in.output + ": cannot be written (" + reason + ")"};
+    return {in.output + ": cannot be written: " + reason};
   }
   return {};
 }
 
+SlotPictureInput ReadSlotPicture(const std::string& path, ImageSlot slot, bool dither) {
+  const SlotGeometry& g = kSlotGeometry[static_cast<int>(slot)];
+  const std::string role = std::string(kSlotNames[static_cast<int>(slot)]) + " picture";
+  SlotPictureInput out;
+  std::string why;
+  const int fd = OpenRegularFile(path, &why);
+  if (fd < 0) {
+    out.problems.push_back(path + ": " + role + " cannot be read: " + why);
+    return out;
+  }
+  struct stat info {};
+  ::fstat(fd, &info);
+  uint8_t signature[8] = {};
+  const int64_t head = ReadAt(fd, 0, signature, sizeof signature, &why);
+  const bool png =
+      head == static_cast<int64_t>(sizeof signature) && IsPngSignature(signature, sizeof signature);
+  // Refused by its size before anything more is read.
+  const int64_t wanted = png ? kMaxPngBytes : g.picture_bytes;
+  if (head < 0 || (png ? info.st_size > wanted : info.st_size != wanted)) {
+    ::close(fd);
+    if (head < 0) {
+      out.problems.push_back(path + ": " + role + " cannot be read: " + why);
+    } else if (png) {
+      out.problems.push_back(path + ": is " + std::to_string(info.st_size) +
+                             " bytes, more than the 64 MiB a PNG picture may be");
+    } else {
+      out.problems.push_back(path + ": is " + std::to_string(info.st_size) + " bytes; the " + role + " (" +
+                             std::to_string(g.width) + "x" + std::to_string(g.height) + ", 8-bit BMP) is " +
+                             std::to_string(g.picture_bytes) + " bytes");
+    }
+    return out;
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
+  const int64_t n = ReadAt(fd, 0, bytes.data(), bytes.size(), &why);
+  ::close(fd);
+  if (n != info.st_size) {
+    out.problems.push_back(path + ": " + role + " cannot be read: " + (n < 0 ? why : "it shrank while read"));
+    return out;
+  }
+  if (png) {
+    FittedPicture fitted = FitPngToSlot(path, bytes, slot, dither);
+    if (!fitted.problems.empty()) {
+      out.problems = std::move(fitted.problems);
+      return out;
+    }
+    bytes = std::move(fitted.bmp);
+  }
+  out.problems = CheckPicture(path, slot, bytes);
+  if (out.problems.empty()) out.bmp = std::move(bytes);
+  return out;
+}
+
 std::optional<TrailerView> ReadTrailerView(const std::string& path, std::string* error) {
-  const auto bytes = ReadWholeFile(path);
-  if (!bytes) {
-    *error = path + ": cannot be read";
+  std::string why;
+  const int fd = OpenRegularFile(path, &why);
+  if (fd < 0) {
+    *error = path + ": cannot be read: " + why;
     return std::nullopt;
   }
-  if (bytes->size() < static_cast<size_t>(kTrailerBytes)) {
-    *error = path + ": " + std::to_string(bytes->size()) + " bytes, shorter than the 116-byte trailer";
+  struct stat info {};
+  ::fstat(fd, &info);
+  if (info.st_size < kTrailerBytes) {
+    ::close(fd);
+    *error = path + ": " + std::to_string(info.st_size) + " bytes, shorter than the 116-byte trailer";
+    return std::nullopt;
+  }
+  uint8_t t[kTrailerBytes];
+  const int64_t n = ReadAt(fd, info.st_size - kTrailerBytes, t, sizeof t, &why);
+  ::close(fd);
+  if (n != kTrailerBytes) {
+    *error = path + ": cannot be read: " + (n < 0 ? why : "it shrank while read");
     return std::nullopt;
   }
   TrailerView view;
-  view.file_bytes = static_cast<int64_t>(bytes->size());
-  const size_t t = bytes->size() - kTrailerBytes;
-  for (int s = 0; s < kImageSlots; ++s) view.offsets[s] = U32(*bytes, t + 4 * s);
+  view.file_bytes = info.st_size;
+  for (int s = 0; s < kImageSlots; ++s) view.offsets[s] = U32(t + 4 * s);
   std::array<uint8_t, kReleaseListBytes> stored{};
-  std::memcpy(stored.data(), bytes->data() + t + kTrailerListOffset, stored.size());
+  std::memcpy(stored.data(), t + kTrailerListOffset, stored.size());
   view.plain_list = ScrambleReleaseList(stored);
   view.names = ParseReleaseList(view.plain_list);
-  std::memcpy(view.reserved.data(), bytes->data() + t + kTrailerReservedOffset, 4);
-  std::memcpy(view.expected.data(), bytes->data() + t + kTrailerChecksumOffset, 4);
+  std::memcpy(view.reserved.data(), t + kTrailerReservedOffset, 4);
+  std::memcpy(view.expected.data(), t + kTrailerChecksumOffset, 4);
   return view;
-}
-
-bool WriteTestPictures(const std::string& dir) {
-  std::error_code ignored;
-  std::filesystem::create_directories(dir, ignored);
-  for (int s = 0; s < kImageSlots; ++s) {
-    const SlotGeometry& g = kSlotGeometry[s];
-    std::vector<uint8_t> b(static_cast<size_t>(g.picture_bytes), 0);
-    b[0] = 'B';
-    b[1] = 'M';
-    PutU32(&b[2], static_cast<uint32_t>(g.picture_bytes));
-    PutU32(&b[10], kPictureHeaderBytes);
-    PutU32(&b[14], 40);
-    PutU32(&b[18], static_cast<uint32_t>(g.width));
-    PutU32(&b[22], static_cast<uint32_t>(g.height));
-    b[26] = 1;
-    b[28] = 8;
-    PutU32(&b[34], static_cast<uint32_t>(g.stored_row_bytes * g.height));
-    PutU32(&b[46], 256);
-    PutU32(&b[50], s == 0 ? 254 : 256);
-    for (int i = 0; i < 256; ++i) {  // a dark-to-bright ramp: blue, green, red, reserved 0
-      b[54 + 4 * i] = static_cast<uint8_t>(i);
-      b[54 + 4 * i + 1] = static_cast<uint8_t>(i / 2);
-      b[54 + 4 * i + 2] = static_cast<uint8_t>(255 - i);
-    }
-    for (int r = 0; r < g.height; ++r) {
-      for (int x = 0; x < g.width; ++x) {
-        b[kPictureHeaderBytes + static_cast<size_t>(r) * g.stored_row_bytes + x] =
-            static_cast<uint8_t>(((x + r) / 8 * 16) % 200 + 1);
-      }
-    }
-    const std::string path = (std::filesystem::path(dir) / kSlotPictureFiles[s]).string();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
-    if (std::fclose(f) != 0 || !ok) return false;
-  }
-  return true;
 }

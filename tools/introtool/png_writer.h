@@ -1,4 +1,6 @@
-// PNG files of the adapter's pictures: 8-bit indexed with the DAC as palette, or 24-bit RGB.
+// PNG files of the adapter's pictures: 8-bit indexed with the DAC as palette, or 24-bit RGB. A file
+// that cannot be written whole is removed; the reason is the operating system's (a full disk, a folder
+// without write permission) or libpng's, once.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +9,8 @@
 #include "platform/display.h"
 
 // width x height palette indices, row-major, top row first. Each 6-bit DAC component v is written as
-// (v << 2) | (v >> 4). False when the file cannot be written.
-bool WriteIndexedPng(const std::string& path, int width, int height, const uint8_t* pixels,
-                     const DacPalette& palette);
+// (v << 2) | (v >> 4). Returns "" when written, otherwise why not ("No space left on device").
+std::string WriteIndexedPng(const std::string& path, int width, int height, const uint8_t* pixels,
+                            const DacPalette& palette);
 // width x height pixels 0xAARRGGBB (alpha ignored), row-major, top row first.
-bool WriteRgbPng(const std::string& path, int width, int height, const uint32_t* argb);
+std::string WriteRgbPng(const std::string& path, int width, int height, const uint32_t* argb);

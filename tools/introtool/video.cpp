@@ -1,5 +1,6 @@
 #include "introtool/video.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 
 extern char** environ;
 
@@ -80,8 +82,16 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Start(const std::string& path, std
     error = "--video needs the ffmpeg command, which is not installed (Debian/Ubuntu package: ffmpeg)";
     return nullptr;
   }
+  FILE* messages = std::tmpfile();
+  if (messages == nullptr) {
+    error = std::string("cannot make a temporary file for ffmpeg's messages: ") + std::strerror(errno);
+    return nullptr;
+  }
+  const int messages_fd = dup(fileno(messages));
+  std::fclose(messages);
   int fds[2];
-  if (pipe(fds) != 0) {
+  if (messages_fd < 0 || pipe(fds) != 0) {
+    if (messages_fd >= 0) close(messages_fd);
     error = std::string("cannot make a pipe to ffmpeg: ") + std::strerror(errno);
     return nullptr;
   }
@@ -93,6 +103,8 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Start(const std::string& path, std
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, messages_fd, STDERR_FILENO);
+  posix_spawn_file_actions_addclose(&actions, messages_fd);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
   posix_spawn_file_actions_addclose(&actions, fds[1]);
   pid_t pid = -1;
@@ -101,21 +113,42 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Start(const std::string& path, std
   close(fds[0]);
   if (spawned != 0) {
     close(fds[1]);
+    close(messages_fd);
     error = std::string("cannot start ffmpeg: ") + std::strerror(spawned);
     return nullptr;
   }
   // A write to an ffmpeg that has quit fails with EPIPE instead of ending the recorder.
   std::signal(SIGPIPE, SIG_IGN);
-  return std::unique_ptr<VideoRecorder>(new VideoRecorder(fds[1], pid));
+  fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+  fcntl(messages_fd, F_SETFD, FD_CLOEXEC);
+  return std::unique_ptr<VideoRecorder>(new VideoRecorder(path, fds[1], pid, messages_fd));
 }
 
 VideoRecorder::~VideoRecorder() {
   if (pipe_fd_ >= 0) close(pipe_fd_);
   if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  if (messages_fd_ >= 0) close(messages_fd_);
 }
 
-void VideoRecorder::AddRefresh(int64_t refresh_index) {
-  if (write_failed_) return;
+std::string VideoRecorder::LastMessage() const {
+  std::string text(4096, '\0');
+  const off_t size = lseek(messages_fd_, 0, SEEK_END);
+  const off_t from = size > static_cast<off_t>(text.size()) ? size - static_cast<off_t>(text.size()) : 0;
+  const ssize_t n = size > 0 ? pread(messages_fd_, text.data(), text.size(), from) : 0;
+  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  const size_t line = text.find_last_of("\r\n");
+  if (line != std::string::npos) text.erase(0, line + 1);
+  return text;
+}
+
+void VideoRecorder::Discard() {
+  std::error_code ignored;
+  std::filesystem::remove(path_, ignored);
+}
+
+bool VideoRecorder::AddRefresh(int64_t refresh_index) {
+  if (write_failed_) return false;
   CaptureMonitorState(state_);
   state_.cursor_lit = CursorLitAt(refresh_index);
   RenderVideoFrame(state_, scaler_, rgb_);
@@ -125,11 +158,12 @@ void VideoRecorder::AddRefresh(int64_t refresh_index) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       write_failed_ = true;
-      return;
+      return false;
     }
     done += static_cast<size_t>(n);
   }
   ++frames_;
+  return true;
 }
 
 bool VideoRecorder::Finish(std::string& error) {
@@ -138,12 +172,10 @@ bool VideoRecorder::Finish(std::string& error) {
   int status = 0;
   const pid_t waited = waitpid(pid_, &status, 0);
   pid_ = -1;
-  if (waited < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    error = "ffmpeg failed (see its message above)";
-    return false;
-  }
-  if (write_failed_) {
-    error = "ffmpeg stopped reading the frames";
+  if (waited < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || write_failed_) {
+    const std::string message = LastMessage();
+    error = path_ + ": cannot be written: " +
+            (message.empty() ? std::string("ffmpeg stopped reading the frames") : "ffmpeg: " + message);
     return false;
   }
   return true;

@@ -1,0 +1,412 @@
+// PNG pictures for the slots: an indexed PNG whose palette fits is used as it is, anything else is
+// fitted to the slot's palette rule (its entries only, 6-bit colours, red 0, darkest first, brightest
+// last); sizes and broken files are one line naming the file. End to end: a truecolour PNG packed and
+// rendered back by `inspect --render` is the picture within the quantiser's error, `convert` writes the
+// picture `pack` appends, `pack` finds the installed bare intro, and `record --video` shows its progress
+// on a terminal only.
+#include "introtool/picture_fit.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "introtool/packer.h"
+#include "resources/picture.h"
+#include "support/headless_run.h"
+#include "support/program_file.h"
+#include "support/tool_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A PNG in memory: RGB (3 bytes a pixel), RGBA (4) or indexed (1, with a palette and optional alpha).
+struct PngPicture {
+  int width = 0;
+  int height = 0;
+  int colour_type = PNG_COLOR_TYPE_RGB;
+  std::vector<uint8_t> pixels;
+  std::vector<png_color> palette;
+  std::vector<uint8_t> palette_alpha;  // a tRNS chunk when not empty
+};
+
+void AppendBytes(png_structp png, png_bytep data, size_t count) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + count);
+}
+
+std::vector<uint8_t> EncodePng(const PngPicture& p) {
+  std::vector<uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_set_write_fn(png, &out, AppendBytes, nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(p.width), static_cast<png_uint_32>(p.height), 8,
+                 p.colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!p.palette.empty()) png_set_PLTE(png, info, p.palette.data(), static_cast<int>(p.palette.size()));
+    if (!p.palette_alpha.empty()) {
+      png_set_tRNS(png, info, p.palette_alpha.data(), static_cast<int>(p.palette_alpha.size()), nullptr);
+    }
+    png_write_info(png, info);
+    const size_t bytes_per_pixel = p.pixels.size() / (static_cast<size_t>(p.width) * p.height);
+    for (int y = 0; y < p.height; ++y) {
+      png_write_row(
+          png, const_cast<png_bytep>(p.pixels.data() + static_cast<size_t>(y) * p.width * bytes_per_pixel));
+    }
+    png_write_end(png, nullptr);
+  }
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// An indexed PNG read back: indices and 8-bit palette.
+struct IndexedImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;
+  std::vector<png_color> palette;
+};
+
+IndexedImage ReadIndexedPng(const fs::path& path) {
+  IndexedImage out;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return out;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_read_info(png, info);
+    out.width = static_cast<int>(png_get_image_width(png, info));
+    out.height = static_cast<int>(png_get_image_height(png, info));
+    png_colorp colours = nullptr;
+    int count = 0;
+    if (png_get_PLTE(png, info, &colours, &count) != 0) out.palette.assign(colours, colours + count);
+    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y)
+      png_read_row(png, out.pixels.data() + static_cast<size_t>(y) * out.width, nullptr);
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return out;
+}
+
+const SlotGeometry& Geometry(int slot) { return kSlotGeometry[static_cast<size_t>(slot)]; }
+
+// How many table entries a slot's picture may use.
+int UsableEntries(int slot) {
+  const SlotPaletteRule& rule = kSlotPaletteRules[static_cast<size_t>(slot)];
+  return std::min(rule.table_entries, rule.highest_pixel_index + 1);
+}
+
+// A smooth truecolour picture of the slot's size, with red in it (which the screen cannot show).
+PngPicture Gradient(int slot) {
+  const SlotGeometry& g = Geometry(slot);
+  PngPicture p{g.width, g.height, PNG_COLOR_TYPE_RGB, {}, {}, {}};
+  for (int y = 0; y < g.height; ++y) {
+    for (int x = 0; x < g.width; ++x) {
+      p.pixels.push_back(static_cast<uint8_t>((x * 7 + y * 3) % 256));
+      p.pixels.push_back(static_cast<uint8_t>(255 * x / (g.width - 1)));
+      p.pixels.push_back(static_cast<uint8_t>(255 * y / (g.height - 1)));
+    }
+  }
+  return p;
+}
+
+// Pixel (x, y) of a slot's BMP, row 0 at the top.
+uint8_t BmpPixel(const std::vector<uint8_t>& bmp, int slot, int x, int y) {
+  const SlotGeometry& g = Geometry(slot);
+  return bmp[kPictureHeaderBytes + static_cast<size_t>(g.height - 1 - y) * g.stored_row_bytes + x];
+}
+
+DacPalette ShownPalette(const std::vector<uint8_t>& bmp, int slot) {
+  return SlotScreenPalette(static_cast<ImageSlot>(slot), bmp.data() + kPalettePictureOffset);
+}
+
+uint8_t Widen(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
+
+std::string SlotName(const ::testing::TestParamInfo<int>& info) {
+  return kSlotNames[static_cast<size_t>(info.param)];
+}
+
+class PngForEverySlot : public ::testing::TestWithParam<int> {};
+
+TEST_P(PngForEverySlot, AnIndexedPngWhosePaletteFitsKeepsItsIndicesAndColours) {
+  const int slot = GetParam();
+  const SlotGeometry& g = Geometry(slot);
+  const int entries = UsableEntries(slot);
+  PngPicture p{g.width, g.height, PNG_COLOR_TYPE_PALETTE, {}, {}, {}};
+  for (int i = 0; i < entries; ++i) {
+    p.palette.push_back(
+        {0, Widen(static_cast<uint8_t>(i % 64)), Widen(static_cast<uint8_t>((i * 5 + 3) % 64))});
+  }
+  for (int y = 0; y < g.height; ++y) {
+    for (int x = 0; x < g.width; ++x) p.pixels.push_back(static_cast<uint8_t>((x * 3 + y * 11) % entries));
+  }
+  const FittedPicture fitted = FitPngToSlot("art.png", EncodePng(p), static_cast<ImageSlot>(slot), false);
+  ASSERT_TRUE(fitted.problems.empty()) << fitted.problems.front();
+  EXPECT_FALSE(fitted.quantised);
+  EXPECT_TRUE(CheckPicture("art.bmp", static_cast<ImageSlot>(slot), fitted.bmp).empty());
+  for (int y = 0; y < g.height; ++y) {
+    for (int x = 0; x < g.width; ++x) {
+      ASSERT_EQ(BmpPixel(fitted.bmp, slot, x, y), p.pixels[static_cast<size_t>(y) * g.width + x])
+          << x << "," << y;
+    }
+  }
+  const DacPalette shown = ShownPalette(fitted.bmp, slot);
+  for (int i = 0; i < entries; ++i) {
+    EXPECT_EQ(shown[i], (DacColor{0, static_cast<uint8_t>(i % 64), static_cast<uint8_t>((i * 5 + 3) % 64)}))
+        << i;
+  }
+}
+
+TEST_P(PngForEverySlot, ATruecolourPngIsFittedToTheSlotsPaletteRule) {
+  const int slot = GetParam();
+  const SlotGeometry& g = Geometry(slot);
+  const int entries = UsableEntries(slot);
+  const PngPicture source = Gradient(slot);
+  const FittedPicture fitted =
+      FitPngToSlot("art.png", EncodePng(source), static_cast<ImageSlot>(slot), false);
+  ASSERT_TRUE(fitted.problems.empty()) << fitted.problems.front();
+  EXPECT_TRUE(fitted.quantised);
+  // The bytes the loader depends on: byte 53 and every reserved byte 0, the slot's important colours.
+  const auto problems = CheckPicture("art.bmp", static_cast<ImageSlot>(slot), fitted.bmp);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  const DacPalette shown = ShownPalette(fitted.bmp, slot);
+  int brightest = 0;
+  double error = 0;
+  for (int y = 0; y < g.height; ++y) {
+    for (int x = 0; x < g.width; ++x) {
+      const uint8_t index = BmpPixel(fitted.bmp, slot, x, y);
+      ASSERT_LT(index, entries) << "at " << x << "," << y;
+      const DacColor c = shown[index];
+      ASSERT_EQ(c.red, 0);
+      const size_t at = 3 * (static_cast<size_t>(y) * g.width + x);
+      error +=
+          std::abs(Widen(c.green) - source.pixels[at + 1]) + std::abs(Widen(c.blue) - source.pixels[at + 2]);
+      brightest = std::max(brightest, 587 * c.green + 114 * c.blue);
+    }
+  }
+  EXPECT_LT(error / (2.0 * g.width * g.height), 6.0) << "mean error per component, of 255";
+  // Darkest at 0 (around the picture on screen), brightest at the last entry the slot takes.
+  for (int i = 1; i < entries; ++i)
+    EXPECT_LE(shown[0].green * 587 + shown[0].blue * 114, shown[i].green * 587 + shown[i].blue * 114);
+  EXPECT_EQ(shown[entries - 1].green * 587 + shown[entries - 1].blue * 114, brightest);
+  // Dithered: other pixels, the same rule.
+  const FittedPicture dithered =
+      FitPngToSlot("art.png", EncodePng(source), static_cast<ImageSlot>(slot), true);
+  ASSERT_TRUE(dithered.problems.empty()) << dithered.problems.front();
+  EXPECT_TRUE(CheckPicture("art.bmp", static_cast<ImageSlot>(slot), dithered.bmp).empty());
+  EXPECT_FALSE(dithered.bmp == fitted.bmp);
+}
+
+TEST_P(PngForEverySlot, AnOverFullOrTransparentPaletteIsFittedNotTakenAsItIs) {
+  const int slot = GetParam();
+  const SlotGeometry& g = Geometry(slot);
+  for (const bool transparent : {false, true}) {
+    // 256 entries fit the altered picture, which takes all 256 from its table.
+    if (!transparent && UsableEntries(slot) == 256) continue;
+    SCOPED_TRACE(transparent ? "transparent" : "256 entries");
+    PngPicture p{g.width, g.height, PNG_COLOR_TYPE_PALETTE, {}, {}, {}};
+    for (int i = 0; i < 256; ++i)
+      p.palette.push_back({0, static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i)});
+    if (transparent) {
+      p.palette.resize(4);
+      p.palette_alpha = {0, 255, 255, 255};  // entry 0 fully transparent: it shows as black
+    }
+    const int used = static_cast<int>(p.palette.size());
+    for (int y = 0; y < g.height; ++y) {
+      for (int x = 0; x < g.width; ++x) p.pixels.push_back(static_cast<uint8_t>((x + y) % used));
+    }
+    const FittedPicture fitted = FitPngToSlot("art.png", EncodePng(p), static_cast<ImageSlot>(slot), true);
+    ASSERT_TRUE(fitted.problems.empty()) << fitted.problems.front();
+    EXPECT_TRUE(fitted.quantised);
+    EXPECT_TRUE(CheckPicture("art.bmp", static_cast<ImageSlot>(slot), fitted.bmp).empty());
+    if (transparent) {
+      const DacPalette shown = ShownPalette(fitted.bmp, slot);
+      EXPECT_EQ(shown[BmpPixel(fitted.bmp, slot, 0, 0)], (DacColor{0, 0, 0}));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, PngForEverySlot, ::testing::Values(0, 1, 2, 3), SlotName);
+
+TEST(PngPictureProblems, EachIsOneLineNamingTheFile) {
+  const TempFolder folder;
+  PngPicture small{100, 50, PNG_COLOR_TYPE_RGB, std::vector<uint8_t>(100 * 50 * 3, 9), {}, {}};
+  const std::vector<uint8_t> good = EncodePng(Gradient(3));
+  std::vector<uint8_t> truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
+  std::vector<uint8_t> damaged = good;
+  damaged[40] ^= 0xFF;  // inside the first chunk after IHDR: its CRC no longer matches
+  std::vector<uint8_t> header_only(good.begin(), good.begin() + 8);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* words;
+  } cases[] = {
+      {"small.png", EncodePng(small), "small.png: is 100x50; the logo picture is 568x142"},
+      {"truncated.png", truncated, "truncated.png: not a readable PNG: "},
+      {"damaged.png", damaged, "damaged.png: not a readable PNG: "},
+      {"signature.png", header_only, "signature.png: not a readable PNG: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(folder.path() / c.name, c.bytes);
+    const SlotPictureInput picture =
+        ReadSlotPicture((folder.path() / c.name).string(), ImageSlot::kLogo, false);
+    ASSERT_EQ(picture.problems.size(), 1u);
+    EXPECT_NE(picture.problems[0].find(c.words), std::string::npos) << picture.problems[0];
+    EXPECT_TRUE(picture.bmp.empty());
+  }
+  // A PNG over 64 MiB is refused by its size, unread.
+  const fs::path huge = folder.path() / "huge.png";
+  WriteBytes(huge, std::vector<uint8_t>(good.begin(), good.begin() + 8));
+  ASSERT_EQ(::truncate(huge.c_str(), kMaxPngBytes + 1), 0);
+  const SlotPictureInput picture = ReadSlotPicture(huge.string(), ImageSlot::kLogo, false);
+  ASSERT_EQ(picture.problems.size(), 1u);
+  EXPECT_NE(picture.problems[0].find("huge.png: is 67108865 bytes, more than the 64 MiB"), std::string::npos)
+      << picture.problems[0];
+}
+
+// End to end, through the built introtool.
+class PngPacking : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int s = 0; s < kImageSlots; ++s) {
+      pictures_[static_cast<size_t>(s)] = Gradient(s);
+      WriteBytes(Picture(s), EncodePng(pictures_[static_cast<size_t>(s)]));
+    }
+    WriteBytes(folder_.path() / "intro", MakePeExecutable(5000, 0x33));
+    WriteBytes(folder_.path() / "README.TXT", PatternBytes(900, 4));
+  }
+  fs::path Picture(int slot) const {
+    return folder_.path() / (std::string(kSlotNames[static_cast<size_t>(slot)]) + ".png");
+  }
+  std::vector<std::string> PackArgs(const fs::path& out, bool with_exe = true) const {
+    std::vector<std::string> args = {"pack"};
+    if (with_exe) args.insert(args.end(), {"--exe", (folder_.path() / "intro").string()});
+    for (int s = 0; s < kImageSlots; ++s)
+      args.insert(args.end(), {std::string("--") + kSlotNames[static_cast<size_t>(s)], Picture(s).string()});
+    args.insert(args.end(), {"--out", out.string(), "--release-dir", folder_.path().string(), "README.TXT"});
+    return args;
+  }
+
+  TempFolder folder_;
+  std::array<PngPicture, kImageSlots> pictures_;
+};
+
+TEST_F(PngPacking, ATruecolourPackedPictureRendersBackWithinTheQuantisersError) {
+  const fs::path out = folder_.path() / "quorvantis";
+  const ToolResult pack = RunTool(kIntrotoolPath, PackArgs(out));
+  ASSERT_EQ(pack.exit_code, 0) << pack.stderr_text;
+  const ToolResult verify = RunTool(kIntrotoolPath, {"verify", out.string(), folder_.path().string()});
+  EXPECT_EQ(verify.exit_code, 0) << verify.stdout_text;
+  const ToolResult inspect =
+      RunTool(kIntrotoolPath, {"inspect", out.string(), "--render", (folder_.path() / "r").string()});
+  ASSERT_EQ(inspect.exit_code, 0) << inspect.stderr_text;
+  for (int s = 0; s < kImageSlots; ++s) {
+    SCOPED_TRACE(kSlotNames[static_cast<size_t>(s)]);
+    const SlotGeometry& g = Geometry(s);
+    const IndexedImage shown =
+        ReadIndexedPng(folder_.path() / "r" / (std::string(kSlotNames[static_cast<size_t>(s)]) + ".png"));
+    ASSERT_EQ(shown.palette.size(), 256u);
+    const int left = kSlotPaletteRules[static_cast<size_t>(s)].first_column;
+    double error = 0;
+    int worst = 0;
+    for (int y = 0; y < g.height; ++y) {
+      for (int x = 0; x < g.width; ++x) {
+        const png_color c = shown.palette[shown.pixels[static_cast<size_t>(y) * shown.width + left + x]];
+        const size_t at = 3 * (static_cast<size_t>(y) * g.width + x);
+        const PngPicture& source = pictures_[static_cast<size_t>(s)];
+        EXPECT_EQ(c.red, 0);
+        const int e =
+            std::max(std::abs(c.green - source.pixels[at + 1]), std::abs(c.blue - source.pixels[at + 2]));
+        worst = std::max(worst, e);
+        error += e;
+      }
+    }
+    EXPECT_LT(error / (g.width * g.height), 6.0);
+    EXPECT_LE(worst, 40);
+  }
+  // And the intro runs from it to its end.
+  const ToolResult record = RunTool(kIntrotoolPath,
+                                    {"record", out.string(), "--out", (folder_.path() / "rec").string(),
+                                     "--key-at-frame", "2", "--snapshots"},
+                                    folder_.path());
+  EXPECT_EQ(record.exit_code, 0) << record.stderr_text;
+  EXPECT_FALSE(fs::is_empty(folder_.path() / "rec" / "snapshots"));
+}
+
+TEST_F(PngPacking, ConvertWritesThePictureThatPackAppends) {
+  const fs::path from_png = folder_.path() / "from_png";
+  ASSERT_EQ(RunTool(kIntrotoolPath, PackArgs(from_png)).exit_code, 0);
+  std::vector<std::string> args = PackArgs(folder_.path() / "from_bmp");
+  for (int s = 0; s < kImageSlots; ++s) {
+    const fs::path bmp = folder_.path() / (std::string(kSlotNames[static_cast<size_t>(s)]) + ".bmp");
+    const ToolResult convert = RunTool(kIntrotoolPath, {"convert", Picture(s).string(), bmp.string(),
+                                                        "--slot", kSlotNames[static_cast<size_t>(s)]});
+    ASSERT_EQ(convert.exit_code, 0) << convert.stderr_text;
+    std::replace(args.begin(), args.end(), Picture(s).string(), bmp.string());
+  }
+  ASSERT_EQ(RunTool(kIntrotoolPath, args).exit_code, 0);
+  EXPECT_TRUE(ReadTextFile(from_png) == ReadTextFile(folder_.path() / "from_bmp"));
+  const ToolResult bad_slot =
+      RunTool(kIntrotoolPath, {"convert", Picture(0).string(), "x.bmp", "--slot", "title"});
+  EXPECT_EQ(bad_slot.exit_code, 2);
+  EXPECT_TRUE(bad_slot.stderr_text.starts_with(
+      "introtool convert: --slot takes farewell, altered, integrity or logo"));
+}
+
+TEST_F(PngPacking, WithoutExePackTakesTheBareIntroOfTheInstalledLayout) {
+  // introtool in PREFIX/bin finds PREFIX/lib/quorvantis/intro.
+  const fs::path prefix = folder_.path() / "usr";
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "lib" / "quorvantis");
+  fs::copy_file(kIntrotoolPath, prefix / "bin" / "introtool");
+  const std::vector<uint8_t> installed = MakePeExecutable(7000, 0x77);
+  WriteBytes(prefix / "lib" / "quorvantis" / "intro", installed);
+  const fs::path out = folder_.path() / "packed";
+  const ToolResult pack = RunTool((prefix / "bin" / "introtool").string(), PackArgs(out, false));
+  ASSERT_EQ(pack.exit_code, 0) << pack.stderr_text;
+  const std::string packed = ReadTextFile(out);
+  ASSERT_GT(packed.size(), installed.size());
+  EXPECT_TRUE(std::equal(installed.begin(), installed.end(), packed.begin()));
+}
+
+TEST_F(PngPacking, RecordShowsVideoProgressOnATerminalAndNothingOtherwise) {
+  if (std::system("command -v ffmpeg >/dev/null 2>&1 && command -v script >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "needs ffmpeg and script";
+  }
+  WriteBytes(folder_.path() / "program", SyntheticProgramFile());
+  const auto record = [&](const std::string& video) {
+    return std::vector<std::string>{"record",         (folder_.path() / "program").string(),
+                                    "--out",          (folder_.path() / "out").string(),
+                                    "--key-at-frame", "10",
+                                    "--video",        (folder_.path() / video).string()};
+  };
+  const ToolResult plain = RunTool(kIntrotoolPath, record("plain.avi"));
+  EXPECT_EQ(plain.exit_code, 0);
+  EXPECT_EQ(plain.stderr_text, "");
+  // (.avi: ffmpeg's quick MPEG-4 encoder.) Under script(1) standard error is a terminal; standard output is
+  // set aside.
+  std::string inner;
+  for (const std::string& arg : record("shown.avi")) inner += " " + ShellWord(arg);
+  const ToolResult shown =
+      RunTool("script", {"-qec", ShellWord(kIntrotoolPath) + inner + " >/dev/null", "/dev/null"});
+  EXPECT_EQ(shown.exit_code, 0) << shown.stdout_text;
+  EXPECT_NE(shown.stdout_text.find("\rintrotool record: video frame "), std::string::npos)
+      << shown.stdout_text;
+  EXPECT_NE(shown.stdout_text.find(" (100 %), 0:00 left"), std::string::npos) << shown.stdout_text;
+}
+
+}  // namespace

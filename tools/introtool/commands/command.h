@@ -1,0 +1,19 @@
+// An introtool command: its name, a line for the command list, its command line (which parses the
+// arguments and writes its --help) and what it does with them. Each command lives in its own file.
+#pragma once
+
+#include "common/arguments.h"
+
+struct Command {
+  const char* name;
+  const char* summary;
+  const CommandLineSpec& spec;
+  // Runs with parsed arguments; returns the exit status (0 success, 1 failure, 2 bad arguments).
+  int (*run)(const ParsedArguments& arguments);
+};
+
+extern const Command kPackCommand;
+extern const Command kConvertCommand;
+extern const Command kInspectCommand;
+extern const Command kVerifyCommand;
+extern const Command kRecordCommand;

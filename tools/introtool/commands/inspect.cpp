@@ -1,0 +1,127 @@
+// introtool inspect: a program file's trailer as the intro reads it, and its pictures rendered as the
+// intro loads them.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "hosts/headless/headless_host.h"
+#include "introtool/commands/command.h"
+#include "introtool/packer.h"
+#include "introtool/png_writer.h"
+#include "platform/display.h"
+#include "platform/process.h"
+#include "resources/picture.h"
+
+namespace {
+
+const CommandLineSpec kSpec = {
+    "introtool inspect",
+    "FILE [--render DIR]",
+    "Shows the trailer of the program file FILE: the file offset of each picture, the release file\n"
+    "names and the expected checksum. Only the trailer is read, at the end of the file. With --render,\n"
+    "each picture is also loaded as the intro loads it (palette and rows from the file) and written as\n"
+    "an indexed PNG into DIR: farewell.png, altered.png, integrity.png, logo.png.",
+    {
+        {"--render", "DIR", "also write each slot's picture, as the intro shows it, as a PNG into DIR"},
+    },
+    "FILE  the program file",
+    1,
+    1,
+    "0 the trailer is sound (and every picture rendered), 1 a picture lies past the trailer or\n"
+    "cannot be rendered, or the file cannot be read, 2 bad arguments",
+};
+
+// The headless load of one slot, for rendering.
+ImageSlot render_slot = ImageSlot::kLogo;
+void LoadOneSlot() {
+  SetVideoMode(kModeGraphics);
+  ClearScreenMemory();
+  LoadPicture(render_slot);
+  EndProgram(0);
+}
+
+bool RenderSlots(const std::string& program_file, const TrailerView& view, const std::string& dir) {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) {
+    std::fprintf(stderr, "%s: cannot be created: %s\n", dir.c_str(), error.message().c_str());
+    return false;
+  }
+  bool all = true;
+  for (int s = 0; s < kImageSlots; ++s) {
+    const SlotGeometry& g = kSlotGeometry[s];
+    const std::string name = std::string(kSlotNames[s]) + ".png";
+    if (static_cast<int64_t>(view.offsets[s]) + g.picture_bytes > view.file_bytes) {
+      std::fprintf(stderr, "%s: slot %d lies past the end of the file, not rendered\n", program_file.c_str(),
+                   s);
+      all = false;
+      continue;
+    }
+    SetProgramPath(program_file);
+    render_slot = static_cast<ImageSlot>(s);
+    HeadlessHost host(KeyScript{KeyScript::Trigger::kNever});
+    if (const int code = RunHeadless(host, LoadOneSlot); code != 0) {
+      std::fprintf(stderr, "%s: slot %d cannot be loaded as the intro loads it (run-time error %d)\n",
+                   program_file.c_str(), s, code);
+      all = false;
+      continue;
+    }
+    const std::string path = (std::filesystem::path(dir) / name).string();
+    std::string problem;
+    if (render_slot == ImageSlot::kLogo) {
+      std::vector<uint8_t> logo(static_cast<size_t>(kLogoWidth) * kLogoHeight);
+      for (int r = 0; r < kLogoHeight; ++r)
+        std::memcpy(&logo[static_cast<size_t>(r) * kLogoWidth], LogoRows[r], kLogoWidth);
+      problem = WriteIndexedPng(path, kLogoWidth, kLogoHeight, logo.data(), CurrentPalette());
+      ResetPictures();
+    } else {
+      problem = WriteIndexedPng(path, kScreenWidth, kScreenHeight, ScreenMemory, CurrentPalette());
+    }
+    if (!problem.empty()) {
+      std::fprintf(stderr, "%s: cannot be written: %s\n", path.c_str(), problem.c_str());
+      all = false;
+    } else {
+      std::printf("rendered slot %d to %s\n", s, path.c_str());
+    }
+  }
+  return all;
+}
+
+int RunInspect(const ParsedArguments& arguments) {
+  const std::string& file = arguments.Operands()[0];
+  std::string error;
+  const auto view = ReadTrailerView(file, &error);
+  if (!view) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  std::printf("%s: %lld bytes, trailer at %lld\n", file.c_str(), static_cast<long long>(view->file_bytes),
+              static_cast<long long>(view->file_bytes - kTrailerBytes));
+  bool inside = true;
+  for (int s = 0; s < kImageSlots; ++s) {
+    const SlotGeometry& g = kSlotGeometry[s];
+    const bool fits =
+        static_cast<int64_t>(view->offsets[s]) + g.picture_bytes <= view->file_bytes - kTrailerBytes;
+    inside = inside && fits;
+    std::printf("slot %d %-9s offset %10u  %6d bytes  %3dx%d%s\n", s, kSlotNames[s], view->offsets[s],
+                g.picture_bytes, g.width, g.height, fits ? "" : "  (runs past the trailer)");
+  }
+  std::printf("release files: %zu\n", view->names.names.size());
+  for (const auto& name : view->names.names) std::printf("  %s\n", PrintableName(name).c_str());
+  if (view->names.malformed) std::printf("  (a record's length byte exceeds 12: the list is damaged)\n");
+  std::printf("expected checksum: %s\n", HexBytes(view->expected).c_str());
+  std::printf("build constant:    %s\n", HexBytes(kChecksumStart).c_str());
+  std::fflush(stdout);
+  if (const std::string* dir = arguments.Value("--render");
+      dir != nullptr && !RenderSlots(file, *view, *dir)) {
+    return 1;
+  }
+  return inside ? 0 : 1;
+}
+
+}  // namespace
+
+const Command kInspectCommand = {
+    "inspect", "show a program file's trailer (and render its pictures with --render)", kSpec, RunInspect};

@@ -1,0 +1,70 @@
+// introtool verify: the intro's release check of a program file, run over the release files in a folder.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "introtool/commands/command.h"
+#include "introtool/packer.h"
+
+namespace {
+
+const CommandLineSpec kSpec = {
+    "introtool verify",
+    "FILE [DIR]",
+    "Runs the release check of the program file FILE over the release files in DIR (default: the\n"
+    "current folder), as the intro does on its integrity screen: each file named in the trailer is\n"
+    "folded in list order and the result compared with the checksum in the trailer. Only regular\n"
+    "files are opened; a missing one fails the check, as it does in the intro.",
+    {},
+    "FILE [DIR]  the program file, and the folder of its release files",
+    1,
+    2,
+    "0 passed, 1 failed (or FILE cannot be read), 2 bad arguments",
+};
+
+int RunVerify(const ParsedArguments& arguments) {
+  const std::string& file = arguments.Operands()[0];
+  const std::string dir = arguments.Operands().size() == 2 ? arguments.Operands()[1] : ".";
+  std::string error;
+  const auto view = ReadTrailerView(file, &error);
+  if (!view) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  bool all_open = true;
+  std::vector<std::string> folded;
+  for (const auto& name : view->names.names) {
+    const std::string path = (std::filesystem::path(dir) / name).string();
+    std::string why;
+    const auto size = RegularFileSize(path, &why);
+    if (!size) {
+      std::printf("%-12s  cannot be opened: %s\n", PrintableName(name).c_str(), why.c_str());
+      all_open = false;
+      continue;
+    }
+    std::printf("%-12s  %12llu bytes%s\n", PrintableName(name).c_str(),
+                static_cast<unsigned long long>(*size),
+                all_open ? "" : "  (not folded: an earlier file is missing)");
+    if (all_open) folded.push_back(name);
+  }
+  bool passed = all_open && !view->names.malformed;
+  if (view->names.malformed) std::printf("the list holds a record longer than 12 characters\n");
+  if (all_open) {
+    const auto fold = FoldReleaseFiles(dir, folded, &error);
+    if (!fold) {
+      std::printf("%s\n", error.c_str());
+      passed = false;
+    } else {
+      std::printf("computed: %s\nexpected: %s\n", HexBytes(*fold).c_str(), HexBytes(view->expected).c_str());
+      passed = passed && *fold == view->expected;
+    }
+  }
+  std::printf("verdict: %s\n", passed ? "passed" : "failed");
+  return passed ? 0 : 1;
+}
+
+}  // namespace
+
+const Command kVerifyCommand = {
+    "verify", "run the release check of a program file over the release files in a folder", kSpec, RunVerify};

@@ -1,0 +1,251 @@
+#include "introtool/picture_fit.h"
+
+#include <dlfcn.h>
+#include <libimagequant.h>
+#include <png.h>
+
+#include <algorithm>
+#include <array>
+#include <csetjmp>
+#include <cstring>
+#include <memory>
+#include <numeric>
+
+#include "common/slot_bmp.h"
+#include "resources/picture.h"
+
+namespace {
+
+const char* const kRoles[kImageSlots] = {"farewell", "altered", "integrity", "logo"};
+
+// What the PNG holds, decoded: palette indices with the palette, or RGBA pixels.
+struct DecodedPng {
+  int width = 0;
+  int height = 0;
+  bool indexed = false;
+  std::vector<uint8_t> pixels;     // indexed: one byte a pixel; otherwise 4 (RGBA)
+  std::vector<png_color> palette;  // indexed only
+  bool transparent = false;        // a tRNS chunk, for an indexed PNG
+  std::vector<png_bytep> rows;     // into pixels (kept here: libpng may leave by longjmp)
+  std::string problem;
+};
+
+struct PngSource {
+  const std::vector<uint8_t>* bytes = nullptr;
+  size_t at = 0;
+  std::string problem;
+};
+
+[[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
+  auto* source = static_cast<PngSource*>(png_get_error_ptr(png));
+  if (source->problem.empty()) source->problem = message;
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+void ReadBytes(png_structp png, png_bytep out, size_t count) {
+  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (source->bytes->size() - source->at < count)
+    png_error(png, "the file ends in the middle of the picture");
+  std::memcpy(out, source->bytes->data() + source->at, count);
+  source->at += count;
+}
+
+// The libpng calls; false when libpng left through the error handler. Nothing here owns memory, since
+// a longjmp out of it runs no destructor. Returns true without decoding when the size is wrong.
+bool DecodeRows(png_structp png, png_infop info, const SlotGeometry& g, DecodedPng& out) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  png_read_info(png, info);
+  out.width = static_cast<int>(png_get_image_width(png, info));
+  out.height = static_cast<int>(png_get_image_height(png, info));
+  // Refused by its size before the rows are decoded.
+  if (out.width != g.width || out.height != g.height) return true;
+  const int colour_type = png_get_color_type(png, info);
+  const int depth = png_get_bit_depth(png, info);
+  out.transparent = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  out.indexed = colour_type == PNG_COLOR_TYPE_PALETTE && !out.transparent;
+  if (out.indexed) {
+    png_colorp colours = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &colours, &count);
+    out.palette.assign(colours, colours + count);
+    if (depth < 8) png_set_packing(png);
+  } else {
+    png_set_expand(png);  // palette, grey below 8 bits and tRNS to RGB(A)
+    if (depth == 16) png_set_strip_16(png);
+    if (colour_type == PNG_COLOR_TYPE_GRAY || colour_type == PNG_COLOR_TYPE_GRAY_ALPHA)
+      png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  }
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const size_t row_bytes = png_get_rowbytes(png, info);
+  if (row_bytes != static_cast<size_t>(out.width) * (out.indexed ? 1 : 4))
+    png_error(png, "an unexpected pixel format");
+  out.pixels.resize(row_bytes * static_cast<size_t>(out.height));
+  out.rows.resize(static_cast<size_t>(out.height));
+  for (int y = 0; y < out.height; ++y)
+    out.rows[static_cast<size_t>(y)] = out.pixels.data() + row_bytes * static_cast<size_t>(y);
+  png_read_image(png, out.rows.data());
+  png_read_end(png, nullptr);
+  return true;
+}
+
+DecodedPng Decode(const std::vector<uint8_t>& bytes, const SlotGeometry& g) {
+  DecodedPng out;
+  PngSource source{&bytes, 0, {}};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, OnPngError, OnPngWarning);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr) {
+    out.problem = "out of memory";
+  } else {
+    png_set_read_fn(png, &source, ReadBytes);
+    // A stranger's file: no picture beyond the largest slot, no chunk that unpacks past 8 MiB, and
+    // every chunk but the picture's own skipped unread (libpng would take memory for the length a
+    // text or profile chunk declares before finding that the file is shorter).
+    png_set_user_limits(png, 1024, 1024);
+    png_set_chunk_malloc_max(png, 8 << 20);
+    png_set_chunk_cache_max(png, 64);
+    static const png_byte kIgnored[] =
+        "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0tIME\0pHYs\0sBIT\0sRGB\0cHRM\0gAMA\0bKGD\0hIST\0oFFs\0pCAL\0sCA"
+        "L";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnored, static_cast<int>(sizeof kIgnored / 5));
+    if (!DecodeRows(png, info, g, out))
+      out.problem = source.problem.empty() ? "libpng failed" : source.problem;
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  return out;
+}
+
+uint8_t SixBits(uint8_t v) { return static_cast<uint8_t>((v * 63 + 127) / 255); }
+
+// The table of a fitted picture: 6-bit green and blue per entry, in the slot's stored form.
+ColourTable TableOf(ImageSlot slot, const std::vector<std::array<uint8_t, 2>>& green_blue) {
+  ColourTable table{};
+  for (size_t i = 0; i < green_blue.size(); ++i)
+    table[i] = SlotTableEntry(slot, green_blue[i][0], green_blue[i][1]);
+  return table;
+}
+
+// libimagequant spreads its work over OpenMP threads; on a picture this small they cost ten times the
+// time they save (they spin while waiting), so the quantiser runs on one thread.
+void QuantiseOnOneThread() {
+  using SetThreads = void (*)(int);
+  if (const auto set = reinterpret_cast<SetThreads>(::dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) set(1);
+}
+
+struct LiqDeleter {
+  void operator()(liq_attr* p) const { liq_attr_destroy(p); }
+  void operator()(liq_image* p) const { liq_image_destroy(p); }
+  void operator()(liq_result* p) const { liq_result_destroy(p); }
+};
+
+// Fits RGBA pixels to at most `colours` entries: the indices and each entry's 6-bit green and blue,
+// darkest first. False when the quantiser fails.
+bool Quantise(std::vector<uint8_t>& rgba, int width, int height, int colours, bool dither,
+              std::vector<uint8_t>& indices, std::vector<std::array<uint8_t, 2>>& green_blue) {
+  // Transparent parts over black, and red dropped: the screen shows picture colours without red.
+  for (size_t i = 0; i < rgba.size(); i += 4) {
+    const unsigned alpha = rgba[i + 3];
+    rgba[i] = 0;
+    rgba[i + 1] = static_cast<uint8_t>((rgba[i + 1] * alpha + 127) / 255);
+    rgba[i + 2] = static_cast<uint8_t>((rgba[i + 2] * alpha + 127) / 255);
+    rgba[i + 3] = 255;
+  }
+  QuantiseOnOneThread();
+  std::unique_ptr<liq_attr, LiqDeleter> attr(liq_attr_create());
+  if (!attr || liq_set_max_colors(attr.get(), colours) != LIQ_OK) return false;
+  liq_set_min_posterization(attr.get(), 2);  // the DAC has 6 bits a component
+  std::unique_ptr<liq_image, LiqDeleter> image(
+      liq_image_create_rgba(attr.get(), rgba.data(), width, height, 0));
+  liq_result* raw = nullptr;
+  if (!image || liq_image_quantize(image.get(), attr.get(), &raw) != LIQ_OK) return false;
+  std::unique_ptr<liq_result, LiqDeleter> result(raw);
+  liq_set_dithering_level(result.get(), dither ? 1.0f : 0.0f);
+  std::vector<uint8_t> remapped(static_cast<size_t>(width) * height);
+  if (liq_write_remapped_image(result.get(), image.get(), remapped.data(), remapped.size()) != LIQ_OK)
+    return false;
+  const liq_palette* palette = liq_get_palette(result.get());
+  const auto count = static_cast<size_t>(palette->count);
+  std::vector<std::array<uint8_t, 2>> quantised(count);
+  for (size_t i = 0; i < count; ++i)
+    quantised[i] = {SixBits(palette->entries[i].g), SixBits(palette->entries[i].b)};
+  // Darkest first: entry 0 surrounds the picture on screen, the last entry is the brightest.
+  std::vector<size_t> order(count);
+  std::iota(order.begin(), order.end(), 0);
+  const auto brightness = [&](size_t i) { return 587 * quantised[i][0] + 114 * quantised[i][1]; };
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return brightness(a) < brightness(b); });
+  // The brightest goes to the slot's last table entry; the others from 0 up.
+  std::vector<uint8_t> new_index(count);
+  green_blue.assign(static_cast<size_t>(colours), {0, 0});
+  for (size_t k = 0; k < count; ++k) {
+    const size_t entry = k + 1 == count ? static_cast<size_t>(colours) - 1 : k;
+    new_index[order[k]] = static_cast<uint8_t>(entry);
+    green_blue[entry] = quantised[order[k]];
+  }
+  indices.resize(remapped.size());
+  for (size_t i = 0; i < remapped.size(); ++i) indices[i] = new_index[remapped[i]];
+  return true;
+}
+
+}  // namespace
+
+bool IsPngSignature(const uint8_t* bytes, size_t count) {
+  return count >= 8 && png_sig_cmp(const_cast<png_bytep>(bytes), 0, 8) == 0;
+}
+
+FittedPicture FitPngToSlot(const std::string& path, const std::vector<uint8_t>& png, ImageSlot slot,
+                           bool dither) {
+  const int s = static_cast<int>(slot);
+  const SlotGeometry& g = kSlotGeometry[s];
+  const SlotPaletteRule& rule = kSlotPaletteRules[s];
+  FittedPicture out;
+  DecodedPng decoded = Decode(png, g);
+  if (!decoded.problem.empty()) {
+    out.problems.push_back(path + ": not a readable PNG: " + decoded.problem);
+    return out;
+  }
+  if (decoded.width != g.width || decoded.height != g.height) {
+    out.problems.push_back(path + ": is " + std::to_string(decoded.width) + "x" +
+                           std::to_string(decoded.height) + "; the " + kRoles[s] + " picture is " +
+                           std::to_string(g.width) + "x" + std::to_string(g.height));
+    return out;
+  }
+  const size_t fits = static_cast<size_t>(std::min(rule.table_entries, rule.highest_pixel_index + 1));
+  std::vector<uint8_t> indices;
+  std::vector<std::array<uint8_t, 2>> green_blue;
+  if (decoded.indexed && decoded.palette.size() <= fits) {
+    // Used as it is: its own indices, each colour at 6 bits (red never shows).
+    indices = std::move(decoded.pixels);
+    for (uint8_t& index : indices) {
+      if (index >= decoded.palette.size()) index = 0;  // libpng passes an index past the palette through
+    }
+    for (const png_color& c : decoded.palette) green_blue.push_back({SixBits(c.green), SixBits(c.blue)});
+  } else {
+    std::vector<uint8_t> rgba;
+    if (decoded.indexed) {
+      rgba.resize(decoded.pixels.size() * 4);
+      for (size_t i = 0; i < decoded.pixels.size(); ++i) {
+        const png_color c =
+            decoded.pixels[i] < decoded.palette.size() ? decoded.palette[decoded.pixels[i]] : png_color{};
+        rgba[4 * i] = c.red;
+        rgba[4 * i + 1] = c.green;
+        rgba[4 * i + 2] = c.blue;
+        rgba[4 * i + 3] = 255;
+      }
+    } else {
+      rgba = std::move(decoded.pixels);
+    }
+    if (!Quantise(rgba, g.width, g.height, static_cast<int>(fits), dither, indices, green_blue)) {
+      out.problems.push_back(path + ": cannot be fitted to the " + std::string(kRoles[s]) +
+                             " picture's colours (the quantiser failed)");
+      return out;
+    }
+    out.quantised = true;
+  }
+  out.bmp = EncodeSlotBmp(slot, indices, TableOf(slot, green_blue));
+  return out;
+}

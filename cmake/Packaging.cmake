@@ -33,7 +33,7 @@ if(PANDOC_COMMAND AND GZIP_COMMAND)
   endforeach()
   add_custom_target(man ALL DEPENDS ${man_outputs})
 else()
-  message(STATUS "pandoc or gzip not found: no man pages (scripts/install-deps --test installs pandoc)")
+  message(STATUS "pandoc or gzip not found: no man pages (scripts/install-deps --package installs pandoc)")
 endif()
 
 # What the .deb installs (paths under /usr).
@@ -97,7 +97,7 @@ if(TARGET release AND TARGET man AND ZIP_COMMAND)
     VERBATIM)
 else()
   add_custom_target(packages
-    COMMAND ${CMAKE_COMMAND} -E echo "make package needs pandoc, gzip and zip: scripts/install-deps --test"
+    COMMAND ${CMAKE_COMMAND} -E echo "make package needs pandoc, gzip and zip: scripts/install-deps --package"
     COMMAND ${CMAKE_COMMAND} -E false
     VERBATIM)
 endif()

@@ -77,45 +77,42 @@ std::string MissingTool(const std::vector<std::string>& tools) {
 class DebPackage : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    skip_reason_ = new std::string;
+    skip_reason_.clear();
+    cpack_failure_.clear();
+    deb_.clear();
     const std::string missing = MissingTool({"cpack", "dpkg-deb", "dpkg-shlibdeps", "man"});
     if (!missing.empty()) {
-      *skip_reason_ = missing + " is not installed (scripts/install-deps --test)";
+      skip_reason_ = missing + " is not installed (scripts/install-deps --package)";
       return;
     }
     if (!fs::exists(kBinaryDir + "/man/introtool.1.gz")) {
-      *skip_reason_ = "no man pages were built (pandoc was missing when the build was configured)";
+      skip_reason_ = "no man pages were built (pandoc was missing when the build was configured)";
       return;
     }
-    folder_ = new TempFolder;
+    folder_ = std::make_unique<TempFolder>();
     const CommandResult cpack = RunShell("cpack --config " + Quoted(kBinaryDir + "/CPackConfig.cmake") +
                                          " -B " + Quoted(folder_->path().string()));
     for (const auto& entry : fs::directory_iterator(folder_->path())) {
-      if (entry.path().extension() == ".deb") deb_ = new fs::path(entry.path());
+      if (entry.path().extension() == ".deb") deb_ = entry.path();
     }
-    if (cpack.exit_code != 0 || deb_ == nullptr) {
-      *cpack_failure_ = cpack.output;
+    if (cpack.exit_code != 0 || deb_.empty()) {
+      cpack_failure_ = cpack.output;
+      deb_.clear();
       return;
     }
-    RunShell("dpkg-deb -x " + Quoted(deb_->string()) + " " + Quoted((folder_->path() / "root").string()));
+    RunShell("dpkg-deb -x " + Quoted(deb_.string()) + " " + Quoted((folder_->path() / "root").string()));
   }
-  static void TearDownTestSuite() {
-    delete deb_;
-    delete folder_;
-    delete skip_reason_;
-    deb_ = nullptr;
-    folder_ = nullptr;
-  }
+  static void TearDownTestSuite() { folder_.reset(); }
   void SetUp() override {
-    if (!skip_reason_->empty()) GTEST_SKIP() << *skip_reason_;
-    ASSERT_NE(deb_, nullptr) << "cpack wrote no .deb:\n" << *cpack_failure_;
+    if (!skip_reason_.empty()) GTEST_SKIP() << skip_reason_;
+    ASSERT_FALSE(deb_.empty()) << "cpack wrote no .deb:\n" << cpack_failure_;
   }
   static fs::path Root() { return folder_->path() / "root"; }
 
-  static inline TempFolder* folder_ = nullptr;
-  static inline fs::path* deb_ = nullptr;
-  static inline std::string* skip_reason_ = nullptr;
-  static inline std::string* cpack_failure_ = new std::string;
+  static inline std::unique_ptr<TempFolder> folder_;
+  static inline fs::path deb_;  // the .deb cpack wrote; empty when it wrote none
+  static inline std::string skip_reason_;
+  static inline std::string cpack_failure_;
 };
 
 TEST_F(DebPackage, InstallsTheToolTheBareIntroManPagesCompletionReadmeAndExample) {
@@ -133,7 +130,7 @@ TEST_F(DebPackage, InstallsTheToolTheBareIntroManPagesCompletionReadmeAndExample
       {"./usr/share/doc/quorvantis/example/QUORVANT.NFO", "-rw-r--r--"},
       {"./usr/share/doc/quorvantis/example/FILE_ID.DIZ", "-rw-r--r--"},
   };
-  const CommandResult listing = RunShell("dpkg-deb -c " + Quoted(deb_->string()));
+  const CommandResult listing = RunShell("dpkg-deb -c " + Quoted(deb_.string()));
   ASSERT_EQ(listing.exit_code, 0) << listing.output;
   std::map<std::string, std::string> listed;  // path -> permissions and owner
   for (const auto& line : Lines(listing.output)) {
@@ -164,7 +161,7 @@ TEST_F(DebPackage, ShipsTheBareIntroAndIntrotoolAsBuilt) {
 }
 
 TEST_F(DebPackage, DependsOnTheLibrariesItsProgramsLoad) {
-  const CommandResult depends = RunShell("dpkg-deb -f " + Quoted(deb_->string()) + " Depends");
+  const CommandResult depends = RunShell("dpkg-deb -f " + Quoted(deb_.string()) + " Depends");
   ASSERT_EQ(depends.exit_code, 0) << depends.output;
   for (const char* library : {"libc6", "libstdc++6", "libpng16-16", "libsdl2-2.0-0"}) {
     EXPECT_NE(depends.output.find(library), std::string::npos)
@@ -205,7 +202,7 @@ class ReleaseZip : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string missing = MissingTool({"zip", "zipinfo", "unzip"});
-    if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (scripts/install-deps --test)";
+    if (!missing.empty()) GTEST_SKIP() << missing << " is not installed (scripts/install-deps --package)";
   }
   CommandResult Zip(const fs::path& release_dir, const fs::path& out, const std::string& extra = "") {
     return RunShell("cmake -DRELEASE_DIR=" + Quoted(release_dir) + " -DOUT=" + Quoted(out) +

@@ -4,6 +4,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -13,18 +14,32 @@ namespace {
 
 void (*quit_handler)() = nullptr;
 
+int64_t NowOnClock(clockid_t clock) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+}
+
 void OnQuitSignal(int) {
   if (quit_handler != nullptr) quit_handler();
   _exit(255);
 }
 
+// Writes all of text to fd; false when the descriptor took no more (its reader went away, say).
+bool WriteAll(int fd, std::string_view text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace
 
-int64_t MonotonicNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
-}
+int64_t MonotonicNs() { return NowOnClock(CLOCK_MONOTONIC); }
 
 void SleepUntilMonotonicNs(int64_t deadline_ns) {
   const timespec ts{static_cast<time_t>(deadline_ns / 1'000'000'000),
@@ -33,28 +48,23 @@ void SleepUntilMonotonicNs(int64_t deadline_ns) {
   }
 }
 
-int64_t RealtimeNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
-}
+int64_t RealtimeNs() { return NowOnClock(CLOCK_REALTIME); }
 
 void PrepareTimingThread() { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
 
 void SetEnvironmentDefault(const char* name, const char* value) { setenv(name, value, 0); }
 
 void WriteTerminal(std::string_view text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
+  // A copy: once its reader has gone (a closed pipe), it is no longer written, and the run goes on.
+  static std::atomic<bool> reader_gone{false};
+  if (reader_gone.load(std::memory_order_relaxed)) return;
+  if (!WriteAll(STDOUT_FILENO, text) && errno == EPIPE) reader_gone.store(true, std::memory_order_relaxed);
 }
 
 void InstallQuitHandlers(void (*quit)()) {
   quit_handler = quit;
+  // Writes to a closed pipe or a lost display connection fail with EPIPE instead of ending the process.
+  std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGINT, OnQuitSignal);
   std::signal(SIGTERM, OnQuitSignal);
 }

@@ -1,6 +1,8 @@
 // The intro on Linux: runs in a window; the program file is the running executable itself.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <string>
 
@@ -10,6 +12,20 @@
 #include "platform/process.h"
 
 namespace {
+
+// Standard input, output and error that were closed at the start are opened on /dev/null, before
+// anything else opens a file or a display connection that would otherwise take their numbers (and get
+// the console's text written into it).
+void OpenClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
 
 std::string ExecutablePath(const char* argv0) {
   char path[PATH_MAX];
@@ -21,6 +37,7 @@ std::string ExecutablePath(const char* argv0) {
 }  // namespace
 
 int main(int /*argc*/, char** argv) {
+  OpenClosedStandardDescriptors();
   SetProgramPath(ExecutablePath(argv[0]));
   InstallSystem(&ThePosixSystem());
   ResetIntroState();

@@ -47,14 +47,28 @@ void SdlEventWait::Pump() {
   last_pump_ms_ = SDL_GetTicks64();
 }
 
-void SdlEventWait::Wait(int timeout_ms) {
-  if (!Active()) return;
+bool SdlEventWait::PumpIfQueued() {
   // Events that the X library read already (while waiting for a reply, say) leave nothing on the
   // connection to wake poll(): look in its queue first (one read attempt, after sending what is queued).
   if (events_queued_(display_, QueuedAfterFlush) > 0) {
     Pump();
-    return;
+    return true;
   }
+  return false;
+}
+
+void SdlEventWait::WaitForWake(int timeout_ms) {
+  if (!Active() || PumpIfQueued()) return;
+  pollfd fd = {wake_fd_, POLLIN, 0};
+  if (poll(&fd, 1, std::max(0, timeout_ms)) > 0 && (fd.revents & POLLIN) != 0) {
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t got = read(wake_fd_, &count, sizeof count);
+  }
+  if (SDL_GetTicks64() - last_pump_ms_ >= kPumpIntervalMs) Pump();
+}
+
+void SdlEventWait::Wait(int timeout_ms) {
+  if (!Active() || PumpIfQueued()) return;
   const uint64_t since_pump = SDL_GetTicks64() - last_pump_ms_;
   const int until_pump = since_pump >= kPumpIntervalMs ? 0 : static_cast<int>(kPumpIntervalMs - since_pump);
   pollfd fds[2] = {{display_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};

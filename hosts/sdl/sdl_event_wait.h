@@ -27,10 +27,15 @@ class SdlEventWait {
   // Returns when the display sent something, a wake-up came, or timeout_ms passed; what the display
   // sent is then in SDL's event queue (SDL_PeepEvents takes it without reading the display again).
   void Wait(int timeout_ms);
+  // The same, but the display connection is not waited on: only what it sent already is taken (for a
+  // short wait that a wake-up is expected to end, with nothing of the display's that cannot wait).
+  void WaitForWake(int timeout_ms);
 
  private:
   using EventsQueued = int (*)(void* display, int mode);
   void Pump();
+  // Pumps when the X library holds events already or one is due; true when it did.
+  bool PumpIfQueued();
 
   void* display_ = nullptr;
   int display_fd_ = -1;

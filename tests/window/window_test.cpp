@@ -2,6 +2,7 @@
 // events that end the animation or break it, the hotkeys that never become keys, and the ways the
 // process ends at once (run in forked children).
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hosts/sdl/sdl_keys.h"
@@ -17,6 +19,7 @@
 #include "platform/display.h"
 #include "platform/machine.h"
 #include "platform/process.h"
+#include "window/xvfb.h"
 
 namespace {
 
@@ -177,7 +180,8 @@ std::string ReadAll(int fd) {
   return text;
 }
 
-ChildResult RunChild(void (*body)()) {
+// meanwhile (when given) runs in the parent while the child runs, before its output is read.
+ChildResult RunChild(void (*body)(), void (*meanwhile)() = nullptr) {
   int out[2], err[2];
   EXPECT_EQ(pipe(out), 0);
   EXPECT_EQ(pipe(err), 0);
@@ -193,6 +197,7 @@ ChildResult RunChild(void (*body)()) {
   }
   close(out[1]);
   close(err[1]);
+  if (meanwhile != nullptr) meanwhile();
   ChildResult result;
   result.out = ReadAll(out[0]);
   result.err = ReadAll(err[0]);
@@ -305,6 +310,232 @@ TEST_F(WindowTest, WithoutADisplayOneLineNamesTheCauseAndTheHeadlessWay) {
   EXPECT_EQ(child.err.find('\n'), child.err.size() - 1) << child.err;
   EXPECT_NE(child.err.find("no display"), std::string::npos) << child.err;
   EXPECT_NE(child.err.find("introtool record"), std::string::npos) << child.err;
+}
+
+}  // namespace
+
+namespace {
+
+void PresentTenFrames() {
+  SetVideoMode(kModeGraphics);
+  static uint8_t frame[kScreenBytes];
+  BackBuffer = frame;
+  for (int i = 0; i < 10; ++i) {
+    frame[i] = static_cast<uint8_t>(i + 1);
+    WaitRetraceStart();
+    WaitRetraceEnd();
+    PresentFrame();
+  }
+  EndProgram(0);
+}
+
+TEST_F(WindowTest, StatsLineCountsThePresentedFramesAndTimesTheFirstPictureFromTheProcessStart) {
+  const ChildResult child = RunChild([] {
+    setenv("INTRO_WINDOW_STATS", "1", 1);
+    _exit(RunInWindow(PresentTenFrames));
+  });
+  ASSERT_TRUE(WIFEXITED(child.status));
+  EXPECT_EQ(WEXITSTATUS(child.status), 0);
+  EXPECT_NE(child.err.find("window stats: frames 10 over "), std::string::npos) << child.err;
+  EXPECT_NE(child.err.find(" ms after the process started"), std::string::npos) << child.err;
+}
+
+}  // namespace
+
+namespace {
+
+void PrintManyLinesThenEnd() {
+  InitConsole();
+  SetVideoMode(kModeText);
+  for (int i = 0; i < 300; ++i) PrintLine("a line of the closing page");
+  EndProgram(0);
+}
+
+// Runs body in a forked child whose standard output is a pipe that the parent reads `lines` lines of
+// (none: it closes it at once) and then closes, as `| head -N` does; returns the wait status.
+int RunChildWhoseReaderGoes(void (*body)(), int lines) {
+  int out[2];
+  EXPECT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(out[0]);
+    dup2(out[1], STDOUT_FILENO);
+    alarm(20);
+    body();
+    _exit(77);
+  }
+  close(out[1]);
+  for (int seen = 0; seen < lines;) {
+    char c = 0;
+    if (read(out[0], &c, 1) != 1) break;
+    if (c == '\n') ++seen;
+  }
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+TEST_F(WindowTest, WhenTheTerminalCopysReaderGoesAwayTheRunGoesOnToItsOwnExitCode) {
+  for (const int lines : {0, 1}) {
+    const int status = RunChildWhoseReaderGoes([] { _exit(RunInWindow(PrintManyLinesThenEnd)); }, lines);
+    ASSERT_TRUE(WIFEXITED(status)) << "reader took " << lines << " lines; status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "reader took " << lines << " lines";
+  }
+}
+
+std::string own_display;
+OwnXServer* own_server = nullptr;
+void PrintPartOfALineThenAnimate() {
+  InitConsole();
+  SetVideoMode(kModeText);
+  PrintText("partial");
+  SetVideoMode(kModeGraphics);
+  static uint8_t frame[kScreenBytes];
+  BackBuffer = frame;
+  for (uint32_t n = 0;; ++n) {
+    frame[n % kScreenBytes] = static_cast<uint8_t>(n);
+    WaitRetraceStart();
+    WaitRetraceEnd();
+    PresentFrame();
+  }
+}
+
+TEST_F(WindowTest, LosingTheDisplayMidRunEndsItAtOnceWithOneLineAfterTheTerminalCopysAndExitCode1) {
+  OwnXServer server;
+  if (server.Display().empty()) GTEST_SKIP() << "no Xvfb to start";
+  own_display = server.Display();
+  own_server = &server;
+  const ChildResult child = RunChild(
+      [] {
+        setenv("DISPLAY", own_display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        _exit(RunInWindow(PrintPartOfALineThenAnimate));
+      },
+      [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        own_server->Stop();
+      });
+  own_server = nullptr;
+  ASSERT_TRUE(WIFEXITED(child.status)) << "status " << child.status << "\n" << child.err;
+  EXPECT_EQ(WEXITSTATUS(child.status), 1) << child.err;
+  EXPECT_EQ(child.out, "partial\n");
+  EXPECT_EQ(child.err.rfind("intro: lost the display (", 0), 0u) << child.err;
+  EXPECT_EQ(child.err.find('\n'), child.err.size() - 1) << child.err;
+}
+
+}  // namespace
+
+namespace {
+
+// Three seconds of frames that all differ, then the end.
+void AnimateThreeSeconds() {
+  SetVideoMode(kModeGraphics);
+  static uint8_t frame[kScreenBytes];
+  BackBuffer = frame;
+  for (uint32_t n = 0; n < 210; ++n) {
+    frame[(n * 997) % kScreenBytes] = static_cast<uint8_t>(n + 1);
+    WaitRetraceStart();
+    WaitRetraceEnd();
+    PresentFrame();
+  }
+  EndProgram(0);
+}
+
+// From 0.7 s to 2.2 s of the run, a window of another client (this process's) covers the whole screen.
+void CoverTheScreenForASecondAndAHalf() {
+  setenv("DISPLAY", own_display.c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
+  SDL_Rect bounds{0, 0, 800, 600};
+  SDL_GetDisplayBounds(0, &bounds);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  SDL_Window* cover = SDL_CreateWindow("cover", 0, 0, bounds.w, bounds.h, SDL_WINDOW_BORDERLESS);
+  SDL_PumpEvents();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  if (cover != nullptr) SDL_DestroyWindow(cover);
+  SDL_PumpEvents();
+  SDL_Quit();
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+}
+
+TEST_F(WindowTest, AWhollyCoveredWindowIsNotDrawnUntilItShowsAgain) {
+  OwnXServer server;
+  if (server.Display().empty()) GTEST_SKIP() << "no Xvfb to start";
+  own_display = server.Display();
+  const ChildResult child = RunChild(
+      [] {
+        setenv("DISPLAY", own_display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("INTRO_WINDOW_STATS", "1", 1);
+        _exit(RunInWindow(AnimateThreeSeconds));
+      },
+      CoverTheScreenForASecondAndAHalf);
+  ASSERT_TRUE(WIFEXITED(child.status)) << child.err;
+  EXPECT_EQ(WEXITSTATUS(child.status), 0) << child.err;
+  const size_t at = child.err.find("pictures shown ");
+  ASSERT_NE(at, std::string::npos) << child.err;
+  const int shown = std::atoi(child.err.c_str() + at + 15);
+  // 210 frames; about 105 of them while covered. Shown again after: more than the first 0.7 s gave.
+  EXPECT_LT(shown, 170) << child.err;
+  EXPECT_GT(shown, 60) << child.err;
+}
+
+}  // namespace
+
+namespace {
+
+// A few frames, then what the process has loaded and how many threads it has, as text on the console.
+void AnimateThenReportTheProcess() {
+  SetVideoMode(kModeGraphics);
+  static uint8_t frame[kScreenBytes];
+  BackBuffer = frame;
+  for (uint32_t n = 0; n < 20; ++n) {
+    frame[n] = static_cast<uint8_t>(n + 1);
+    WaitRetraceStart();
+    WaitRetraceEnd();
+    PresentFrame();
+  }
+  std::string maps, status;
+  for (const auto& [path, text] :
+       {std::pair{"/proc/self/maps", &maps}, std::pair{"/proc/self/status", &status}}) {
+    const int fd = open(path, O_RDONLY);
+    *text = ReadAll(fd);
+    close(fd);
+  }
+  InitConsole();
+  for (const char* library : {"libGL", "libEGL", "libGLX", "libLLVM", "dri.so"}) {
+    if (maps.find(library) != std::string::npos) PrintLine(std::string("loaded ") + library);
+  }
+  const size_t threads = status.find("Threads:");
+  PrintLine("threads " +
+            std::to_string(threads == std::string::npos ? 0 : std::atoi(status.c_str() + threads + 8)));
+  EndProgram(0);
+}
+
+TEST_F(WindowTest, OnX11TheWindowPresentsThroughSharedMemoryWithoutOpenGlAndAtMostThreeThreads) {
+  OwnXServer server;
+  if (server.Display().empty()) GTEST_SKIP() << "no Xvfb to start";
+  own_display = server.Display();
+  const ChildResult child = RunChild([] {
+    setenv("DISPLAY", own_display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("INTRO_WINDOW_STATS", "1", 1);
+    unsetenv("SDL_RENDER_DRIVER");
+    unsetenv("INTRO_PRESENT");
+    _exit(RunInWindow(AnimateThenReportTheProcess));
+  });
+  ASSERT_TRUE(WIFEXITED(child.status)) << child.err;
+  EXPECT_EQ(WEXITSTATUS(child.status), 0) << child.err;
+  // The monitor and the intro, nothing loaded but what it draws with (a sanitizer adds threads of its own).
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  constexpr int kThreads = 5;
+#else
+  constexpr int kThreads = 3;
+#endif
+  ASSERT_EQ(child.out.rfind("threads ", 0), 0u) << child.out;
+  EXPECT_LE(std::atoi(child.out.c_str() + 8), kThreads) << child.out;
+  EXPECT_NE(child.err.find("through the X11 shared memory"), std::string::npos) << child.err;
 }
 
 }  // namespace

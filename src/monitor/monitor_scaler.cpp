@@ -1,115 +1,7 @@
-#include "monitor/monitor_image.h"
+#include "monitor/monitor_scaler.h"
 
 #include <algorithm>
 #include <cstring>
-
-#include "monitor/text_font.h"
-#include "platform/console.h"
-
-void CaptureMonitorState(MonitorState& state) {
-  state.mode = CurrentVideoMode();
-  std::memcpy(state.pixels, ScreenMemory, sizeof state.pixels);
-  state.palette = CurrentPalette();
-  std::memcpy(state.text, TextMemory, sizeof state.text);
-  const CursorPosition cursor = ConsoleCursor();
-  state.cursor_column = cursor.column;
-  state.cursor_row = cursor.row;
-}
-
-bool SamePicture(const MonitorState& a, const MonitorState& b) {
-  if (a.mode != b.mode) return false;
-  if (a.mode == kModeGraphics) {
-    return a.palette == b.palette && std::memcmp(a.pixels, b.pixels, sizeof a.pixels) == 0;
-  }
-  return a.cursor_column == b.cursor_column && a.cursor_row == b.cursor_row &&
-         std::equal(std::begin(a.text), std::end(a.text), std::begin(b.text));
-}
-
-namespace {
-
-uint32_t Argb(const DacColor& c) {
-  return 0xFF000000u | (uint32_t{WidenDacComponent(c.red)} << 16) |
-         (uint32_t{WidenDacComponent(c.green)} << 8) | WidenDacComponent(c.blue);
-}
-
-}  // namespace
-
-void PaletteToArgb(const DacPalette& palette, uint32_t colours[kPaletteEntries]) {
-  for (int i = 0; i < kPaletteEntries; ++i) colours[i] = Argb(palette[i]);
-}
-
-void RenderMonitorImage(const MonitorState& state, std::vector<uint32_t>& argb, int& width, int& height) {
-  if (state.mode == kModeGraphics) {
-    width = kScreenWidth;
-    height = kScreenHeight;
-    argb.resize(kScreenBytes);
-    uint32_t colours[kPaletteEntries];
-    PaletteToArgb(state.palette, colours);
-    for (int i = 0; i < kScreenBytes; ++i) argb[i] = colours[state.pixels[i]];
-    return;
-  }
-  width = kTextImageWidth;
-  height = kTextImageHeight;
-  argb.resize(static_cast<size_t>(width) * height);
-  const auto& colours16 = StandardTextColours();
-  for (int row = 0; row < kTextRows; ++row) {
-    for (int column = 0; column < kTextColumns; ++column) {
-      const TextCell cell = state.text[row * kTextColumns + column];
-      const uint32_t fg = Argb(colours16[cell.attr & 0x0F]);
-      const uint32_t bg = Argb(colours16[(cell.attr >> 4) & 0x07]);
-      const auto& glyph = TextFont8x16[cell.ch];
-      // Line-drawing characters C0-DF repeat their eighth column into the ninth, as on a VGA.
-      const bool extend = cell.ch >= 0xC0 && cell.ch <= 0xDF;
-      for (int line = 0; line < 16; ++line) {
-        uint32_t* out = &argb[static_cast<size_t>(row * 16 + line) * width + column * 9];
-        const uint8_t bits = glyph[line];
-        for (int dot = 0; dot < 8; ++dot) out[dot] = (bits & (0x80 >> dot)) ? fg : bg;
-        out[8] = (extend && (bits & 1)) ? fg : bg;
-      }
-    }
-  }
-  if (state.cursor_lit && state.cursor_row >= 0 && state.cursor_row < kTextRows && state.cursor_column >= 0 &&
-      state.cursor_column < kTextColumns) {
-    // The cursor takes the foreground colour of the cell it stands on, across all nine dots.
-    const TextCell cell = state.text[state.cursor_row * kTextColumns + state.cursor_column];
-    const uint32_t fg = Argb(colours16[cell.attr & 0x0F]);
-    for (int line = kCursorFirstLine; line <= kCursorLastLine; ++line) {
-      uint32_t* out =
-          &argb[static_cast<size_t>(state.cursor_row * 16 + line) * width + state.cursor_column * 9];
-      std::fill(out, out + 9, fg);
-    }
-  }
-}
-
-PictureRect FitPicture(int out_w, int out_h) {
-  if (out_w <= 0 || out_h <= 0) return {};
-  int h = static_cast<int>(std::min<int64_t>(out_h, int64_t{out_w} * 3 / 4));
-  int w = static_cast<int>(int64_t{h} * 4 / 3);
-  return PictureRect{(out_w - w) / 2, (out_h - h) / 2, w, h};
-}
-
-Prescale ChoosePrescale(int src_w, int src_h, int target_w, int target_h) {
-  const auto factor = [](int src, int target) {
-    return src <= 0 || target <= src ? 1 : (target + src - 1) / src;
-  };
-  return Prescale{factor(src_w, target_w), factor(src_h, target_h)};
-}
-
-void PrescaleImage(const uint32_t* src, int src_w, int src_h, Prescale factors, uint32_t* dst,
-                   int dst_pitch) {
-  const int out_w = src_w * factors.x_factor;
-  for (int y = 0; y < src_h; ++y) {
-    uint32_t* first_line = dst + static_cast<size_t>(y) * factors.y_factor * dst_pitch;
-    const uint32_t* in = src + static_cast<size_t>(y) * src_w;
-    uint32_t* out = first_line;
-    for (int x = 0; x < src_w; ++x) {
-      for (int k = 0; k < factors.x_factor; ++k) *out++ = in[x];
-    }
-    for (int k = 1; k < factors.y_factor; ++k) {
-      std::memcpy(first_line + static_cast<size_t>(k) * dst_pitch, first_line, sizeof(uint32_t) * out_w);
-    }
-  }
-}
 
 namespace {
 
@@ -122,18 +14,36 @@ inline uint32_t Blend(uint32_t a, uint32_t b, uint32_t weight) {
 }
 
 // Two rows mixed byte by byte (alpha included: 255 stays 255), weight/256 of b. The blended rows are
-// most of the monitor's work, so this one loop is built for vector code (GCC's attribute; clang, which
-// makes the browser build, has none of the kind).
-#if defined(__GNUC__) && !defined(__clang__)
-#define INTRO_VECTOR_LOOP __attribute__((optimize("O3")))
-#else
-#define INTRO_VECTOR_LOOP
-#endif
-INTRO_VECTOR_LOOP void BlendRows(const uint8_t* __restrict a, const uint8_t* __restrict b,
-                                 uint8_t* __restrict out, int bytes, uint32_t weight) {
+// most of the monitor's work, so this one loop is built for vector code, and for the wider vectors of
+// processors that have them (chosen at the first call, not by the loader: sanitizers run before it).
+inline __attribute__((always_inline)) void MixBytes(const uint8_t* __restrict a, const uint8_t* __restrict b,
+                                                    uint8_t* __restrict out, int bytes, uint32_t weight) {
   const uint16_t w = static_cast<uint16_t>(weight), keep = static_cast<uint16_t>(256 - weight);
   for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>((a[i] * keep + b[i] * w) >> 8);
 }
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// GCC on x86-64: the loop at O3, once for plain x86-64 and once for AVX2.
+__attribute__((optimize("O3"))) void BlendRowsPlain(const uint8_t* __restrict a, const uint8_t* __restrict b,
+                                                    uint8_t* __restrict out, int bytes, uint32_t weight) {
+  MixBytes(a, b, out, bytes, weight);
+}
+__attribute__((optimize("O3"), target("avx2"))) void BlendRowsAvx2(const uint8_t* __restrict a,
+                                                                   const uint8_t* __restrict b,
+                                                                   uint8_t* __restrict out, int bytes,
+                                                                   uint32_t weight) {
+  MixBytes(a, b, out, bytes, weight);
+}
+
+void BlendRows(const uint8_t* a, const uint8_t* b, uint8_t* out, int bytes, uint32_t weight) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  (avx2 ? BlendRowsAvx2 : BlendRowsPlain)(a, b, out, bytes, weight);
+}
+#else
+// Elsewhere (clang makes the browser build) the loop as the compiler builds it.
+void BlendRows(const uint8_t* a, const uint8_t* b, uint8_t* out, int bytes, uint32_t weight) {
+  MixBytes(a, b, out, bytes, weight);
+}
+#endif
 
 }  // namespace
 
@@ -172,6 +82,21 @@ void MonitorScaler::BuildTaps(int src, int factor, int dst, std::vector<Tap>& ta
   }
 }
 
+void MonitorScaler::BuildRuns(const std::vector<Tap>& columns, std::vector<Run>& runs,
+                              std::vector<int>* run_of_column) {
+  runs.clear();
+  if (run_of_column != nullptr) run_of_column->resize(columns.size());
+  for (size_t o = 0; o < columns.size(); ++o) {
+    const Tap& tap = columns[o];
+    if (tap.weight == 0 && !runs.empty() && runs.back().weight == 0 && runs.back().first == tap.first) {
+      ++runs.back().count;
+    } else {
+      runs.push_back(Run{tap.first, 1, tap.weight});
+    }
+    if (run_of_column != nullptr) (*run_of_column)[o] = static_cast<int>(runs.size()) - 1;
+  }
+}
+
 void MonitorScaler::Scale(const uint32_t* src, int src_w, int src_h, uint32_t* dst, int dst_pitch, int dst_w,
                           int dst_h) {
   if (src_w <= 0 || src_h <= 0 || dst_w <= 0 || dst_h <= 0) return;
@@ -180,15 +105,7 @@ void MonitorScaler::Scale(const uint32_t* src, int src_w, int src_h, uint32_t* d
     const Prescale factors = ChoosePrescale(src_w, src_h, dst_w, dst_h);
     std::vector<Tap> columns;
     BuildTaps(src_w, factors.x_factor, dst_w, columns);
-    column_runs_.clear();
-    for (const Tap& tap : columns) {
-      if (tap.weight == 0 && !column_runs_.empty() && column_runs_.back().weight == 0 &&
-          column_runs_.back().first == tap.first) {
-        ++column_runs_.back().count;
-      } else {
-        column_runs_.push_back(Run{tap.first, 1, tap.weight});
-      }
-    }
+    BuildRuns(columns, column_runs_, nullptr);
     BuildTaps(src_h, factors.y_factor, dst_h, rows_);
     row_cache_.assign(static_cast<size_t>(src_h) * dst_w, 0);
     src_w_ = src_w;
@@ -262,13 +179,18 @@ uint64_t SameChunks(const uint8_t* a, const uint8_t* b, uint64_t chunks, bool wi
   return same;
 }
 
-// Source pixels [from, to) of an indexed row, each as kFactor copies of its colour at out[x * kFactor].
+// Source pixels [from, to) of an indexed row, each as kFactor copies of its colour at out[x * kFactor], into
+// n rows at once (outs[0..n)): each output row that is a plain copy is written as it is made, rather than
+// copied from the first afterwards.
 template <int kFactor>
-void RepeatColours(const uint8_t* row, const uint32_t* colours, int from, int to, uint32_t* out) {
+void RepeatColoursInto(const uint8_t* row, const uint32_t* colours, int from, int to, uint32_t* const* outs,
+                       int n) {
   for (int x = from; x < to; ++x) {
     const uint32_t pixel = colours[row[x]];
-    uint32_t* at = out + x * kFactor;
-    for (int k = 0; k < kFactor; ++k) at[k] = pixel;
+    for (int j = 0; j < n; ++j) {
+      uint32_t* at = outs[j] + x * kFactor;
+      for (int k = 0; k < kFactor; ++k) at[k] = pixel;
+    }
   }
 }
 
@@ -293,18 +215,7 @@ void MonitorScaler::ScaleIndexed(const uint8_t* src, const uint32_t* colours, ui
         chunk_end_column_[c] = std::max(chunk_end_column_[c], o + 1);
       }
     }
-    indexed_runs_.clear();
-    run_of_column_.resize(static_cast<size_t>(dst_w));
-    for (int o = 0; o < dst_w; ++o) {
-      const Tap& tap = indexed_columns_[static_cast<size_t>(o)];
-      if (tap.weight == 0 && !indexed_runs_.empty() && indexed_runs_.back().weight == 0 &&
-          indexed_runs_.back().first == tap.first) {
-        ++indexed_runs_.back().count;
-      } else {
-        indexed_runs_.push_back(Run{tap.first, 1, tap.weight});
-      }
-      run_of_column_[static_cast<size_t>(o)] = static_cast<int>(indexed_runs_.size()) - 1;
-    }
+    BuildRuns(indexed_columns_, indexed_runs_, &run_of_column_);
     whole_x_factor_ =
         dst_w % kScreenWidth == 0 && indexed_runs_.size() == kScreenWidth ? dst_w / kScreenWidth : 0;
     std::fill(std::begin(primary_row_), std::end(primary_row_), -1);
@@ -313,6 +224,14 @@ void MonitorScaler::ScaleIndexed(const uint8_t* src, const uint32_t* colours, ui
       if (tap.weight == 0) primary_row_[tap.first] = o;
     }
     direct_ = std::none_of(std::begin(primary_row_), std::end(primary_row_), [](int row) { return row < 0; });
+    std::fill(std::begin(copy_count_), std::end(copy_count_), 0);
+    written_with_primary_.assign(static_cast<size_t>(dst_h), 0);
+    for (int o = 0; direct_ && o < dst_h; ++o) {
+      const Tap& tap = indexed_rows_[static_cast<size_t>(o)];
+      if (tap.weight != 0 || o == primary_row_[tap.first] || copy_count_[tap.first] == kMaxCopies) continue;
+      copy_rows_[tap.first][copy_count_[tap.first]++] = o;
+      written_with_primary_[static_cast<size_t>(o)] = 1;
+    }
     if (direct_) {
       indexed_cache_.clear();
       indexed_cache_.shrink_to_fit();
@@ -360,15 +279,21 @@ void MonitorScaler::ScaleIndexed(const uint8_t* src, const uint32_t* colours, ui
     any = true;
     std::memcpy(shown, row, kScreenWidth);
     uint32_t* cache = fitted_row(y);
+    // Where the row goes: its primary row (or its row of the cache), and when direct_ its other copies.
+    uint32_t* outs[1 + kMaxCopies] = {cache};
+    int out_count = 1;
+    for (int j = 0; direct_ && j < copy_count_[y]; ++j) {
+      outs[out_count++] = dst + static_cast<size_t>(copy_rows_[y][j]) * dst_pitch;
+    }
     ForEachBitRun(mask, [&](int first, int end) {
       int lo = 0, hi = 0;
       columns_of(first, end, lo, hi);
       if (whole_x_factor_ == 2) {
-        RepeatColours<2>(row, colours, first * kChunkPixels, end * kChunkPixels, cache);
+        RepeatColoursInto<2>(row, colours, first * kChunkPixels, end * kChunkPixels, outs, out_count);
         return;
       }
       if (whole_x_factor_ == 4) {
-        RepeatColours<4>(row, colours, first * kChunkPixels, end * kChunkPixels, cache);
+        RepeatColoursInto<4>(row, colours, first * kChunkPixels, end * kChunkPixels, outs, out_count);
         return;
       }
       // A span's ends fall on run boundaries: a run of copies depends on one source pixel only.
@@ -383,6 +308,7 @@ void MonitorScaler::ScaleIndexed(const uint8_t* src, const uint32_t* colours, ui
         }
         for (int k = 0; k < run->count; ++k) *out++ = pixel;
       }
+      for (int j = 1; j < out_count; ++j) std::memcpy(outs[j] + lo, cache + lo, sizeof(uint32_t) * (hi - lo));
     });
   }
   indexed_valid_ = true;
@@ -415,7 +341,8 @@ void MonitorScaler::ScaleIndexed(const uint8_t* src, const uint32_t* colours, ui
                                                 src + static_cast<size_t>(tap.first) * kScreenWidth,
                                                 src + static_cast<size_t>(tap.second) * kScreenWidth, mask,
                                                 whole_x_factor_ == 0);
-    const bool written = out == first_row;  // the primary row itself: done above
+    // The primary row itself, or one of its copies: done above.
+    const bool written = out == first_row || written_with_primary_[static_cast<size_t>(y)] != 0;
     int row_lo = dst_w, row_hi = 0;
     ForEachBitRun(same, [&](int first, int end) {
       int lo = 0, hi = 0;

@@ -1,0 +1,221 @@
+// The window on X11, beyond SDL: the picture presented through a shared-memory image, and the lost
+// connection to the display. SDL's own window surface waits for a round trip to the server after every
+// picture (XSync); here the changed rectangles are sent and flushed, and the image is written again only
+// once the server has read it, which it tells by the completion event that ends each put.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "hosts/sdl/system_window.h"
+#include "monitor/monitor_painter.h"
+
+namespace {
+
+// Set while an X request that may fail is checked (shared memory on a remote display).
+bool x_request_failed = false;
+int NoteFailure(Display*, XErrorEvent*) {
+  x_request_failed = true;
+  return 0;
+}
+
+class X11ShmPresenter final : public Presenter {
+ public:
+  X11ShmPresenter(SDL_Window* sdl_window, Display* display, Window window, Visual* visual, int depth)
+      : sdl_window_(sdl_window), display_(display), window_(window), visual_(visual), depth_(depth) {
+    gc_ = XCreateGC(display_, window_, 0, nullptr);
+    completion_type_ = XShmGetEventBase(display_) + ShmCompletion;
+  }
+  ~X11ShmPresenter() override {
+    ReleaseImage();
+    XFreeGC(display_, gc_);
+  }
+  X11ShmPresenter(const X11ShmPresenter&) = delete;
+  X11ShmPresenter& operator=(const X11ShmPresenter&) = delete;
+
+  // Whether an image can be had at all (checked once, at the window's size).
+  bool Ready() {
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(sdl_window_, &w, &h);
+    return EnsureImage(w, h);
+  }
+
+  void Show(const MonitorState& state) override {
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(sdl_window_, &w, &h);
+    if (!EnsureImage(w, h)) return;
+    WaitUntilRead();
+    changed_.clear();
+    painter_.Paint(state, Canvas{reinterpret_cast<uint32_t*>(image_->data), image_->bytes_per_line / 4, w, h},
+                   changed_);
+    if (changed_.empty()) return;
+    for (size_t i = 0; i < changed_.size(); ++i) {
+      const PictureRect& r = changed_[i];
+      // Only the last put asks for a completion event: the server does the puts in order.
+      const bool last = i + 1 == changed_.size();
+      if (last) last_put_ = NextRequest(display_);
+      XShmPutImage(display_, window_, gc_, image_, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w),
+                   static_cast<unsigned>(r.h), last ? True : False);
+    }
+    XFlush(display_);
+    ++shown_;
+  }
+
+  void Invalidate() override { painter_.Invalidate(); }
+  const char* Name() const override { return "X11 shared memory"; }
+
+  bool WantsSystemEvents() const override { return true; }
+  void SystemEvent(const SDL_SysWMmsg& message) override {
+    if (message.subsystem != SDL_SYSWM_X11) return;
+    const XEvent& event = message.msg.x11.event;
+    if (event.type == VisibilityNotify && event.xvisibility.window == window_) {
+      covered_ = event.xvisibility.state == VisibilityFullyObscured;
+    }
+  }
+  bool Covered() const override { return covered_; }
+  bool AwaitingDisplay() const override {
+    return last_put_ != 0 && LastKnownRequestProcessed(display_) < last_put_;
+  }
+
+ private:
+  // The server reads the image after the put requests reach it: before drawing into it again, the last
+  // put must have been processed (known from the completion event, read by SDL's event pumping).
+  void WaitUntilRead() {
+    // Its completion event is usually on the connection by now: read what is there, without waiting.
+    if (AwaitingDisplay()) XEventsQueued(display_, QueuedAfterReading);
+    if (AwaitingDisplay()) XSync(display_, False);
+    last_put_ = 0;
+    // The completion events are for us alone: taken out of the queue, they cost SDL no event pumping.
+    XEvent event;
+    while (XCheckTypedEvent(display_, completion_type_, &event)) {
+    }
+  }
+
+  bool EnsureImage(int w, int h) {
+    if (w <= 0 || h <= 0) return false;
+    if (image_ != nullptr && w == image_w_ && h == image_h_) return true;
+    ReleaseImage();
+    XImage* image = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &shm_,
+                                    static_cast<unsigned>(w), static_cast<unsigned>(h));
+    if (image == nullptr) return false;
+    // 32-bit pixels as 0x00RRGGBB in the machine's byte order, as the painter writes them.
+    const bool little_endian = [] {
+      const uint16_t one = 1;
+      uint8_t first = 0;
+      std::memcpy(&first, &one, 1);
+      return first == 1;
+    }();
+    if (image->bits_per_pixel != 32 || image->red_mask != 0xFF0000 || image->green_mask != 0xFF00 ||
+        image->blue_mask != 0xFF || (image->byte_order == LSBFirst) != little_endian) {
+      XDestroyImage(image);
+      return false;
+    }
+    const size_t bytes = static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(h);
+    shm_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (shm_.shmid < 0) {
+      XDestroyImage(image);
+      return false;
+    }
+    void* memory = shmat(shm_.shmid, nullptr, 0);
+    if (memory == reinterpret_cast<void*>(-1)) {
+      shmctl(shm_.shmid, IPC_RMID, nullptr);
+      XDestroyImage(image);
+      return false;
+    }
+    shm_.shmaddr = image->data = static_cast<char*>(memory);
+    shm_.readOnly = False;
+    // A server that cannot reach our memory (another machine) refuses the attach.
+    XSync(display_, False);
+    x_request_failed = false;
+    const auto previous = XSetErrorHandler(NoteFailure);
+    const bool attached = XShmAttach(display_, &shm_) != 0;
+    XSync(display_, False);
+    XSetErrorHandler(previous);
+    // Freed by the system once both sides have detached, however the process ends.
+    shmctl(shm_.shmid, IPC_RMID, nullptr);
+    if (!attached || x_request_failed) {
+      shmdt(shm_.shmaddr);
+      image->data = nullptr;
+      XDestroyImage(image);
+      return false;
+    }
+    image_ = image;
+    image_w_ = w;
+    image_h_ = h;
+    painter_.Invalidate();
+    return true;
+  }
+
+  void ReleaseImage() {
+    if (image_ == nullptr) return;
+    XShmDetach(display_, &shm_);
+    XSync(display_, False);
+    shmdt(shm_.shmaddr);
+    image_->data = nullptr;
+    XDestroyImage(image_);
+    image_ = nullptr;
+    last_put_ = 0;
+  }
+
+  SDL_Window* sdl_window_;
+  Display* display_;
+  Window window_;
+  Visual* visual_;
+  int depth_;
+  GC gc_ = nullptr;
+  int completion_type_ = 0;
+  XShmSegmentInfo shm_{};
+  XImage* image_ = nullptr;
+  int image_w_ = 0;
+  int image_h_ = 0;
+  unsigned long last_put_ = 0;
+  bool covered_ = false;
+  MonitorPainter painter_;
+  std::vector<PictureRect> changed_;
+};
+
+void (*display_lost)(const char*) = nullptr;
+
+int OnDisplayLost(Display*) {
+  const int error = errno;
+  // The server closing the connection leaves no error of the system's.
+  const char* cause =
+      error == 0 || error == EAGAIN ? "the display server closed the connection" : strerror(error);
+  if (display_lost != nullptr) display_lost(cause);
+  _exit(1);
+}
+
+}  // namespace
+
+std::unique_ptr<Presenter> CreateSystemPresenter(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return nullptr;
+  Display* display = info.info.x11.display;
+  const Window x_window = info.info.x11.window;
+  if (display == nullptr || XShmQueryExtension(display) == False) return nullptr;
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, x_window, &attributes) == 0 || attributes.visual == nullptr)
+    return nullptr;
+  auto presenter =
+      std::make_unique<X11ShmPresenter>(window, display, x_window, attributes.visual, attributes.depth);
+  if (!presenter->Ready()) return nullptr;
+  // Told when the window is wholly covered, so that nothing is drawn or sent while it is.
+  XSelectInput(display, x_window, attributes.your_event_mask | VisibilityChangeMask);
+  return presenter;
+}
+
+void WatchDisplayConnection(void (*lost)(const char* cause)) {
+  display_lost = lost;
+  XSetIOErrorHandler(OnDisplayLost);
+}

@@ -1,0 +1,68 @@
+#include "hosts/sdl/present_choice.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "hosts/sdl/renderer_presenter.h"
+#include "hosts/sdl/surface_presenter.h"
+#include "hosts/sdl/system_window.h"
+
+namespace {
+
+enum class Way { kSystem, kSurface, kRenderer };
+
+// A GPU renderer only where one is known to be there: asked for by INTRO_PRESENT=renderer, or by naming
+// a driver in SDL_RENDER_DRIVER (other than "software"). Nothing is created to find out: a renderer on
+// a machine without a GPU loads a software OpenGL into the process, with its memory and threads.
+Way ChosenWay() {
+  const char* present = std::getenv("INTRO_PRESENT");
+  if (present != nullptr) {
+    const std::string_view way = present;
+    if (way == "renderer") return Way::kRenderer;
+    if (way == "surface") return Way::kSurface;
+    if (way == "system") return Way::kSystem;
+  }
+  const char* driver = std::getenv("SDL_RENDER_DRIVER");
+  if (driver != nullptr && *driver != '\0' && std::strcmp(driver, "software") != 0) return Way::kRenderer;
+  return Way::kSystem;
+}
+
+std::unique_ptr<Presenter> MakeRenderer(SDL_Window* window) {
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (renderer == nullptr) return nullptr;
+  return std::make_unique<RendererPresenter>(window, renderer);
+}
+
+std::unique_ptr<Presenter> MakeSurface(SDL_Window* window) {
+  if (SDL_GetWindowSurface(window) == nullptr) return nullptr;
+  return std::make_unique<SurfacePresenter>(window);
+}
+
+}  // namespace
+
+PresentedWindow OpenPresentedWindow(int w, int h) {
+  const Way way = ChosenWay();
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  // A renderer on OpenGL needs a window made for it (else SDL makes the window again: it maps twice).
+  const char* driver = std::getenv("SDL_RENDER_DRIVER");
+  if (way == Way::kRenderer && (driver == nullptr || std::strncmp(driver, "opengl", 6) == 0)) {
+    flags |= SDL_WINDOW_OPENGL;
+  }
+  PresentedWindow presented;
+  SDL_Window* window =
+      SDL_CreateWindow("quorvantis", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (window == nullptr) return presented;
+  // The chosen way, then the others in the order system's own, window surface, renderer.
+  if (way == Way::kRenderer) presented.presenter = MakeRenderer(window);
+  if (presented.presenter == nullptr && way == Way::kSystem)
+    presented.presenter = CreateSystemPresenter(window);
+  if (presented.presenter == nullptr) presented.presenter = MakeSurface(window);
+  if (presented.presenter == nullptr && way != Way::kRenderer) presented.presenter = MakeRenderer(window);
+  if (presented.presenter == nullptr) {
+    SDL_DestroyWindow(window);
+    return presented;
+  }
+  presented.window = window;
+  return presented;
+}

@@ -1,0 +1,17 @@
+// Opening the window and choosing how to present in it.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+
+#include "hosts/sdl/presenter.h"
+
+struct PresentedWindow {
+  SDL_Window* window = nullptr;
+  std::unique_ptr<Presenter> presenter;
+};
+
+// Opens the window at w x h with the presenter chosen for it; window == nullptr (and SDL's error set)
+// when neither could be had.
+PresentedWindow OpenPresentedWindow(int w, int h);

@@ -1,0 +1,116 @@
+#include "hosts/sdl/window_host.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "hosts/sdl/desktop_os.h"
+#include "hosts/sdl/sdl_event_wait.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+Uint32 wake_event = 0;
+// When the monitor waits on the display connection itself: the wait that a wake-up ends.
+std::atomic<SdlEventWait*> active_wait{nullptr};
+
+// Whether the text mirrored to standard output stopped in the middle of a line.
+std::atomic<bool> stdout_mid_line{false};
+
+}  // namespace
+
+void RegisterWakeEvent() { wake_event = SDL_RegisterEvents(1); }
+
+void UseEventWait(SdlEventWait* wait) { active_wait = wait; }
+
+void WakeMonitor() {
+  if (SdlEventWait* wait = active_wait.load()) {
+    wait->Wake();
+    return;
+  }
+  SDL_Event event{};
+  event.type = wake_event;
+  SDL_PushEvent(&event);
+}
+
+void FinishMirroredLine() {
+  if (stdout_mid_line.exchange(false)) WriteTerminal("\n");
+}
+
+WindowHost::WindowHost() : start_ns_(MonotonicNs()) {}
+
+int64_t WindowHost::NowNs() { return MonotonicNs() - start_ns_; }
+
+void WindowHost::WaitUntilNs(int64_t t_ns) {
+  const int64_t refresh = RetraceIndexAt(std::max<int64_t>(t_ns, 0));
+  if (refresh != latched_refresh_) Latch(refresh);
+  // The frame loop waits for a retrace to start and at once for it to end: a wait for the start sleeps
+  // on to the end, so that one wake-up does for both (to the program it is a wake-up 64 us late).
+  const int64_t wake_ns = t_ns > 0 && RetraceStartNs(refresh) == t_ns ? t_ns + kRetraceLengthNs : t_ns;
+  // Sleep to the absolute deadline, so that wake-up delays never add up.
+  SleepUntilMonotonicNs(start_ns_ + wake_ns);
+}
+
+void WindowHost::WaitForKey() {
+  const int64_t refresh = RetraceIndexAt(NowNs());
+  if (refresh != latched_refresh_) Latch(refresh);
+  std::unique_lock lock(key_mutex_);
+  key_cv_.wait_for(lock, std::chrono::milliseconds(100), [] { return KeyWaiting(); });
+}
+
+void WindowHost::OnText(int /*row*/, std::string_view text, bool line_break) {
+  std::fflush(stdout);  // anything the program printed through stdio comes first
+  WriteTerminal(text);
+  if (line_break) WriteTerminal("\n");
+  if (line_break || !text.empty()) stdout_mid_line = !line_break;
+}
+
+void WindowHost::OnVideoMode(uint8_t) { Latch(RetraceIndexAt(NowNs())); }
+
+void WindowHost::OnPresent(uint32_t frame) {
+  const int64_t now = NowNs();
+  if (frame == 1) first_present_ns_ = now;
+  last_present_ns_ = now;
+  presented_ = frame;
+}
+
+void WindowHost::KeyPosted() {
+  std::lock_guard lock(key_mutex_);
+  key_cv_.notify_all();
+}
+
+const MonitorState* WindowHost::TakeLatched() {
+  std::lock_guard lock(latch_mutex_);
+  if (latched_generation_ == taken_generation_) return nullptr;
+  taken_generation_ = latched_generation_;
+  held_ = latest_;
+  return &states_[latest_];
+}
+
+WindowHost::Stats WindowHost::PresentStats() const {
+  return Stats{presented_.load(), first_present_ns_.load(), last_present_ns_.load()};
+}
+
+// A copy of what the adapter shows from now on; the main thread is woken only when it differs. Three
+// states take turns, so that nothing is copied but the adapter itself: the latest latched one (only
+// ever replaced here), the one the main thread took last (only ever moved to the latest under the
+// lock), and the one captured into, which is neither.
+void WindowHost::Latch(int64_t refresh) {
+  latched_refresh_ = refresh;
+  int scratch = 0;
+  {
+    std::lock_guard lock(latch_mutex_);
+    while (scratch == latest_ || scratch == held_) ++scratch;
+  }
+  CaptureMonitorState(states_[scratch]);
+  if (latched_generation_ != 0 && SamePicture(states_[scratch], states_[latest_])) return;
+  {
+    std::lock_guard lock(latch_mutex_);
+    latest_ = scratch;
+    ++latched_generation_;
+  }
+  if (monitor_watching_.load(std::memory_order_relaxed) && !monitor_comes_.load()) WakeMonitor();
+}

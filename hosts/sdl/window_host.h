@@ -1,0 +1,79 @@
+// The Host of the window: the intro's clock and waits on the system's monotonic clock, the key queue's
+// wake-ups, the terminal copy of the console, and the latch through which the monitor thread sees what
+// the adapter shows.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string_view>
+
+#include "monitor/monitor_state.h"
+#include "platform/host.h"
+
+class SdlEventWait;
+
+// The monitor thread's wake-up: through the event wait's counter when it waits on the display
+// connection itself, else through an SDL event of our own (registered by RegisterWakeEvent).
+void RegisterWakeEvent();
+void UseEventWait(SdlEventWait* wait);
+void WakeMonitor();
+
+// At exit: ends the mirrored text's last line, so that what the shell prints next starts on a line of
+// its own. Safe in a signal handler (stdout is flushed after every mirrored write).
+void FinishMirroredLine();
+
+class WindowHost : public Host {
+ public:
+  WindowHost();
+
+  int64_t NowNs() override;
+  void WaitUntilNs(int64_t t_ns) override;
+  void WaitForKey() override;
+  void OnText(int row, std::string_view text, bool line_break) override;
+  void OnVideoMode(uint8_t mode) override;
+  void OnPresent(uint32_t frame) override;
+
+  // Whether the monitor shows anything: while it does not, new states are latched without waking it.
+  void MonitorWatching(bool watching) { monitor_watching_.store(watching, std::memory_order_relaxed); }
+  // Whether the monitor comes by itself at the next refresh for what was latched for it (the picture
+  // keeps changing): new states are then latched without waking it.
+  void MonitorComesByItself(bool comes) { monitor_comes_.store(comes); }
+
+  // The monitor thread posted a key or the break: a WaitForKey in progress returns.
+  void KeyPosted();
+
+  // The monitor thread takes the latest latched state; nullptr when nothing new arrived. The state stays
+  // as it is (the intro thread neither writes nor reuses it) until the next TakeLatched.
+  const MonitorState* TakeLatched();
+
+  // Before the intro thread starts: the adapter as it is at power-on.
+  void LatchInitialState() { Latch(0); }
+
+  struct Stats {
+    uint32_t frames = 0;
+    int64_t first_present_ns = 0;
+    int64_t last_present_ns = 0;
+  };
+  Stats PresentStats() const;
+
+ private:
+  void Latch(int64_t refresh);
+
+  const int64_t start_ns_;
+  int64_t latched_refresh_ = -1;
+  std::mutex latch_mutex_;
+  MonitorState states_[3];
+  int latest_ = 0;  // written by the intro thread only, under the lock
+  int held_ = -1;   // written by the main thread only, under the lock
+  std::atomic<uint64_t> latched_generation_{0};
+  uint64_t taken_generation_ = 0;
+  std::mutex key_mutex_;
+  std::condition_variable key_cv_;
+  std::atomic<bool> monitor_watching_{true};
+  std::atomic<bool> monitor_comes_{false};
+  std::atomic<uint32_t> presented_{0};
+  std::atomic<int64_t> first_present_ns_{0};
+  std::atomic<int64_t> last_present_ns_{0};
+};

@@ -1,0 +1,30 @@
+// The latched state: a copy of what the adapter shows, taken by the intro's thread and shown by the
+// monitor's, and the text cursor's blink.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/display.h"
+
+struct MonitorState {
+  uint8_t mode = kModeText;
+  uint8_t pixels[kScreenBytes] = {};
+  DacPalette palette{};
+  TextCell text[kTextRows * kTextColumns] = {};
+  int cursor_column = 0;
+  int cursor_row = 0;
+  // Text mode only: whether the blinking cursor is in its lit half (see CursorLitAt).
+  bool cursor_lit = false;
+};
+
+// Copies the adapter's current visible state (cursor_lit is left as it was).
+void CaptureMonitorState(MonitorState& state);
+// True when the two states put the same picture on the monitor (cursor_lit aside): graphics compares
+// pixels and palette, text compares the cells and the cursor position.
+bool SamePicture(const MonitorState& a, const MonitorState& b);
+
+// The text-mode cursor: cell lines 13 and 14, lit for 8 refreshes, dark for the next 8.
+inline constexpr int kCursorFirstLine = 13;
+inline constexpr int kCursorLastLine = 14;
+inline constexpr int64_t kCursorBlinkRefreshes = 8;
+constexpr bool CursorLitAt(int64_t refresh_index) { return (refresh_index / kCursorBlinkRefreshes) % 2 == 0; }

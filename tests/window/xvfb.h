@@ -1,0 +1,56 @@
+// An X server of the test's own (Xvfb on a free display), for tests that need a real display or take it
+// away; none when Xvfb is not installed.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+class OwnXServer {
+ public:
+  OwnXServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char buffer[32] = {};
+    ssize_t got = 0;
+    for (ssize_t n; got < 31 && (n = read(fds[0], buffer + got, sizeof buffer - 1 - got)) > 0;) {
+      got += n;
+      if (buffer[got - 1] == '\n') break;
+    }
+    close(fds[0]);
+    if (got > 1) display_ = ":" + std::string(buffer, static_cast<size_t>(got - 1));
+  }
+  ~OwnXServer() { Stop(); }
+  OwnXServer(const OwnXServer&) = delete;
+  OwnXServer& operator=(const OwnXServer&) = delete;
+
+  // ":N", or empty when no server could be started.
+  const std::string& Display() const { return display_; }
+  // Ends the server at once (SIGKILL), as a crash would.
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  pid_t Pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};

@@ -1,12 +1,14 @@
 # make run: build everything, pack the default intro with its release files and run it in a window.
 # make test: build everything and run every test.
+# make package: the .deb and the release zips in build/package/.
+# make docs-pictures: the README's pictures in docs/, from headless runs of the default release.
 # make web: the browser page in build/web; make web-run serves it; make test-web runs its tests.
 PRESET ?= default
 BUILD := build/$(PRESET)
 RELEASE := build/release
 INTRO := quorvantis
 
-.PHONY: all deps configure build release run test bench asan clean web web-run test-web
+.PHONY: all deps configure build release run test bench asan package package-deps docs-pictures clean web web-run test-web
 
 all: build
 
@@ -27,6 +29,15 @@ run: release
 
 test: release
 	@ctest --preset $(PRESET)
+
+package: package-deps release
+	@cmake --build --preset $(PRESET) --target packages
+
+package-deps:
+	@scripts/install-deps --package
+
+docs-pictures: package-deps release
+	@cmake --build --preset $(PRESET) --target docs-pictures
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do $$b; done

@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "hosts/sdl/desktop_os.h"
@@ -60,6 +63,25 @@ void SayNoWindow(const char* what) {
                SDL_GetError());
 }
 
+// SDL's video drivers that put no picture anywhere a user could see it.
+bool ShowsNothing(const char* driver) {
+  return driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+// True when `driver` is one of the comma-separated names in `list` (SDL_VIDEODRIVER), in any case.
+bool NamedIn(const char* list, const char* driver) {
+  if (list == nullptr || driver == nullptr) return false;
+  std::string names = list;
+  for (char& c : names) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  size_t start = 0;
+  while (start <= names.size()) {
+    const size_t end = std::min(names.find(',', start), names.size());
+    if (names.compare(start, end - start, driver) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 WindowSize OpeningSize() {
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
@@ -87,6 +109,15 @@ int RunInWindow(void (*program)()) {
 
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     SayNoWindow("no display available");
+    return 1;
+  }
+  // Without a display SDL falls back to a video driver that shows nothing (offscreen), where the intro
+  // would run unseen until killed: such a driver only when the user names it in SDL_VIDEODRIVER.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (ShowsNothing(driver) && !NamedIn(SDL_GetHint(SDL_HINT_VIDEODRIVER), driver)) {
+    SDL_SetError("only SDL's %s video driver, which shows nothing, started", driver);
+    SayNoWindow("no display available");
+    SDL_Quit();
     return 1;
   }
   WatchDisplayConnection(DisplayLost);

@@ -174,6 +174,40 @@ TEST_F(WindowedIntro, WithoutADisplayItSaysSoInOneLineAndExits1) {
   EXPECT_NE(message.find("introtool record"), std::string::npos) << message;
 }
 
+TEST_F(WindowedIntro, WithoutADisplayOrAChosenDriverItExits1InsteadOfRunningUnseen) {
+  // SDL's own choice: with no display it falls back to its offscreen driver, which shows nothing.
+  if (fs::exists("/dev/dri")) GTEST_SKIP() << "a DRM device is here: SDL could show the intro on it";
+  const Child child = Start(
+      program_, release_,
+      {{"SDL_VIDEODRIVER", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"XDG_RUNTIME_DIR", ""}}, Logs());
+  ASSERT_GT(child.pid, 0);
+  const auto status = WaitFor(child, std::chrono::seconds(10));
+  if (!status) KillAndReap(child);
+  ASSERT_TRUE(status) << "still running without a display";
+  ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
+  EXPECT_EQ(ReadTextFile(child.stdout_path), "");
+  // The display libraries may say something of their own first; the intro's line comes last.
+  const std::string message = ReadTextFile(child.stderr_path);
+  const size_t last_line = message.rfind('\n', message.size() >= 2 ? message.size() - 2 : 0);
+  const std::string last = message.substr(last_line == std::string::npos ? 0 : last_line + 1);
+  EXPECT_TRUE(last.starts_with("intro: no display available")) << message;
+  EXPECT_NE(last.find("introtool record"), std::string::npos) << message;
+}
+
+TEST_F(WindowedIntro, RunsOnSdlsOffscreenDriverWhenTheUserNamesIt) {
+  const Child child = Start(program_, release_, {{"SDL_VIDEODRIVER", "offscreen"}, {"DISPLAY", ""}}, Logs());
+  ASSERT_GT(child.pid, 0);
+  // It runs (until the signal) rather than refusing the driver.
+  EXPECT_FALSE(WaitFor(child, std::chrono::milliseconds(1500))) << ReadTextFile(child.stderr_path);
+  kill(child.pid, SIGTERM);
+  const auto status = WaitFor(child, std::chrono::seconds(5));
+  if (!status) KillAndReap(child);
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 255);
+}
+
 // Found means running past the first picture load; a program file that is not found, or whose first
 // picture cannot be read, ends at once with its fatal error.
 TEST_F(WindowedIntro, FindsItsProgramFileFromAnyPathOrThroughALink) {

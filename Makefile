@@ -1,5 +1,7 @@
 # make run: build everything, pack the default intro with its release files and run it in a window.
-# make test: build everything and run every test.
+# make test: build everything and run every test: the native suite, the browser build's and the Windows
+#            build's (installing what they need first).
+# make test-native: the native suite alone, for any preset (make asan, make tsan).
 # make package: the .deb and the release zips in build/package/.
 # make docs-pictures: the README's pictures in docs/, from headless runs of the default release.
 # make web: the browser page in build/web; make web-run serves it; make test-web runs its tests.
@@ -8,7 +10,7 @@ BUILD := build/$(PRESET)
 RELEASE := build/release
 INTRO := quorvantis
 
-.PHONY: all deps configure build release run test bench asan package package-deps docs-pictures clean web web-run test-web
+.PHONY: all deps test-deps configure build release run test test-native bench asan tsan package package-deps docs-pictures clean web web-run test-web
 
 all: build
 
@@ -27,7 +29,15 @@ release: build
 run: release
 	cd $(RELEASE) && ./$(INTRO)
 
-test: release
+test-deps:
+	@scripts/install-deps --test
+
+test: test-deps release
+	@ctest --preset $(PRESET)
+	@scripts/test-web $(BUILD)
+	@scripts/test-windows
+
+test-native: release
 	@ctest --preset $(PRESET)
 
 package: package-deps release
@@ -43,7 +53,10 @@ bench: build
 	@for b in $(BUILD)/bench/*_bench; do $$b; done
 
 asan:
-	@$(MAKE) --no-print-directory test PRESET=asan
+	@$(MAKE) --no-print-directory test-native PRESET=asan
+
+tsan:
+	@$(MAKE) --no-print-directory test-native PRESET=tsan
 
 web: configure
 	@scripts/install-deps --web

@@ -13,7 +13,7 @@
 
 namespace {
 
-const CommandLineSpec kSpec = {
+const CommandSyntax kSyntax = {
     "artgen",
     "--out DIR",
     "Paints the intro's four pictures and writes them into DIR as farewell.bmp, altered.bmp,\n"
@@ -40,11 +40,11 @@ std::string WriteFile(const std::string& path, const std::vector<uint8_t>& bytes
 int main(int argc, char** argv) {
   ParsedArguments arguments;
   if (const auto problem =
-          ParseArguments(kSpec, std::vector<std::string>(argv + 1, argv + argc), arguments)) {
-    return UsageError(kSpec, *problem);
+          ParseArguments(kSyntax, std::vector<std::string>(argv + 1, argv + argc), arguments)) {
+    return UsageError(kSyntax, *problem);
   }
   if (arguments.HelpAsked()) {
-    std::fputs(HelpText(kSpec).c_str(), stdout);
+    std::fputs(HelpText(kSyntax).c_str(), stdout);
     return 0;
   }
   const std::string out_dir = *arguments.Value("--out");

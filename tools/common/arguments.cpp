@@ -5,8 +5,8 @@
 
 namespace {
 
-const OptionSpec* FindOption(const CommandLineSpec& spec, const std::string& name) {
-  for (const OptionSpec& option : spec.options) {
+const OptionSyntax* FindOption(const CommandSyntax& syntax, const std::string& name) {
+  for (const OptionSyntax& option : syntax.options) {
     if (name == option.name) return &option;
   }
   return nullptr;
@@ -19,7 +19,7 @@ const std::string* ParsedArguments::Value(const std::string& option) const {
   return found == values_.end() ? nullptr : &found->second;
 }
 
-std::optional<std::string> ParseArguments(const CommandLineSpec& spec, const std::vector<std::string>& args,
+std::optional<std::string> ParseArguments(const CommandSyntax& syntax, const std::vector<std::string>& args,
                                           ParsedArguments& parsed) {
   parsed = ParsedArguments();
   if (std::find_if(args.begin(), args.end(),
@@ -40,7 +40,7 @@ std::optional<std::string> ParseArguments(const CommandLineSpec& spec, const std
     }
     const size_t equals = arg.find('=');
     const std::string name = arg.substr(0, equals);
-    const OptionSpec* option = FindOption(spec, name);
+    const OptionSyntax* option = FindOption(syntax, name);
     if (option == nullptr) return "unknown option " + name;
     if (parsed.Has(name)) return name + " given twice";
     std::string value;
@@ -55,27 +55,27 @@ std::optional<std::string> ParseArguments(const CommandLineSpec& spec, const std
     }
     parsed.values_[name] = value;
   }
-  for (const OptionSpec& option : spec.options) {
+  for (const OptionSyntax& option : syntax.options) {
     if (option.required && !parsed.Has(option.name)) {
       return std::string(option.name) + " " + option.value_name + " is required";
     }
   }
   const auto count = static_cast<int>(parsed.operands_.size());
-  if (count < spec.min_operands) return count == 0 ? "no operand given" : "too few operands";
-  if (spec.max_operands >= 0 && count > spec.max_operands) {
-    return "unexpected operand " + parsed.operands_[static_cast<size_t>(spec.max_operands)];
+  if (count < syntax.min_operands) return count == 0 ? "no operand given" : "too few operands";
+  if (syntax.max_operands >= 0 && count > syntax.max_operands) {
+    return "unexpected operand " + parsed.operands_[static_cast<size_t>(syntax.max_operands)];
   }
   return std::nullopt;
 }
 
-std::string UsageLine(const CommandLineSpec& spec) {
-  return std::string("usage: ") + spec.program + " " + spec.synopsis;
+std::string UsageLine(const CommandSyntax& syntax) {
+  return std::string("usage: ") + syntax.program + " " + syntax.synopsis;
 }
 
-std::string HelpText(const CommandLineSpec& spec) {
-  std::string text = UsageLine(spec) + "\n\n" + spec.about + "\n\n";
+std::string HelpText(const CommandSyntax& syntax) {
+  std::string text = UsageLine(syntax) + "\n\n" + syntax.about + "\n\n";
   std::vector<std::pair<std::string, std::string>> rows;
-  for (const OptionSpec& option : spec.options) {
+  for (const OptionSyntax& option : syntax.options) {
     std::string left = option.name;
     if (option.value_name != nullptr) left += std::string(" ") + option.value_name;
     rows.emplace_back(left, std::string(option.help) + (option.required ? " (required)" : ""));
@@ -83,16 +83,16 @@ std::string HelpText(const CommandLineSpec& spec) {
   rows.emplace_back("-h, --help", "show this help and exit");
   size_t width = 0;
   for (const auto& row : rows) width = std::max(width, row.first.size());
-  if (spec.operands_help != nullptr) text += std::string("operands:\n  ") + spec.operands_help + "\n\n";
+  if (syntax.operands_help != nullptr) text += std::string("operands:\n  ") + syntax.operands_help + "\n\n";
   text += "options:\n";
   for (const auto& row : rows) {
     text += "  " + row.first + std::string(width + 2 - row.first.size(), ' ') + row.second + "\n";
   }
-  text += std::string("\nexit status: ") + spec.exit_status + "\n";
+  text += std::string("\nexit status: ") + syntax.exit_status + "\n";
   return text;
 }
 
-int UsageError(const CommandLineSpec& spec, const std::string& problem) {
-  std::fprintf(stderr, "%s: %s; %s\n", spec.program, problem.c_str(), UsageLine(spec).c_str());
+int UsageError(const CommandSyntax& syntax, const std::string& problem) {
+  std::fprintf(stderr, "%s: %s; %s\n", syntax.program, problem.c_str(), UsageLine(syntax).c_str());
   return 2;
 }

@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-struct OptionSpec {
+struct OptionSyntax {
   const char* name;        // "--out"
   const char* value_name;  // "DIR"; nullptr for an option without a value
   const char* help;        // one line for --help
   bool required = false;
 };
 
-struct CommandLineSpec {
+struct CommandSyntax {
   const char* program;   // "introtool pack"
   const char* synopsis;  // what follows the program in the usage line
   const char* about;     // a paragraph for --help
-  std::vector<OptionSpec> options;
+  std::vector<OptionSyntax> options;
   const char* operands_help = nullptr;  // "NAME...  the release files", for --help
   int min_operands = 0;
   int max_operands = 0;  // -1: any number
@@ -34,7 +34,7 @@ class ParsedArguments {
   bool HelpAsked() const { return help_; }
 
  private:
-  friend std::optional<std::string> ParseArguments(const CommandLineSpec&, const std::vector<std::string>&,
+  friend std::optional<std::string> ParseArguments(const CommandSyntax&, const std::vector<std::string>&,
                                                    ParsedArguments&);
   std::map<std::string, std::string> values_;
   std::vector<std::string> operands_;
@@ -44,13 +44,13 @@ class ParsedArguments {
 // Fills `parsed`; on a bad argument returns what is wrong with it (an unknown option, a missing value,
 // an option given twice, a missing required option, too few or too many operands). "--name=value" and
 // "--name value" are the same; "--" ends the options; -h or --help anywhere asks for the help.
-std::optional<std::string> ParseArguments(const CommandLineSpec& spec, const std::vector<std::string>& args,
+std::optional<std::string> ParseArguments(const CommandSyntax& syntax, const std::vector<std::string>& args,
                                           ParsedArguments& parsed);
 
 // "usage: PROGRAM SYNOPSIS"
-std::string UsageLine(const CommandLineSpec& spec);
+std::string UsageLine(const CommandSyntax& syntax);
 // The usage line, the paragraph, every option with its help, the operands and the exit status.
-std::string HelpText(const CommandLineSpec& spec);
+std::string HelpText(const CommandSyntax& syntax);
 // One line on standard error, "PROGRAM: PROBLEM; usage: PROGRAM SYNOPSIS"; returns 2, the exit status
 // of bad arguments.
-int UsageError(const CommandLineSpec& spec, const std::string& problem);
+int UsageError(const CommandSyntax& syntax, const std::string& problem);

@@ -57,11 +57,11 @@ int RunIntrotool(const std::vector<std::string>& args) {
   for (const Command* command : kCommands) {
     if (first != command->name) continue;
     ParsedArguments parsed;
-    if (const auto problem = ParseArguments(command->spec, {args.begin() + 1, args.end()}, parsed)) {
-      return UsageError(command->spec, *problem);
+    if (const auto problem = ParseArguments(command->syntax, {args.begin() + 1, args.end()}, parsed)) {
+      return UsageError(command->syntax, *problem);
     }
     if (parsed.HelpAsked()) {
-      std::fputs(HelpText(command->spec).c_str(), stdout);
+      std::fputs(HelpText(command->syntax).c_str(), stdout);
       return 0;
     }
     const int status = command->run(parsed);

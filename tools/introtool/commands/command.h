@@ -7,7 +7,7 @@
 struct Command {
   const char* name;
   const char* summary;
-  const CommandLineSpec& spec;
+  const CommandSyntax& syntax;
   // Runs with parsed arguments; returns the exit status (0 success, 1 failure, 2 bad arguments).
   int (*run)(const ParsedArguments& arguments);
 };

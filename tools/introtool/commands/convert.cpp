@@ -13,7 +13,7 @@
 
 namespace {
 
-const CommandLineSpec kSpec = {
+const CommandSyntax kSyntax = {
     "introtool convert",
     "IN OUT.bmp --slot NAME [--dither]",
     "Writes the 8-bit BMP file that `introtool pack` makes of the picture IN for the slot NAME\n"
@@ -59,7 +59,7 @@ int RunConvert(const ParsedArguments& arguments) {
     if (slot_name == kSlotNames[s]) slot = s;
   }
   if (slot < 0)
-    return UsageError(kSpec, "--slot takes farewell, altered, integrity or logo, not " + slot_name);
+    return UsageError(kSyntax, "--slot takes farewell, altered, integrity or logo, not " + slot_name);
   const std::string& in = arguments.Operands()[0];
   const std::string& out = arguments.Operands()[1];
   const SlotPictureInput picture =
@@ -76,4 +76,4 @@ int RunConvert(const ParsedArguments& arguments) {
 }  // namespace
 
 const Command kConvertCommand = {"convert", "make a picture (PNG or BMP) into the BMP file its slot takes",
-                                 kSpec, RunConvert};
+                                 kSyntax, RunConvert};

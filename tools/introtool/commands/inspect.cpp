@@ -16,7 +16,7 @@
 
 namespace {
 
-const CommandLineSpec kSpec = {
+const CommandSyntax kSyntax = {
     "introtool inspect",
     "FILE [--render DIR]",
     "Shows the trailer of the program file FILE: the file offset of each picture, the release file\n"
@@ -124,4 +124,4 @@ int RunInspect(const ParsedArguments& arguments) {
 }  // namespace
 
 const Command kInspectCommand = {
-    "inspect", "show a program file's trailer (and render its pictures with --render)", kSpec, RunInspect};
+    "inspect", "show a program file's trailer (and render its pictures with --render)", kSyntax, RunInspect};

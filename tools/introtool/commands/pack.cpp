@@ -16,7 +16,7 @@
 
 namespace {
 
-const CommandLineSpec kSpec = {
+const CommandSyntax kSyntax = {
     "introtool pack",
     "[--exe EXE] --farewell PICTURE --altered PICTURE --integrity PICTURE --logo PICTURE --out FILE "
     "[--release-dir DIR] [--dither] [NAME...]",
@@ -99,4 +99,4 @@ int RunPack(const ParsedArguments& arguments) {
 }  // namespace
 
 const Command kPackCommand = {
-    "pack", "assemble a program file from the intro, four pictures and the release files", kSpec, RunPack};
+    "pack", "assemble a program file from the intro, four pictures and the release files", kSyntax, RunPack};

@@ -34,7 +34,7 @@ namespace {
 constexpr double kMaxKeyMs = 86'400'000;
 constexpr uint32_t kMaxKeyFrame = 6'055'430;  // a day at 70.086 frames per second
 
-const CommandLineSpec kSpec = {
+const CommandSyntax kSyntax = {
     "introtool record",
     "PROGRAM_FILE --out DIR [--key-at-frame N | --key-at-ms T] [--key K] [--frames A-B] [--snapshots] "
     "[--heap-limit BYTES] [--video FILE]",
@@ -259,7 +259,7 @@ int Fail(const std::string& line) {
 
 int RunRecord(const ParsedArguments& arguments) {
   RecordOptions options;
-  if (const auto problem = TakeOptions(arguments, options)) return UsageError(kSpec, *problem);
+  if (const auto problem = TakeOptions(arguments, options)) return UsageError(kSyntax, *problem);
 
   const std::filesystem::path frames_dir = options.out_dir / "frames";
   const std::filesystem::path snapshots_dir = options.out_dir / "snapshots";
@@ -357,4 +357,4 @@ int RunRecord(const ParsedArguments& arguments) {
 }  // namespace
 
 const Command kRecordCommand = {
-    "record", "run the intro headless and write its timeline, frames, snapshots and video", kSpec, RunRecord};
+    "record", "run the intro headless and write its timeline, frames, snapshots and video", kSyntax, RunRecord};

@@ -9,7 +9,7 @@
 
 namespace {
 
-const CommandLineSpec kSpec = {
+const CommandSyntax kSyntax = {
     "introtool verify",
     "FILE [DIR]",
     "Runs the release check of the program file FILE over the release files in DIR (default: the\n"
@@ -67,4 +67,4 @@ int RunVerify(const ParsedArguments& arguments) {
 }  // namespace
 
 const Command kVerifyCommand = {
-    "verify", "run the release check of a program file over the release files in a folder", kSpec, RunVerify};
+    "verify", "run the release check of a program file over the release files in a folder", kSyntax, RunVerify};

@@ -356,5 +356,6 @@ int RunRecord(const ParsedArguments& arguments) {
 
 }  // namespace
 
-const Command kRecordCommand = {
-    "record", "run the intro headless and write its timeline, frames, snapshots and video", kSyntax, RunRecord};
+const Command kRecordCommand = {"record",
+                                "run the intro headless and write its timeline, frames, snapshots and video",
+                                kSyntax, RunRecord};

@@ -66,5 +66,6 @@ int RunVerify(const ParsedArguments& arguments) {
 
 }  // namespace
 
-const Command kVerifyCommand = {
-    "verify", "run the release check of a program file over the release files in a folder", kSyntax, RunVerify};
+const Command kVerifyCommand = {"verify",
+                                "run the release check of a program file over the release files in a folder",
+                                kSyntax, RunVerify};

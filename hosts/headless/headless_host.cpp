@@ -186,3 +186,15 @@ int RunHeadless(HeadlessHost& host, void (*program)()) {
   }
   return 0;
 }
+
+std::string TextScreenLines() {
+  std::string out;
+  for (int row = 0; row < kTextRows; ++row) {
+    std::string line;
+    for (int column = 0; column < kTextColumns; ++column)
+      line += static_cast<char>(TextMemory[row * kTextColumns + column].ch);
+    line.erase(line.find_last_not_of(' ') + 1);
+    out += line + '\n';
+  }
+  return out;
+}

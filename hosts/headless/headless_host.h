@@ -82,3 +82,7 @@ class HeadlessHost : public Host {
 // Runs program on a fresh platform (display, console, heap reset) with this host installed and
 // returns its exit code; ProgramExit ends it.
 int RunHeadless(HeadlessHost& host, void (*program)());
+
+// The text screen as it stands, one line a row with trailing spaces stripped (what record writes as
+// text-screen.txt).
+std::string TextScreenLines();

@@ -33,18 +33,6 @@ bool WriteFile(const std::string& path, const void* bytes, size_t size) {
   return !file.fail();
 }
 
-std::string TextScreenLines() {
-  std::string out;
-  for (int row = 0; row < kTextRows; ++row) {
-    std::string line;
-    for (int column = 0; column < kTextColumns; ++column)
-      line += static_cast<char>(TextMemory[row * kTextColumns + column].ch);
-    line.erase(line.find_last_not_of(' ') + 1);
-    out += line + '\n';
-  }
-  return out;
-}
-
 // The monitor's picture of the adapter as it is, as RGBA bytes.
 std::vector<uint8_t> PictureRgba(bool cursor_lit) {
   static MonitorState state;

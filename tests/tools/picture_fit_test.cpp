@@ -24,6 +24,7 @@
 #include "introtool/packer.h"
 #include "resources/picture.h"
 #include "support/headless_run.h"
+#include "support/png_reader.h"
 #include "support/program_file.h"
 #include "support/tool_run.h"
 
@@ -67,37 +68,6 @@ std::vector<uint8_t> EncodePng(const PngPicture& p) {
     png_write_end(png, nullptr);
   }
   png_destroy_write_struct(&png, &info);
-  return out;
-}
-
-// An indexed PNG read back: indices and 8-bit palette.
-struct IndexedImage {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> pixels;
-  std::vector<png_color> palette;
-};
-
-IndexedImage ReadIndexedPng(const fs::path& path) {
-  IndexedImage out;
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return out;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
-    png_read_info(png, info);
-    out.width = static_cast<int>(png_get_image_width(png, info));
-    out.height = static_cast<int>(png_get_image_height(png, info));
-    png_colorp colours = nullptr;
-    int count = 0;
-    if (png_get_PLTE(png, info, &colours, &count) != 0) out.palette.assign(colours, colours + count);
-    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
-    for (int y = 0; y < out.height; ++y)
-      png_read_row(png, out.pixels.data() + static_cast<size_t>(y) * out.width, nullptr);
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
   return out;
 }
 
@@ -317,7 +287,7 @@ TEST_F(PngPacking, ATruecolourPackedPictureRendersBackWithinTheQuantisersError) 
   for (int s = 0; s < kImageSlots; ++s) {
     SCOPED_TRACE(kSlotNames[static_cast<size_t>(s)]);
     const SlotGeometry& g = Geometry(s);
-    const IndexedImage shown =
+    const DecodedPng shown =
         ReadIndexedPng(folder_.path() / "r" / (std::string(kSlotNames[static_cast<size_t>(s)]) + ".png"));
     ASSERT_EQ(shown.palette.size(), 256u);
     const int left = kSlotPaletteRules[static_cast<size_t>(s)].first_column;

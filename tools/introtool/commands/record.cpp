@@ -142,19 +142,6 @@ std::optional<std::string> TakeOptions(const ParsedArguments& arguments, RecordO
   return std::nullopt;
 }
 
-// The text screen as lines of characters, trailing spaces stripped.
-std::string TextScreenLines() {
-  std::string out;
-  for (int row = 0; row < kTextRows; ++row) {
-    std::string line;
-    for (int column = 0; column < kTextColumns; ++column)
-      line += static_cast<char>(TextMemory[row * kTextColumns + column].ch);
-    line.erase(line.find_last_not_of(' ') + 1);
-    out += line + '\n';
-  }
-  return out;
-}
-
 // "" when written, otherwise the operating system's reason.
 std::string WriteTextFile(const std::filesystem::path& path, const std::string& text) {
   FILE* file = std::fopen(path.c_str(), "wb");

@@ -14,18 +14,21 @@ namespace {
 
 constexpr int kPaletteBufferBytes = 1024;
 
-void UploadPalette(const SlotPaletteRule& use, const uint8_t (&buffer)[kPaletteBufferBytes]) {
-  SetDacWriteIndex(0);
-  for (int i = 0; i < use.table_entries; ++i) {
-    const uint8_t* g = buffer + 4 * i;
-    if (use.green_blue_swapped) {
-      WriteDacEntry(g[0] >> 2, g[2] >> 2, g[1] >> 2);
-    } else {
-      WriteDacEntry(g[0] >> 2, g[1] >> 2, g[2] >> 2);
-    }
+constexpr bool EveryRuleFillsTheDac() {
+  for (const SlotPaletteRule& rule : kSlotPaletteRules) {
+    if (rule.table_entries + rule.fixed_entries != kPaletteEntries) return false;
   }
-  for (int i = 0; i < use.fixed_entries; ++i) {
-    WriteDacEntry(use.fixed_colour.red, use.fixed_colour.green, use.fixed_colour.blue);
+  return true;
+}
+static_assert(EveryRuleFillsTheDac(), "a load writes all 256 DAC entries, the fixed ones last");
+
+// Every entry through the DAC in order: the colour table's entries, then the fixed ones (256 in all).
+void UploadPalette(ImageSlot slot, const uint8_t (&buffer)[kPaletteBufferBytes]) {
+  const SlotPaletteRule& use = kSlotPaletteRules[static_cast<int>(slot)];
+  const DacPalette palette = SlotScreenPalette(slot, buffer);
+  SetDacWriteIndex(0);
+  for (int i = 0; i < use.table_entries + use.fixed_entries; ++i) {
+    WriteDacEntry(palette[i].red, palette[i].green, palette[i].blue);
   }
 }
 
@@ -43,7 +46,7 @@ void LoadPicture(ImageSlot slot) {
   FileRead(file, palette, sizeof palette);
   FileSeek(file, offset + kPictureHeaderBytes);
 
-  UploadPalette(use, palette);
+  UploadPalette(slot, palette);
   if (slot == ImageSlot::kFarewell) ClearScreenMemory();
 
   const auto row_bytes = static_cast<size_t>(geometry.stored_row_bytes);

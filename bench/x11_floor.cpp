@@ -1,7 +1,8 @@
 // The floor for the window's cost: the least a program can do to show the intro's animation on X11. One
 // thread replays the intro's own frames at 70.086 Hz (sleeping to absolute deadlines), compares each
 // with the last in 16-pixel chunks, writes only the changed chunks scaled into an MIT-SHM image and
-// sends the changed bands, waiting for the server's completion event before the image is written again.
+// sends the changed bands, the last of each picture's puts asking for the server's completion event, which
+// it waits for before the image is written again.
 // The scaling is the window's own (exact pixels, the project's MonitorPainter) unless "nearest" asks for
 // plain nearest-neighbour scaling, the least any scaling can cost.
 //
@@ -126,9 +127,10 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> shown(kScreenBytes, 0);
   uint32_t colours[kPaletteEntries];
   uint32_t shown_colours[kPaletteEntries] = {};
-  int outstanding = 0;
+  int outstanding = 0;  // 1 while the last picture's completion event has yet to come
   MonitorPainter painter;
-  std::vector<PictureRect> changed;  // puts whose completion has not come yet
+  std::vector<PictureRect> changed;
+  std::vector<PictureRect> bands;
   bool first = true;
 
   const int64_t start = Now();
@@ -155,12 +157,14 @@ int main(int argc, char** argv) {
       first = false;
       changed.clear();
       painter.Paint(state, Canvas{pixels, pitch, w, h}, changed);
-      for (const PictureRect& r : changed) {
+      // Only the last put asks for a completion event: the server does the puts in order.
+      for (size_t i = 0; i < changed.size(); ++i) {
+        const PictureRect& r = changed[i];
         XShmPutImage(display, window, gc, image, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w),
-                     static_cast<unsigned>(r.h), True);
+                     static_cast<unsigned>(r.h), i + 1 == changed.size() ? True : False);
       }
       if (!changed.empty()) {
-        outstanding += static_cast<int>(changed.size());
+        outstanding = 1;
         XFlush(display);
       }
       continue;
@@ -170,13 +174,11 @@ int main(int argc, char** argv) {
     std::memcpy(shown_colours, colours, sizeof colours);
     first = false;
     int band_top = -1, band_bottom = 0, band_lo = fit_w, band_hi = 0;
-    int puts = 0;
+    // The bands are sent once they are all known, so that only the last put asks for a completion event.
+    bands.clear();
     const auto send = [&] {
       if (band_top < 0) return;
-      XShmPutImage(display, window, gc, image, fit_x + band_lo, band_top, fit_x + band_lo, band_top,
-                   static_cast<unsigned>(band_hi - band_lo), static_cast<unsigned>(band_bottom - band_top),
-                   True);
-      ++puts;
+      bands.push_back({fit_x + band_lo, band_top, band_hi - band_lo, band_bottom - band_top});
       band_top = -1;
       band_lo = fit_w;
       band_hi = 0;
@@ -207,8 +209,13 @@ int main(int argc, char** argv) {
       band_hi = std::max(band_hi, hi);
     }
     send();
-    if (puts > 0) {
-      outstanding += puts;
+    for (size_t i = 0; i < bands.size(); ++i) {
+      const PictureRect& b = bands[i];
+      XShmPutImage(display, window, gc, image, b.x, b.y, b.x, b.y, static_cast<unsigned>(b.w),
+                   static_cast<unsigned>(b.h), i + 1 == bands.size() ? True : False);
+    }
+    if (!bands.empty()) {
+      outstanding = 1;
       XFlush(display);
     }
   }

@@ -1,10 +1,9 @@
 #include <SDL_syswm.h>
 #include <dlfcn.h>
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 
 #include "hosts/sdl/sdl_event_wait.h"
 
@@ -27,19 +26,8 @@ SdlEventWait::SdlEventWait(SDL_Window* window) {
   const auto connection_number = reinterpret_cast<int (*)(void*)>(dlsym(xlib, "XConnectionNumber"));
   if (events_queued_ == nullptr || connection_number == nullptr || info.info.x11.display == nullptr) return;
   display_ = info.info.x11.display;
-  display_fd_ = connection_number(display_);
-  if (display_fd_ < 0) return;
-  wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   last_pump_ms_ = SDL_GetTicks64();
-}
-
-SdlEventWait::~SdlEventWait() {
-  if (wake_fd_ >= 0) close(wake_fd_);
-}
-
-void SdlEventWait::Wake() {
-  const uint64_t one = 1;
-  [[maybe_unused]] const ssize_t written = write(wake_fd_, &one, sizeof one);
+  display_fd_ = connection_number(display_);
 }
 
 void SdlEventWait::Pump() {
@@ -57,25 +45,26 @@ bool SdlEventWait::PumpIfQueued() {
   return false;
 }
 
-void SdlEventWait::WaitForWake(int timeout_ms) {
+bool SdlEventWait::Poll(bool watch_display, int64_t timeout_ns) {
+  timeout_ns = std::max<int64_t>(timeout_ns, 0);
+  const timespec timeout{static_cast<time_t>(timeout_ns / 1'000'000'000),
+                         static_cast<long>(timeout_ns % 1'000'000'000)};
+  pollfd fd = {display_fd_, POLLIN, 0};
+  // With no descriptor ppoll is a plain sleep, as exact as the thread's timer slack allows.
+  return ppoll(&fd, watch_display ? 1 : 0, &timeout, nullptr) > 0 && fd.revents != 0;
+}
+
+void SdlEventWait::WaitNotOnDisplay(int64_t timeout_ns) {
   if (!Active() || PumpIfQueued()) return;
-  pollfd fd = {wake_fd_, POLLIN, 0};
-  if (poll(&fd, 1, std::max(0, timeout_ms)) > 0 && (fd.revents & POLLIN) != 0) {
-    uint64_t count = 0;
-    [[maybe_unused]] const ssize_t got = read(wake_fd_, &count, sizeof count);
-  }
+  Poll(false, timeout_ns);
   if (SDL_GetTicks64() - last_pump_ms_ >= kPumpIntervalMs) Pump();
 }
 
-void SdlEventWait::Wait(int timeout_ms) {
+void SdlEventWait::Wait(int64_t timeout_ns) {
   if (!Active() || PumpIfQueued()) return;
   const uint64_t since_pump = SDL_GetTicks64() - last_pump_ms_;
-  const int until_pump = since_pump >= kPumpIntervalMs ? 0 : static_cast<int>(kPumpIntervalMs - since_pump);
-  pollfd fds[2] = {{display_fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-  const int ready = poll(fds, 2, std::max(0, std::min(timeout_ms, until_pump)));
-  if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
-    uint64_t count = 0;
-    [[maybe_unused]] const ssize_t got = read(wake_fd_, &count, sizeof count);
-  }
-  if ((ready > 0 && fds[0].revents != 0) || SDL_GetTicks64() - last_pump_ms_ >= kPumpIntervalMs) Pump();
+  const int64_t until_pump_ns =
+      since_pump >= kPumpIntervalMs ? 0 : static_cast<int64_t>(kPumpIntervalMs - since_pump) * 1'000'000;
+  const bool input = Poll(true, std::min(timeout_ns, until_pump_ns));
+  if (input || SDL_GetTicks64() - last_pump_ms_ >= kPumpIntervalMs) Pump();
 }

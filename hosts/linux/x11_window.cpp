@@ -85,6 +85,10 @@ class X11ShmPresenter final : public Presenter {
   bool AwaitingDisplay() const override {
     return last_put_ != 0 && LastKnownRequestProcessed(display_) < last_put_;
   }
+  void ReadAcknowledgements() override {
+    if (AwaitingDisplay()) XEventsQueued(display_, QueuedAfterReading);
+    DropCompletions();
+  }
 
  private:
   // The server reads the image after the put requests reach it: before drawing into it again, the last
@@ -94,9 +98,17 @@ class X11ShmPresenter final : public Presenter {
     if (AwaitingDisplay()) XEventsQueued(display_, QueuedAfterReading);
     if (AwaitingDisplay()) XSync(display_, False);
     last_put_ = 0;
-    // The completion events are for us alone: taken out of the queue, they cost SDL no event pumping.
+    DropCompletions();
+  }
+
+  // The completion events are for us alone: taken out of the queue (from its head, where they are unless
+  // input came first, and without reading the connection again), they cost SDL no event pumping.
+  void DropCompletions() {
     XEvent event;
-    while (XCheckTypedEvent(display_, completion_type_, &event)) {
+    while (XEventsQueued(display_, QueuedAlready) > 0) {
+      XPeekEvent(display_, &event);
+      if (event.type != completion_type_) break;
+      XNextEvent(display_, &event);
     }
   }
 

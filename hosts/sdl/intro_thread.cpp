@@ -4,17 +4,20 @@
 #include "hosts/sdl/window_host.h"
 #include "platform/process.h"
 
+int RunProgram(void (*program)()) {
+  // Wake-ups from the retrace waits land within microseconds of their deadline.
+  PrepareTimingThread();
+  try {
+    program();
+  } catch (const ProgramExit& exit) {
+    return exit.code;
+  }
+  return 0;
+}
+
 std::thread StartIntroThread(void (*program)(), std::atomic<int>& exit_code) {
   return std::thread([program, &exit_code] {
-    // Wake-ups from the retrace waits land within microseconds of their deadline.
-    PrepareTimingThread();
-    int code = 0;
-    try {
-      program();
-    } catch (const ProgramExit& exit) {
-      code = exit.code;
-    }
-    exit_code = code;
+    exit_code = RunProgram(program);
     WakeMonitor();
   });
 }

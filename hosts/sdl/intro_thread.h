@@ -1,8 +1,12 @@
-// The intro's own thread: runs the program on a fresh machine and hands its exit code back.
+// The intro's run: on the window's thread, or on a thread of its own that hands its exit code back.
 #pragma once
 
 #include <atomic>
 #include <thread>
+
+// Runs program on this thread (whose waits then wake within microseconds of their deadlines): its exit
+// code, whether it returned or ended through EndProgram.
+int RunProgram(void (*program)());
 
 // Starts program on a thread of its own; when it ends (returning or through EndProgram), exit_code gets
 // its code and the monitor is woken.

@@ -12,22 +12,15 @@
 namespace {
 
 // How long the monitor leaves the display's acknowledgement of a picture for the next picture to take.
-constexpr int kAcknowledgementWaitMs = 20;
-
-// Milliseconds from now_ns until t_ns (rounded up, at least 1), on the host's clock.
-int MsUntil(int64_t t_ns, int64_t now_ns) {
-  return static_cast<int>(std::clamp<int64_t>((t_ns - now_ns + 999'999) / 1'000'000, 1, 1000));
-}
-
-// Milliseconds until the text cursor's blink next changes, from the host's clock.
-int MsUntilNextBlink(int64_t now_ns) {
-  const int64_t refresh = RetraceIndexAt(std::max<int64_t>(now_ns, 0));
-  const int64_t next = (refresh / kCursorBlinkRefreshes + 1) * kCursorBlinkRefreshes;
-  const int64_t wait_ns = RetraceStartNs(next) - now_ns;
-  return static_cast<int>(std::clamp<int64_t>((wait_ns + 999'999) / 1'000'000, 1, 1000));
-}
+constexpr int64_t kAcknowledgementWaitNs = 20'000'000;
 
 }  // namespace
+
+MonitorLoop::MonitorLoop(SDL_Window* window, Presenter& presenter, WindowHost& host, SdlEventWait& event_wait,
+                         WindowStats& stats)
+    : window_(window), presenter_(presenter), host_(host), event_wait_(event_wait), stats_(stats) {
+  if (presenter_.WantsSystemEvents()) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
 
 void MonitorLoop::Quit() {
   stats_.Print(host_, presenter_);
@@ -82,32 +75,79 @@ void MonitorLoop::Handle(const SDL_Event& event) {
   }
 }
 
-void MonitorLoop::WaitForEvents(int timeout_ms) {
+void MonitorLoop::HandleEvents(int64_t timeout_ns) {
   SDL_Event event;
   if (event_wait_.Active()) {
     // One wait (which reads the display only when it has something), then what is queued. While the
     // display has yet to acknowledge the last picture, the next one will take that acknowledgement (and
-    // any input that came with it): the wait is for the intro's wake-up only, for about a refresh.
+    // any input that came with it): the wait is not on the display, for about a refresh at most.
+    presenter_.ReadAcknowledgements();
     if (presenter_.AwaitingDisplay()) {
-      event_wait_.WaitForWake(std::min(timeout_ms, kAcknowledgementWaitMs));
+      event_wait_.WaitNotOnDisplay(std::min(timeout_ns, kAcknowledgementWaitNs));
     } else {
-      event_wait_.Wait(timeout_ms);
+      event_wait_.Wait(timeout_ns);
     }
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(event);
     return;
   }
   // One wait (which reads the display connection), then what it queued, without reading it again.
+  const int timeout_ms = static_cast<int>(std::clamp<int64_t>((timeout_ns + 999'999) / 1'000'000, 1, 1000));
   for (int got = SDL_WaitEventTimeout(&event, timeout_ms); got > 0;
        got = SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) {
     Handle(event);
   }
 }
 
+bool MonitorLoop::Visible() {
+  if (hidden_ || minimised_ || presenter_.Covered()) {
+    was_visible_ = false;
+    return false;
+  }
+  if (!was_visible_) {
+    // Shown again: the latest state, drawn whole.
+    was_visible_ = true;
+    presenter_.Invalidate();
+    dirty_ = true;
+  }
+  return true;
+}
+
+void MonitorLoop::PutOnShow(const MonitorState* taken) {
+  state_ = taken;
+  if (state_->mode != kModeGraphics) {
+    const bool lit = text_state_.cursor_lit;
+    text_state_ = *state_;
+    text_state_.cursor_lit = lit;
+  }
+  dirty_ = true;
+}
+
+int64_t MonitorLoop::NextBlinkNs(int64_t now_ns) const {
+  if (state_ == nullptr || state_->mode == kModeGraphics || hidden_ || minimised_ || presenter_.Covered())
+    return -1;
+  const int64_t refresh = RetraceIndexAt(std::max<int64_t>(now_ns, 0));
+  return RetraceStartNs((refresh / kCursorBlinkRefreshes + 1) * kCursorBlinkRefreshes);
+}
+
+void MonitorLoop::ShowIfChanged() {
+  if (state_ == nullptr) return;
+  if (state_->mode != kModeGraphics) {
+    const bool lit = CursorLitAt(RetraceIndexAt(std::max<int64_t>(host_.NowNs(), 0)));
+    if (lit != text_state_.cursor_lit) dirty_ = true;
+    text_state_.cursor_lit = lit;
+  }
+  if (!dirty_) return;
+  dirty_ = false;
+  presenter_.Show(state_->mode == kModeGraphics ? *state_ : text_state_);
+  stats_.PictureShown();
+  if (!first_shown_) {
+    first_shown_ = true;
+    // Unless the user lets the screen saver run (SDL_VIDEO_ALLOW_SCREENSAVER=1).
+    if (std::getenv(SDL_HINT_VIDEO_ALLOW_SCREENSAVER) == nullptr) SDL_DisableScreenSaver();
+  }
+}
+
 void MonitorLoop::Run(const std::atomic<int>& exit_code) {
-  if (presenter_.WantsSystemEvents()) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-  const MonitorState* state = nullptr;  // the latched state on show, as TakeLatched gave it
-  MonitorState text_state;              // in text mode: a copy of it with the cursor's blink phase
-  bool was_visible = true;
   // While the picture changes at every refresh, the monitor comes by itself at each refresh's start for
   // the state latched for it, and the intro thread need not wake it: timed_refresh is that refresh's
   // number, or -1 when the intro thread wakes the monitor.
@@ -117,24 +157,16 @@ void MonitorLoop::Run(const std::atomic<int>& exit_code) {
     host_.MonitorComesByItself(false);
   };
   while (exit_code.load() < 0) {
-    const bool blinking = state != nullptr && state->mode != kModeGraphics && Visible();
-    int timeout_ms = blinking ? MsUntilNextBlink(host_.NowNs()) : 1000;
-    if (timed_refresh >= 0)
-      timeout_ms = std::min(timeout_ms, MsUntil(RetraceStartNs(timed_refresh), host_.NowNs()));
-    dirty_ = false;
-    WaitForEvents(timeout_ms);
+    const int64_t now = host_.NowNs();
+    int64_t wake = now + 1'000'000'000;
+    if (const int64_t blink = NextBlinkNs(now); blink >= 0) wake = std::min(wake, blink);
+    if (timed_refresh >= 0) wake = std::min(wake, RetraceStartNs(timed_refresh));
+    HandleEvents(wake - now);
     const bool visible = Visible();
     host_.MonitorWatching(visible);
     if (!visible) {
-      was_visible = false;
       untimed();
       continue;
-    }
-    if (!was_visible) {
-      // Shown again: the latest state, drawn whole.
-      was_visible = true;
-      presenter_.Invalidate();
-      dirty_ = true;
     }
     const MonitorState* taken = host_.TakeLatched();
     const int64_t refresh = RetraceIndexAt(std::max<int64_t>(host_.NowNs(), 0));
@@ -147,32 +179,22 @@ void MonitorLoop::Run(const std::atomic<int>& exit_code) {
     if (taken != nullptr) {
       timed_refresh = refresh + 1;
       host_.MonitorComesByItself(true);
+      PutOnShow(taken);
     }
-    if (taken != nullptr) {
-      state = taken;
-      if (state->mode != kModeGraphics) {
-        const bool lit = text_state.cursor_lit;
-        text_state = *state;
-        text_state.cursor_lit = lit;
-      }
-      dirty_ = true;
-    }
-    if (state == nullptr) continue;
-    if (state->mode != kModeGraphics) {
-      const bool lit = CursorLitAt(RetraceIndexAt(host_.NowNs()));
-      if (lit != text_state.cursor_lit) dirty_ = true;
-      text_state.cursor_lit = lit;
-    }
-    if (dirty_) {
-      presenter_.Show(state->mode == kModeGraphics ? *state : text_state);
-      stats_.PictureShown();
-      if (!first_shown_) {
-        first_shown_ = true;
-        // Unless the user lets the screen saver run (SDL_VIDEO_ALLOW_SCREENSAVER=1).
-        if (std::getenv(SDL_HINT_VIDEO_ALLOW_SCREENSAVER) == nullptr) {
-          SDL_DisableScreenSaver();
-        }
-      }
-    }
+    ShowIfChanged();
+  }
+}
+
+void MonitorLoop::ServeUntil(int64_t until_ns, bool until_key) {
+  // What the intro latched as its wait began is what the adapter shows from now on: shown at once, so
+  // that the frame loop's one wake-up per refresh ends its wait and nothing else.
+  if (const MonitorState* taken = host_.TakeLatched()) PutOnShow(taken);
+  for (;;) {
+    if (Visible()) ShowIfChanged();
+    const int64_t now = host_.NowNs();
+    if (now >= until_ns || (until_key && KeyWaiting())) return;
+    int64_t wake = until_ns;
+    if (const int64_t blink = NextBlinkNs(now); blink >= 0) wake = std::min(wake, blink);
+    HandleEvents(wake - now);
   }
 }

@@ -26,6 +26,9 @@ class Presenter {
   // Whether a picture sent is not yet known to have been taken by the display. Its acknowledgement can
   // wait for the next picture, so the monitor need not wake for it while pictures keep coming.
   virtual bool AwaitingDisplay() const { return false; }
+  // Reads what the display sent so far (without waiting) and takes the presenter's own acknowledgements
+  // out of the event queue, so that they wake nothing and cost no event pumping.
+  virtual void ReadAcknowledgements() {}
   // Whether the display says that none of the window can be seen (covered by other windows).
   virtual bool Covered() const { return false; }
 

@@ -1,8 +1,10 @@
-// The window host. The intro runs on its own thread against a monotonic clock, sleeping to absolute
-// deadlines; the main thread is the monitor: it shows the adapter state that the intro thread latches
-// whenever one of its waits crosses into a new emulated refresh, and turns keyboard events into keys.
-// Nothing the intro calls waits for the host's vsync, and the monitor draws only when the picture changed
-// (a new latched state, a resize, the text cursor's blink).
+// The window host. The intro runs against a monotonic clock, waiting to absolute deadlines; the monitor
+// shows the adapter state that the intro latches as it waits, and turns keyboard events into keys. On
+// X11 both run on the main thread: the intro's waits are where the window is served (its input, its
+// redraws, each new picture as the wait that latched it begins). Elsewhere the intro has a thread of its
+// own and the main thread is the monitor, woken when the intro latched something new. Nothing the intro
+// calls waits for the host's vsync, and the monitor draws only when the picture changed (a new latched
+// state, a resize, the text cursor's blink).
 #include "hosts/sdl/sdl_window.h"
 
 #include <SDL.h>
@@ -135,19 +137,25 @@ int RunInWindow(void (*program)()) {
 
   std::atomic<int> exit_code{-1};
   {
-    // Before the intro thread starts: its wake-ups go to the wait's counter from the first one on.
     SdlEventWait event_wait(window);
-    if (event_wait.Active()) UseEventWait(&event_wait);
     auto host = std::make_unique<WindowHost>();
     InstallHost(host.get());
     ResetMachine();
     host->LatchInitialState();
-    std::thread intro = StartIntroThread(program, exit_code);
-    MonitorLoop(window, *presented.presenter, *host, event_wait, stats).Run(exit_code);
-    intro.join();
+    MonitorLoop monitor(window, *presented.presenter, *host, event_wait, stats);
+    if (event_wait.Active()) {
+      // The intro runs on this thread and the window is served in its waits: one wake-up per refresh
+      // shows the picture and goes on with the intro.
+      host->ServeInWaits(&monitor);
+      exit_code = RunProgram(program);
+      host->ServeInWaits(nullptr);
+    } else {
+      std::thread intro = StartIntroThread(program, exit_code);
+      monitor.Run(exit_code);
+      intro.join();
+    }
     stats.Print(*host, *presented.presenter);
     InstallHost(nullptr);
-    UseEventWait(nullptr);
   }
   presented.presenter.reset();
   SDL_DestroyWindow(window);

@@ -7,15 +7,12 @@
 #include <cstdio>
 
 #include "hosts/sdl/desktop_os.h"
-#include "hosts/sdl/sdl_event_wait.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 
 namespace {
 
 Uint32 wake_event = 0;
-// When the monitor waits on the display connection itself: the wait that a wake-up ends.
-std::atomic<SdlEventWait*> active_wait{nullptr};
 
 // Whether the text mirrored to standard output stopped in the middle of a line.
 std::atomic<bool> stdout_mid_line{false};
@@ -24,13 +21,7 @@ std::atomic<bool> stdout_mid_line{false};
 
 void RegisterWakeEvent() { wake_event = SDL_RegisterEvents(1); }
 
-void UseEventWait(SdlEventWait* wait) { active_wait = wait; }
-
 void WakeMonitor() {
-  if (SdlEventWait* wait = active_wait.load()) {
-    wait->Wake();
-    return;
-  }
   SDL_Event event{};
   event.type = wake_event;
   SDL_PushEvent(&event);
@@ -46,17 +37,27 @@ int64_t WindowHost::NowNs() { return MonotonicNs() - start_ns_; }
 
 void WindowHost::WaitUntilNs(int64_t t_ns) {
   const int64_t refresh = RetraceIndexAt(std::max<int64_t>(t_ns, 0));
-  if (refresh != latched_refresh_) Latch(refresh);
+  // Served in the waits, the adapter is looked at by every wait (nothing changes it while one lasts);
+  // else by the first wait into each refresh, which is what the monitor thread shows from then on.
+  if (server_ != nullptr || refresh != latched_refresh_) Latch(refresh);
   // The frame loop waits for a retrace to start and at once for it to end: a wait for the start sleeps
   // on to the end, so that one wake-up does for both (to the program it is a wake-up 64 us late).
   const int64_t wake_ns = t_ns > 0 && RetraceStartNs(refresh) == t_ns ? t_ns + kRetraceLengthNs : t_ns;
+  if (server_ != nullptr) {
+    server_->ServeUntil(wake_ns, false);
+    return;
+  }
   // Sleep to the absolute deadline, so that wake-up delays never add up.
   SleepUntilMonotonicNs(start_ns_ + wake_ns);
 }
 
 void WindowHost::WaitForKey() {
   const int64_t refresh = RetraceIndexAt(NowNs());
-  if (refresh != latched_refresh_) Latch(refresh);
+  if (server_ != nullptr || refresh != latched_refresh_) Latch(refresh);
+  if (server_ != nullptr) {
+    server_->ServeUntil(NowNs() + 100'000'000, true);
+    return;
+  }
   std::unique_lock lock(key_mutex_);
   key_cv_.wait_for(lock, std::chrono::milliseconds(100), [] { return KeyWaiting(); });
 }
@@ -112,5 +113,7 @@ void WindowHost::Latch(int64_t refresh) {
     latest_ = scratch;
     ++latched_generation_;
   }
-  if (monitor_watching_.load(std::memory_order_relaxed) && !monitor_comes_.load()) WakeMonitor();
+  if (server_ == nullptr && monitor_watching_.load(std::memory_order_relaxed) && !monitor_comes_.load()) {
+    WakeMonitor();
+  }
 }

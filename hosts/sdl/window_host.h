@@ -1,6 +1,7 @@
 // The Host of the window: the intro's clock and waits on the system's monotonic clock, the key queue's
-// wake-ups, the terminal copy of the console, and the latch through which the monitor thread sees what
-// the adapter shows.
+// wake-ups, the terminal copy of the console, and the latch through which the monitor sees what the
+// adapter shows. The monitor either runs on a thread of its own, woken when there is something new to
+// show, or (on X11) serves the window in the intro's own waits, on the intro's thread.
 #pragma once
 
 #include <atomic>
@@ -12,17 +13,22 @@
 #include "monitor/monitor_state.h"
 #include "platform/host.h"
 
-class SdlEventWait;
-
-// The monitor thread's wake-up: through the event wait's counter when it waits on the display
-// connection itself, else through an SDL event of our own (registered by RegisterWakeEvent).
+// The monitor thread's wake-up: an SDL event of our own (registered by RegisterWakeEvent).
 void RegisterWakeEvent();
-void UseEventWait(SdlEventWait* wait);
 void WakeMonitor();
 
 // At exit: ends the mirrored text's last line, so that what the shell prints next starts on a line of
 // its own. Safe in a signal handler (stdout is flushed after every mirrored write).
 void FinishMirroredLine();
+
+// What serves the window while the intro waits, when both run on one thread: input, redraws, and the
+// state latched as the wait began.
+class WindowServer {
+ public:
+  virtual ~WindowServer() = default;
+  // Serves the window until the host's clock reaches until_ns or, when until_key, a key is waiting.
+  virtual void ServeUntil(int64_t until_ns, bool until_key) = 0;
+};
 
 class WindowHost : public Host {
  public:
@@ -34,6 +40,10 @@ class WindowHost : public Host {
   void OnText(int row, std::string_view text, bool line_break) override;
   void OnVideoMode(uint8_t mode) override;
   void OnPresent(uint32_t frame) override;
+
+  // From now on the intro's waits serve the window through server, on the intro's thread (nullptr: the
+  // monitor has a thread of its own again).
+  void ServeInWaits(WindowServer* server) { server_ = server; }
 
   // Whether the monitor shows anything: while it does not, new states are latched without waking it.
   void MonitorWatching(bool watching) { monitor_watching_.store(watching, std::memory_order_relaxed); }
@@ -62,6 +72,7 @@ class WindowHost : public Host {
   void Latch(int64_t refresh);
 
   const int64_t start_ns_;
+  WindowServer* server_ = nullptr;
   int64_t latched_refresh_ = -1;
   std::mutex latch_mutex_;
   MonitorState states_[3];

@@ -1,9 +1,8 @@
-// The monitor's wait on an X11 display: a wake-up from the intro thread and input from the display
-// each end it long before its timeout, and what the display sent is then in SDL's event queue. Needs an
-// X server (CI starts Xvfb); skipped without one.
+// The window's wait on an X11 display: input from the display ends it long before its timeout, and what
+// the display sent is then in SDL's event queue; with nothing from the display it runs to its timeout,
+// not ending before it. Needs an X server (CI starts Xvfb); skipped without one.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -13,7 +12,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kTimeoutMs = 5000;
+constexpr int64_t kTimeoutNs = 5'000'000'000;
 // Far below the timeout: a wait that ends in time was ended by what the test sent, not by the clock.
 constexpr auto kWokenWithin = std::chrono::milliseconds(2500);
 
@@ -34,7 +33,7 @@ class EventWaitTest : public ::testing::Test {
   static void Drain(SdlEventWait& wait) {
     SDL_Event event;
     for (int i = 0; i < 20; ++i) {
-      wait.Wait(20);
+      wait.Wait(20'000'000);
       while (SDL_PollEvent(&event) != 0) {
       }
     }
@@ -42,18 +41,22 @@ class EventWaitTest : public ::testing::Test {
   SDL_Window* window_ = nullptr;
 };
 
-TEST_F(EventWaitTest, AWakeUpEndsTheWaitAndIsTakenByIt) {
+TEST_F(EventWaitTest, WithNothingFromTheDisplayTheWaitRunsToItsTimeout) {
   SdlEventWait wait(window_);
   ASSERT_TRUE(wait.Active()) << "the wait did not reach the X connection";
   Drain(wait);
-  const int fd = wait.WakeFd();
-  uint64_t count = 1;
-  ASSERT_EQ(write(fd, &count, sizeof count), static_cast<ssize_t>(sizeof count));
-  const auto start = Clock::now();
-  wait.Wait(kTimeoutMs);
-  EXPECT_LT(Clock::now() - start, kWokenWithin);
-  // The wait read the wake-up: the counter is empty again, so the next wait does not end at once.
-  EXPECT_EQ(read(fd, &count, sizeof count), -1);
+  // Both waits, on the display and not on it: never shorter than asked, to the nanosecond.
+  for (const bool on_display : {true, false}) {
+    SCOPED_TRACE(on_display ? "on the display" : "not on the display");
+    constexpr int64_t kShortNs = 2'300'001;
+    const auto start = Clock::now();
+    if (on_display) {
+      wait.Wait(kShortNs);
+    } else {
+      wait.WaitNotOnDisplay(kShortNs);
+    }
+    EXPECT_GE(Clock::now() - start, std::chrono::nanoseconds(kShortNs));
+  }
 }
 
 TEST_F(EventWaitTest, InputFromTheDisplayEndsTheWaitAndReachesSdlsQueue) {
@@ -65,7 +68,7 @@ TEST_F(EventWaitTest, InputFromTheDisplayEndsTheWaitAndReachesSdlsQueue) {
   bool window_event = false;
   const auto start = Clock::now();
   while (!window_event && Clock::now() - start < kWokenWithin) {
-    wait.Wait(kTimeoutMs);
+    wait.Wait(kTimeoutNs);
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) window_event |= event.type == SDL_WINDOWEVENT;
   }

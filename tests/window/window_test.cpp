@@ -442,6 +442,41 @@ void AnimateThreeSeconds() {
   EndProgram(0);
 }
 
+// On a real display the intro serves the window in its own waits: a key pressed there ends the animation
+// (read in the frame loop's waits), and one pressed while the intro waits for a key ends that wait.
+void AnimateThenWaitForASecondKey() {
+  AnimateUntilKey();
+  SetVideoMode(kModeText);
+  seen.codes.push_back(TakeKey());
+  seen.codes.push_back(TakeKey());  // the queue is empty: this waits for the next key
+  EndProgram(seen.codes == std::vector<int>{'x', 'y'} ? 0 : 1);
+}
+
+// Types x into the intro's window once it is there, then y a little later, as a user would (through the
+// server's own input, not events sent to the window).
+void TypeXThenY() {
+  const std::string xdotool = "DISPLAY=" + own_display + " xdotool ";
+  const std::string steps[] = {"search --sync --name '^quorvantis$' windowfocus --sync", "key x", "sleep 0.5",
+                               "key y"};
+  for (const std::string& step : steps) EXPECT_EQ(std::system((xdotool + step).c_str()), 0) << step;
+}
+
+TEST_F(WindowTest, OnX11KeysPressedOnTheDisplayReachTheAnimationAndAWaitForAKey) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool to type with";
+  OwnXServer server;
+  if (server.Display().empty()) GTEST_SKIP() << "no Xvfb to start";
+  own_display = server.Display();
+  const ChildResult child = RunChild(
+      [] {
+        setenv("DISPLAY", own_display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        _exit(RunInWindow(AnimateThenWaitForASecondKey));
+      },
+      TypeXThenY);
+  ASSERT_TRUE(WIFEXITED(child.status)) << child.err;
+  EXPECT_EQ(WEXITSTATUS(child.status), 0) << "keys taken were not x then y; " << child.err;
+}
+
 // From 0.7 s to 2.2 s of the run, a window of another client (this process's) covers the whole screen.
 void CoverTheScreenForASecondAndAHalf() {
   setenv("DISPLAY", own_display.c_str(), 1);
@@ -513,7 +548,7 @@ void AnimateThenReportTheProcess() {
   EndProgram(0);
 }
 
-TEST_F(WindowTest, OnX11TheWindowPresentsThroughSharedMemoryWithoutOpenGlAndAtMostThreeThreads) {
+TEST_F(WindowTest, OnX11TheWindowPresentsThroughSharedMemoryWithoutOpenGlOnOneThread) {
   OwnXServer server;
   if (server.Display().empty()) GTEST_SKIP() << "no Xvfb to start";
   own_display = server.Display();
@@ -527,11 +562,12 @@ TEST_F(WindowTest, OnX11TheWindowPresentsThroughSharedMemoryWithoutOpenGlAndAtMo
   });
   ASSERT_TRUE(WIFEXITED(child.status)) << child.err;
   EXPECT_EQ(WEXITSTATUS(child.status), 0) << child.err;
-  // The monitor and the intro, nothing loaded but what it draws with (a sanitizer adds threads of its own).
+  // The intro serves the window in its waits, and nothing is loaded that starts threads of its own (a
+  // sanitizer adds threads of its own).
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-  constexpr int kThreads = 5;
-#else
   constexpr int kThreads = 3;
+#else
+  constexpr int kThreads = 1;
 #endif
   ASSERT_EQ(child.out.rfind("threads ", 0), 0u) << child.out;
   EXPECT_LE(std::atoi(child.out.c_str() + 8), kThreads) << child.out;

@@ -147,8 +147,9 @@ BENCHMARK(BM_ShowIntroAnimation)->Args({640, 480})->Args({1280, 960})->Args({102
 void BM_CaptureAndCompare(benchmark::State& bench) {
   MonitorState a = GraphicsState(), b;
   for (auto _ : bench) {
+    benchmark::DoNotOptimize(AdapterShows(a));
     CaptureMonitorState(b);
-    benchmark::DoNotOptimize(SamePicture(a, b));
+    benchmark::DoNotOptimize(b.pixels);
   }
 }
 BENCHMARK(BM_CaptureAndCompare);

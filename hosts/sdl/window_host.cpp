@@ -95,25 +95,30 @@ WindowHost::Stats WindowHost::PresentStats() const {
   return Stats{presented_.load(), first_present_ns_.load(), last_present_ns_.load()};
 }
 
-// A copy of what the adapter shows from now on; the main thread is woken only when it differs. Three
-// states take turns, so that nothing is copied but the adapter itself: the latest latched one (only
-// ever replaced here), the one the main thread took last (only ever moved to the latest under the
-// lock), and the one captured into, which is neither.
+// A copy of what the adapter shows from now on, taken only when it shows something else than the latest
+// one; the monitor thread is woken only then. Three states take turns, so that nothing is copied but
+// the adapter itself: the latest latched one (only ever replaced here), the one the main thread took
+// last (only ever moved to the latest under the lock), and the one captured into, which is neither. When
+// the window is served in the waits, the monitor is done with what it took before the intro goes on,
+// and the latest state is captured into again.
 void WindowHost::Latch(int64_t refresh) {
   latched_refresh_ = refresh;
+  if (latched_generation_ != 0 && AdapterShows(states_[latest_])) return;
+  if (server_ != nullptr) {
+    CaptureMonitorState(states_[latest_]);
+    ++latched_generation_;
+    return;
+  }
   int scratch = 0;
   {
     std::lock_guard lock(latch_mutex_);
     while (scratch == latest_ || scratch == held_) ++scratch;
   }
   CaptureMonitorState(states_[scratch]);
-  if (latched_generation_ != 0 && SamePicture(states_[scratch], states_[latest_])) return;
   {
     std::lock_guard lock(latch_mutex_);
     latest_ = scratch;
     ++latched_generation_;
   }
-  if (server_ == nullptr && monitor_watching_.load(std::memory_order_relaxed) && !monitor_comes_.load()) {
-    WakeMonitor();
-  }
+  if (monitor_watching_.load(std::memory_order_relaxed) && !monitor_comes_.load()) WakeMonitor();
 }

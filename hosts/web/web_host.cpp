@@ -59,10 +59,8 @@ void WebHost::LatchNow() { Latch(RetraceIndexAt(std::max<int64_t>(NowNs(), 0)));
 
 void WebHost::Latch(int64_t refresh) {
   latched_refresh_ = refresh;
-  static MonitorState now;
-  CaptureMonitorState(now);
-  if (latched_generation_ > 0 && SamePicture(now, latched_)) return;
-  latched_ = now;
+  if (latched_generation_ > 0 && AdapterShows(latched_)) return;
+  CaptureMonitorState(latched_);
   latched_frames_ = PresentedFrames();
   ++latched_generation_;
 }

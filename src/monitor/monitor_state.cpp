@@ -15,11 +15,13 @@ void CaptureMonitorState(MonitorState& state) {
   state.cursor_row = cursor.row;
 }
 
-bool SamePicture(const MonitorState& a, const MonitorState& b) {
-  if (a.mode != b.mode) return false;
-  if (a.mode == kModeGraphics) {
-    return a.palette == b.palette && std::memcmp(a.pixels, b.pixels, sizeof a.pixels) == 0;
+bool AdapterShows(const MonitorState& state) {
+  if (state.mode != CurrentVideoMode()) return false;
+  if (state.mode == kModeGraphics) {
+    return std::memcmp(state.pixels, ScreenMemory, sizeof state.pixels) == 0 &&
+           state.palette == CurrentPalette();
   }
-  return a.cursor_column == b.cursor_column && a.cursor_row == b.cursor_row &&
-         std::equal(std::begin(a.text), std::end(a.text), std::begin(b.text));
+  const CursorPosition cursor = ConsoleCursor();
+  return state.cursor_column == cursor.column && state.cursor_row == cursor.row &&
+         std::equal(std::begin(state.text), std::end(state.text), std::begin(TextMemory));
 }

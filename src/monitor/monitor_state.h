@@ -19,9 +19,10 @@ struct MonitorState {
 
 // Copies the adapter's current visible state (cursor_lit is left as it was).
 void CaptureMonitorState(MonitorState& state);
-// True when the two states put the same picture on the monitor (cursor_lit aside): graphics compares
-// pixels and palette, text compares the cells and the cursor position.
-bool SamePicture(const MonitorState& a, const MonitorState& b);
+// True when the adapter puts the same picture on the monitor now as state (cursor_lit aside), so that a
+// capture would change nothing that shows: graphics compares pixels and palette, text the cells and the
+// cursor position. Reads no more than the first difference.
+bool AdapterShows(const MonitorState& state);
 
 // The text-mode cursor: cell lines 13 and 14, lit for 8 refreshes, dark for the next 8.
 inline constexpr int kCursorFirstLine = 13;

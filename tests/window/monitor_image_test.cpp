@@ -11,7 +11,10 @@
 #include <set>
 #include <vector>
 
+#include "hosts/headless/headless_host.h"
 #include "hosts/sdl/sdl_window.h"
+#include "platform/console.h"
+#include "platform/display.h"
 
 namespace {
 
@@ -66,30 +69,47 @@ TEST(MonitorImageTest, CursorBlinksEightRefreshesOnEightOff) {
   for (int64_t k = 0; k < 64; ++k) EXPECT_EQ(CursorLitAt(k), (k % 16) < 8) << k;
 }
 
-TEST(MonitorImageTest, SamePictureLooksOnlyAtWhatTheModeShows) {
-  MonitorState a, b;
-  a.mode = b.mode = kModeGraphics;
-  b.text[5].ch = 'x';  // text memory is not on screen in graphics mode
-  b.cursor_row = 3;
-  EXPECT_TRUE(SamePicture(a, b));
-  b.palette[255].blue = 1;
-  EXPECT_FALSE(SamePicture(a, b));
-  b = a;
-  b.pixels[31999] = 1;
-  EXPECT_FALSE(SamePicture(a, b));
+// Each change to the adapter, and whether it is one the monitor shows in that mode; run on a machine of
+// its own (headless).
+void ChangeTheAdapterAndCompare() {
+  MonitorState state;
+  const auto taken = [&state] {
+    CaptureMonitorState(state);
+    return AdapterShows(state);
+  };
+  SetVideoMode(kModeGraphics);
+  EXPECT_TRUE(taken());
+  TextMemory[5].ch = 'x';  // text memory is not on screen in graphics mode
+  PrintText("ab");         // nor is the cursor
+  EXPECT_TRUE(AdapterShows(state));
+  SetDacWriteIndex(255);
+  WriteDacEntry(0, 0, 1);
+  EXPECT_FALSE(AdapterShows(state));
+  EXPECT_TRUE(taken());
+  ScreenMemory[kScreenBytes - 1] ^= 1;
+  EXPECT_FALSE(AdapterShows(state));
 
-  a.mode = b.mode = kModeText;
-  b = a;
-  b.pixels[0] = 9;  // graphics memory is not on screen in text mode
-  EXPECT_TRUE(SamePicture(a, b));
-  b.cursor_column = 1;
-  EXPECT_FALSE(SamePicture(a, b));
-  b = a;
-  b.text[1999].attr = 0x70;
-  EXPECT_FALSE(SamePicture(a, b));
-  b = a;
-  b.mode = kModeGraphics;
-  EXPECT_FALSE(SamePicture(a, b));
+  SetVideoMode(kModeText);
+  EXPECT_FALSE(AdapterShows(state));  // the mode itself
+  EXPECT_TRUE(taken());
+  ScreenMemory[0] ^= 9;  // graphics memory is not on screen in text mode
+  EXPECT_TRUE(AdapterShows(state));
+  PrintText("c");
+  EXPECT_FALSE(AdapterShows(state));  // a cell and the cursor
+  EXPECT_TRUE(taken());
+  TextMemory[kTextRows * kTextColumns - 1].attr ^= 0x70;
+  EXPECT_FALSE(AdapterShows(state));
+  EXPECT_TRUE(taken());
+  const CursorPosition before = ConsoleCursor();
+  PrintText(" ");  // over a blank cell: only the cursor moves
+  ASSERT_TRUE(std::equal(std::begin(state.text), std::end(state.text), std::begin(TextMemory)));
+  ASSERT_NE(ConsoleCursor().column, before.column);
+  EXPECT_FALSE(AdapterShows(state));
+}
+
+TEST(MonitorImageTest, TheAdapterShowsTheSameOnlyWhileWhatTheModePutsOnScreenIsUnchanged) {
+  HeadlessHost host(KeyScript{KeyScript::Trigger::kNever});
+  EXPECT_EQ(RunHeadless(host, ChangeTheAdapterAndCompare), 0);
 }
 
 TEST(MonitorGeometryTest, PictureIsTheLargestCentredFourByThreeRectangle) {

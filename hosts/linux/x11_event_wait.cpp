@@ -35,10 +35,11 @@ void SdlEventWait::Pump() {
   last_pump_ms_ = SDL_GetTicks64();
 }
 
-bool SdlEventWait::PumpIfQueued() {
+bool SdlEventWait::PumpIfQueued(bool read) {
   // Events that the X library read already (while waiting for a reply, say) leave nothing on the
-  // connection to wake poll(): look in its queue first (one read attempt, after sending what is queued).
-  if (events_queued_(display_, QueuedAfterFlush) > 0) {
+  // connection to wake poll(): look in its queue first (when asked, with one read attempt after sending
+  // what is queued).
+  if (events_queued_(display_, read ? QueuedAfterFlush : QueuedAlready) > 0) {
     Pump();
     return true;
   }
@@ -55,13 +56,13 @@ bool SdlEventWait::Poll(bool watch_display, int64_t timeout_ns) {
 }
 
 void SdlEventWait::WaitNotOnDisplay(int64_t timeout_ns) {
-  if (!Active() || PumpIfQueued()) return;
+  if (!Active() || PumpIfQueued(false)) return;
   Poll(false, timeout_ns);
   if (SDL_GetTicks64() - last_pump_ms_ >= kPumpIntervalMs) Pump();
 }
 
 void SdlEventWait::Wait(int64_t timeout_ns) {
-  if (!Active() || PumpIfQueued()) return;
+  if (!Active() || PumpIfQueued(true)) return;
   const uint64_t since_pump = SDL_GetTicks64() - last_pump_ms_;
   const int64_t until_pump_ns =
       since_pump >= kPumpIntervalMs ? 0 : static_cast<int64_t>(kPumpIntervalMs - since_pump) * 1'000'000;

@@ -80,12 +80,17 @@ void MonitorLoop::HandleEvents(int64_t timeout_ns) {
   if (event_wait_.Active()) {
     // One wait (which reads the display only when it has something), then what is queued. While the
     // display has yet to acknowledge the last picture, the next one will take that acknowledgement (and
-    // any input that came with it): the wait is not on the display, for about a refresh at most.
-    presenter_.ReadAcknowledgements();
-    if (presenter_.AwaitingDisplay()) {
-      event_wait_.WaitNotOnDisplay(std::min(timeout_ns, kAcknowledgementWaitNs));
+    // any input that came with it): a wait of about a refresh is not on the display and reads nothing.
+    // A longer one reads what the display sent first, and waits on it once the acknowledgement is in.
+    if (presenter_.AwaitingDisplay() && timeout_ns <= kAcknowledgementWaitNs) {
+      event_wait_.WaitNotOnDisplay(timeout_ns);
     } else {
-      event_wait_.Wait(timeout_ns);
+      presenter_.ReadAcknowledgements();
+      if (presenter_.AwaitingDisplay()) {
+        event_wait_.WaitNotOnDisplay(std::min(timeout_ns, kAcknowledgementWaitNs));
+      } else {
+        event_wait_.Wait(timeout_ns);
+      }
     }
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(event);
     return;

@@ -23,15 +23,16 @@ class SdlEventWait {
   // passed; what the display sent is then in SDL's event queue (SDL_PeepEvents takes it without reading
   // the display again). The caller looks at its clock again: the wait may end before its timeout.
   void Wait(int64_t timeout_ns);
-  // The same, but the display connection is not waited on: only what it sent already is taken (for a
-  // short wait with nothing of the display's that cannot wait until it ends).
+  // The same, but the display connection is neither waited on nor read: only what the X library has
+  // read already is taken (for a short wait with nothing of the display's that cannot wait until it
+  // ends).
   void WaitNotOnDisplay(int64_t timeout_ns);
 
  private:
   using EventsQueued = int (*)(void* display, int mode);
   void Pump();
-  // Pumps when the X library holds events already or one is due; true when it did.
-  bool PumpIfQueued();
+  // Pumps when the X library holds events (after reading the connection, when read); true when it did.
+  bool PumpIfQueued(bool read);
   // Waits on the display connection (when watch_display) for up to timeout_ns: whether it has input.
   bool Poll(bool watch_display, int64_t timeout_ns);
 

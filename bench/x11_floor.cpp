@@ -131,6 +131,19 @@ int main(int argc, char** argv) {
   MonitorPainter painter;
   std::vector<PictureRect> changed;
   std::vector<PictureRect> bands;
+  MonitorState state;
+  state.mode = kModeGraphics;
+  // Sends the rectangles, only the last asking for a completion event (the server does the puts in order).
+  const auto put = [&](const std::vector<PictureRect>& rects) {
+    for (size_t i = 0; i < rects.size(); ++i) {
+      const PictureRect& r = rects[i];
+      XShmPutImage(display, window, gc, image, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w),
+                   static_cast<unsigned>(r.h), i + 1 == rects.size() ? True : False);
+    }
+    if (rects.empty()) return;
+    outstanding = 1;
+    XFlush(display);
+  };
   bool first = true;
 
   const int64_t start = Now();
@@ -149,24 +162,13 @@ int main(int argc, char** argv) {
     }
     if (!nearest) {
       // The window's own drawing: letter-boxed, exact, only what changed.
-      MonitorState state;
-      state.mode = kModeGraphics;
       std::memcpy(state.pixels, ScreenMemory, sizeof state.pixels);
       state.palette = CurrentPalette();
       if (first) painter.Invalidate();
       first = false;
       changed.clear();
       painter.Paint(state, Canvas{pixels, pitch, w, h}, changed);
-      // Only the last put asks for a completion event: the server does the puts in order.
-      for (size_t i = 0; i < changed.size(); ++i) {
-        const PictureRect& r = changed[i];
-        XShmPutImage(display, window, gc, image, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w),
-                     static_cast<unsigned>(r.h), i + 1 == changed.size() ? True : False);
-      }
-      if (!changed.empty()) {
-        outstanding = 1;
-        XFlush(display);
-      }
+      put(changed);
       continue;
     }
     PaletteToArgb(CurrentPalette(), colours);
@@ -209,15 +211,7 @@ int main(int argc, char** argv) {
       band_hi = std::max(band_hi, hi);
     }
     send();
-    for (size_t i = 0; i < bands.size(); ++i) {
-      const PictureRect& b = bands[i];
-      XShmPutImage(display, window, gc, image, b.x, b.y, b.x, b.y, static_cast<unsigned>(b.w),
-                   static_cast<unsigned>(b.h), i + 1 == bands.size() ? True : False);
-    }
-    if (!bands.empty()) {
-      outstanding = 1;
-      XFlush(display);
-    }
+    put(bands);
   }
   XShmDetach(display, &shm);
   XCloseDisplay(display);

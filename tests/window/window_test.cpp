@@ -87,6 +87,16 @@ void PushKeyDown(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
   SDL_PushEvent(&event);
 }
 
+// One step of a test program's frame loop: pixel `at` (modulo the screen) of its frame takes `value`, and
+// the frame is presented at the next retrace, as the intro's own loop does.
+void PresentFrameWith(uint8_t (&frame)[kScreenBytes], uint32_t at, uint8_t value) {
+  BackBuffer = frame;
+  frame[at % kScreenBytes] = value;
+  WaitRetraceStart();
+  WaitRetraceEnd();
+  PresentFrame();
+}
+
 // What a program run in the window saw; the programs are plain functions, so they report here.
 struct Seen {
   uint32_t frames_when_key_pending = 0;
@@ -100,16 +110,12 @@ std::vector<std::pair<SDL_Keycode, Uint16>> presses;
 void AnimateUntilKey() {
   SetVideoMode(kModeGraphics);
   static uint8_t frame[kScreenBytes];
-  BackBuffer = frame;
   uint32_t frames = 0;
   while (!KeyWaiting()) {
     if (frames == static_cast<uint32_t>(push_after_frames)) {
       for (const auto& [sym, mod] : presses) PushKeyDown(sym, mod);
     }
-    frame[frames % kScreenBytes] = static_cast<uint8_t>(frames);
-    WaitRetraceStart();
-    WaitRetraceEnd();
-    PresentFrame();
+    PresentFrameWith(frame, frames, static_cast<uint8_t>(frames));
     ++frames;
     if (frames > 70 * 20) EndProgram(99);  // the key never came
   }
@@ -319,13 +325,7 @@ namespace {
 void PresentTenFrames() {
   SetVideoMode(kModeGraphics);
   static uint8_t frame[kScreenBytes];
-  BackBuffer = frame;
-  for (int i = 0; i < 10; ++i) {
-    frame[i] = static_cast<uint8_t>(i + 1);
-    WaitRetraceStart();
-    WaitRetraceEnd();
-    PresentFrame();
-  }
+  for (uint32_t i = 0; i < 10; ++i) PresentFrameWith(frame, i, static_cast<uint8_t>(i + 1));
   EndProgram(0);
 }
 
@@ -392,13 +392,7 @@ void PrintPartOfALineThenAnimate() {
   PrintText("partial");
   SetVideoMode(kModeGraphics);
   static uint8_t frame[kScreenBytes];
-  BackBuffer = frame;
-  for (uint32_t n = 0;; ++n) {
-    frame[n % kScreenBytes] = static_cast<uint8_t>(n);
-    WaitRetraceStart();
-    WaitRetraceEnd();
-    PresentFrame();
-  }
+  for (uint32_t n = 0;; ++n) PresentFrameWith(frame, n, static_cast<uint8_t>(n));
 }
 
 TEST_F(WindowTest, LosingTheDisplayMidRunEndsItAtOnceWithOneLineAfterTheTerminalCopysAndExitCode1) {
@@ -432,13 +426,7 @@ namespace {
 void AnimateThreeSeconds() {
   SetVideoMode(kModeGraphics);
   static uint8_t frame[kScreenBytes];
-  BackBuffer = frame;
-  for (uint32_t n = 0; n < 210; ++n) {
-    frame[(n * 997) % kScreenBytes] = static_cast<uint8_t>(n + 1);
-    WaitRetraceStart();
-    WaitRetraceEnd();
-    PresentFrame();
-  }
+  for (uint32_t n = 0; n < 210; ++n) PresentFrameWith(frame, n * 997, static_cast<uint8_t>(n + 1));
   EndProgram(0);
 }
 
@@ -524,13 +512,7 @@ namespace {
 void AnimateThenReportTheProcess() {
   SetVideoMode(kModeGraphics);
   static uint8_t frame[kScreenBytes];
-  BackBuffer = frame;
-  for (uint32_t n = 0; n < 20; ++n) {
-    frame[n] = static_cast<uint8_t>(n + 1);
-    WaitRetraceStart();
-    WaitRetraceEnd();
-    PresentFrame();
-  }
+  for (uint32_t n = 0; n < 20; ++n) PresentFrameWith(frame, n, static_cast<uint8_t>(n + 1));
   std::string maps, status;
   for (const auto& [path, text] :
        {std::pair{"/proc/self/maps", &maps}, std::pair{"/proc/self/status", &status}}) {

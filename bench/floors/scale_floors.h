@@ -87,11 +87,12 @@ __attribute__((target_clones("avx2", "default"))) inline void MixRows(const uint
 }
 
 // The floor's scaler: Show() draws a picture into out (pitch in pixels), assuming out holds the
-// previous picture shown there; the output rows drawn are marked in `rows_drawn`.
+// previous picture shown there; the columns drawn in each output row are [drawn_lo[y], drawn_hi[y]).
 class ScaleFloor {
  public:
   ScaleFloor(int width, int height, bool blend)
-      : rows_drawn(static_cast<size_t>(height)),
+      : drawn_lo(static_cast<size_t>(height)),
+        drawn_hi(static_cast<size_t>(height)),
         width_(width),
         height_(height),
         columns_(blend ? BlendSamples(kSourceWidth, width) : NearestSamples(kSourceWidth, width)),
@@ -140,12 +141,14 @@ class ScaleFloor {
     for (int y = 0; y < height_; ++y) {
       const Sample& s = rows_[static_cast<size_t>(y)];
       const uint32_t mask = changed_[s.left] | (s.weight != 0 ? changed_[s.right] : 0);
-      rows_drawn[static_cast<size_t>(y)] = mask != 0;
+      drawn_lo[static_cast<size_t>(y)] = drawn_hi[static_cast<size_t>(y)] = 0;
       if (mask == 0) continue;
       uint32_t* line = out + static_cast<size_t>(y) * pitch;
       const uint32_t* top = &built_[static_cast<size_t>(s.left) * width_];
       const uint32_t* bottom = &built_[static_cast<size_t>(s.right) * width_];
       ForEachSpan(mask, [&](int lo, int hi) {
+        if (drawn_hi[static_cast<size_t>(y)] == 0) drawn_lo[static_cast<size_t>(y)] = lo;
+        drawn_hi[static_cast<size_t>(y)] = hi;
         if (s.weight == 0) {
           std::memcpy(line + lo, top + lo, sizeof(uint32_t) * static_cast<size_t>(hi - lo));
         } else {
@@ -155,8 +158,7 @@ class ScaleFloor {
     }
   }
 
-  // Whether output row y was drawn by the last Show.
-  std::vector<uint8_t> rows_drawn;
+  std::vector<int> drawn_lo, drawn_hi;
 
  private:
   // fn(lo, hi) for the output columns of each run of set bits in a chunk mask.

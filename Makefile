@@ -3,6 +3,7 @@
 #            build's (installing what they need first).
 # make test-native: the native suite alone, for any preset (make asan, make tsan).
 # make package: the .deb and the release zips in build/package/.
+# make bench-report: the performance table against independent floors, dated, with the machine beside it.
 # make docs-pictures: the README's pictures in docs/, from headless runs of the default release.
 # make web: the browser page in build/web; make web-run serves it; make test-web runs its tests.
 PRESET ?= default
@@ -10,7 +11,7 @@ BUILD := build/$(PRESET)
 RELEASE := build/release
 INTRO := quorvantis
 
-.PHONY: all deps test-deps configure build release run test test-native bench asan tsan package package-deps docs-pictures clean web web-run test-web
+.PHONY: all deps test-deps configure build release run test test-native bench bench-report asan tsan package package-deps docs-pictures clean web web-run test-web
 
 all: build
 
@@ -51,6 +52,11 @@ docs-pictures: package-deps release
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do $$b; done
+
+# Every row of the performance table against floors the project does not write, with the date and the
+# machine (bench/report; about ten minutes, most of it the window's rounds).
+bench-report: release
+	@bench/report $(BUILD) $(RELEASE)
 
 asan:
 	@$(MAKE) --no-print-directory test-native PRESET=asan

@@ -81,6 +81,7 @@ void IndexedScaler::Prepare(int dst_w, int dst_h) {
   }
   blends_before_[static_cast<size_t>(dst_w)] = static_cast<int>(blend_columns_.size());
   line_.assign(kScreenWidth + blend_columns_.size(), 0);
+  scratch_.assign(static_cast<size_t>(dst_w), 0);
   whole_x_factor_ = nearest && dst_w % kScreenWidth == 0 ? dst_w / kScreenWidth : 0;
 
   std::fill(std::begin(primary_row_), std::end(primary_row_), -1);
@@ -150,7 +151,10 @@ uint32_t IndexedScaler::FindChangedChunks(const uint8_t* row, int y, bool everyt
 }
 
 void IndexedScaler::BuildRow(const uint8_t* row, const uint32_t* colours, int y, uint32_t mask) {
-  uint32_t* built = BuiltRow(y);
+  // Built in a row of its own that stays in the first-level cache, then copied out whole: one pixel at
+  // a time, stores to the output would each wait for its line.
+  uint32_t* built = scratch_.data();
+  uint32_t* const primary = direct_ ? BuiltRow(y) : nullptr;
   ForEachBitRun(mask, [&](int first, int end) {
     int lo = 0, hi = 0;
     ColumnsOf(first, end, lo, hi);
@@ -177,9 +181,12 @@ void IndexedScaler::BuildRow(const uint8_t* row, const uint32_t* colours, int y,
       }
     }
     // The output rows that repeat it, while the span is fresh.
+    const size_t bytes = sizeof(uint32_t) * static_cast<size_t>(hi - lo);
+    if (primary != nullptr) std::memcpy(primary + lo, built + lo, bytes);
+    if (!direct_) std::memcpy(&cache_[static_cast<size_t>(y) * dst_w_] + lo, built + lo, bytes);
     for (int j = copy_begin_[y]; j < copy_begin_[y + 1]; ++j) {
       uint32_t* copy = dst_ + static_cast<size_t>(copy_rows_[static_cast<size_t>(j)]) * pitch_;
-      std::memcpy(copy + lo, built + lo, sizeof(uint32_t) * static_cast<size_t>(hi - lo));
+      std::memcpy(copy + lo, built + lo, bytes);
     }
   });
 }

@@ -55,6 +55,7 @@ class IndexedScaler {
   std::vector<int> blend_columns_;   // the output columns that blend two source pixels, in order
   std::vector<int> blends_before_;   // per output column (and dst_w): how many of them come before it
   std::vector<uint32_t> line_;
+  std::vector<uint32_t> scratch_;  // the row being built, dst_w pixels
   std::vector<ScaleTap> rows_;
   std::vector<int> blended_rows_;  // the output rows that mix two source rows
   int chunk_first_column_[kChunks] = {};

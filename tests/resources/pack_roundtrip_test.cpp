@@ -15,6 +15,7 @@
 #include "introtool/packer.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "support/memory_files.h"
 #include "support/program_file.h"
 
 namespace {

@@ -55,7 +55,8 @@ bench: build
 
 # Every row of the performance table against floors the project does not write, with the date and the
 # machine (bench/report; about ten minutes, most of it the window's rounds).
-bench-report: release
+bench-report: configure
+	@$(MAKE) --no-print-directory -s release >/dev/null
 	@bench/report $(BUILD) $(RELEASE)
 
 asan:

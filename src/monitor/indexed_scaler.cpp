@@ -117,20 +117,6 @@ void IndexedScaler::Prepare(int dst_w, int dst_h) {
   valid_ = false;
 }
 
-void IndexedScaler::ColumnsOf(int first, int end, int& lo, int& hi) const {
-  if (ordered_chunks_) {
-    lo = chunk_first_column_[first];
-    hi = chunk_end_column_[end - 1];
-    return;
-  }
-  lo = dst_w_;
-  hi = 0;
-  for (int c = first; c < end; ++c) {
-    lo = std::min(lo, chunk_first_column_[c]);
-    hi = std::max(hi, chunk_end_column_[c]);
-  }
-}
-
 uint32_t* IndexedScaler::BuiltRow(int y) const {
   return direct_ ? dst_ + static_cast<size_t>(primary_row_[y]) * pitch_
                  : const_cast<uint32_t*>(&cache_[static_cast<size_t>(y) * dst_w_]);
@@ -140,11 +126,11 @@ uint32_t IndexedScaler::FindChangedChunks(const uint8_t* row, int y, bool everyt
   uint8_t* shown = shown_pixels_ + static_cast<size_t>(y) * kScreenWidth;
   uint32_t mask = (uint32_t{1} << kChunks) - 1;
   if (!everything) {
-    if (std::memcmp(row, shown, kScreenWidth) == 0) return 0;
     mask = 0;
     for (int c = 0; c < kChunks; ++c) {
       if (!SameChunk(row + c * kChunkPixels, shown + c * kChunkPixels)) mask |= uint32_t{1} << c;
     }
+    if (mask == 0) return 0;
   }
   std::memcpy(shown, row, kScreenWidth);
   return mask;

@@ -39,7 +39,19 @@ class IndexedScaler {
   // The output rows that blend two source rows, where either changed.
   void BlendChangedRows(const uint8_t* src);
   // The output columns [lo, hi) that chunks [first, end) reach.
-  void ColumnsOf(int first, int end, int& lo, int& hi) const;
+  void ColumnsOf(int first, int end, int& lo, int& hi) const {
+    if (ordered_chunks_) {
+      lo = chunk_first_column_[first];
+      hi = chunk_end_column_[end - 1];
+      return;
+    }
+    lo = dst_w_;
+    hi = 0;
+    for (int c = first; c < end; ++c) {
+      lo = chunk_first_column_[c] < lo ? chunk_first_column_[c] : lo;
+      hi = chunk_end_column_[c] > hi ? chunk_end_column_[c] : hi;
+    }
+  }
   // Where source row y fitted across is: its first plain copy in the output, or its row of the cache.
   uint32_t* BuiltRow(int y) const;
   void ReportBands(std::vector<PictureRect>& changed) const;

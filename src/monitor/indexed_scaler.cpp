@@ -63,26 +63,14 @@ void IndexedScaler::Prepare(int dst_w, int dst_h) {
                       chunk_first_column_[c] >= chunk_first_column_[c - 1] &&
                       chunk_end_column_[c] >= chunk_end_column_[c - 1];
   }
-  line_index_.resize(static_cast<size_t>(dst_w));
-  blend_columns_.clear();
-  blends_before_.resize(static_cast<size_t>(dst_w) + 1);
   bool nearest = true;
   for (int o = 0; o < dst_w; ++o) {
     const ScaleTap& tap = columns_[static_cast<size_t>(o)];
-    blends_before_[static_cast<size_t>(o)] = static_cast<int>(blend_columns_.size());
-    if (tap.weight == 0) {
-      line_index_[static_cast<size_t>(o)] = static_cast<uint16_t>(tap.first);
-      nearest = nearest && tap.first == o * kScreenWidth / dst_w;
-      continue;
-    }
-    nearest = false;
-    line_index_[static_cast<size_t>(o)] = static_cast<uint16_t>(kScreenWidth + blend_columns_.size());
-    blend_columns_.push_back(o);
+    nearest = nearest && tap.weight == 0 && tap.first == o * kScreenWidth / dst_w;
   }
-  blends_before_[static_cast<size_t>(dst_w)] = static_cast<int>(blend_columns_.size());
-  line_.assign(kScreenWidth + blend_columns_.size(), 0);
-  scratch_.assign(static_cast<size_t>(dst_w), 0);
   whole_x_factor_ = nearest && dst_w % kScreenWidth == 0 ? dst_w / kScreenWidth : 0;
+  BuildScaleRuns(columns_, runs_, &run_of_column_);
+  scratch_.assign(static_cast<size_t>(dst_w) + kWideRun, 0);
 
   std::fill(std::begin(primary_row_), std::end(primary_row_), -1);
   blended_rows_.clear();
@@ -152,18 +140,22 @@ void IndexedScaler::BuildRow(const uint8_t* row, const uint32_t* colours, int y,
       case 3: RepeatColours<3>(row, colours, from, to, built); break;
       case 4: RepeatColours<4>(row, colours, from, to, built); break;
       default: {
-        // The columns [lo, hi) reach at most one source pixel beyond the chunks on either side.
-        uint32_t* line = line_.data();
-        for (int x = std::max(from - 1, 0); x < std::min(to + 1, kScreenWidth); ++x) line[x] = colours[row[x]];
-        for (int j = blends_before_[static_cast<size_t>(lo)]; j < blends_before_[static_cast<size_t>(hi)]; ++j) {
-          const ScaleTap& tap = columns_[static_cast<size_t>(blend_columns_[static_cast<size_t>(j)])];
-          // Neighbours of one colour (most of them) need no arithmetic.
-          line[kScreenWidth + j] = row[tap.first] == row[tap.second]
-                                       ? line[tap.first]
-                                       : BlendPixels(line[tap.first], line[tap.second], tap.weight);
+        // Each run of copies stored kWideRun pixels at once (the scratch row has room past its end;
+        // what a run writes beyond its count, the next run writes over), each blend as one pixel.
+        uint32_t* out = built + lo;
+        uint32_t* const end_out = built + hi;
+        for (const ScaleRun* run = &runs_[static_cast<size_t>(run_of_column_[static_cast<size_t>(lo)])];
+             out < end_out; ++run) {
+          uint32_t pixel = colours[row[run->first]];
+          if (run->weight != 0) {
+            // Neighbours of one colour (most of them) need no arithmetic.
+            const uint8_t next = row[run->first + 1];
+            pixel = next != row[run->first] ? BlendPixels(pixel, colours[next], run->weight) : pixel | 0xFF000000u;
+          }
+          for (int k = 0; k < kWideRun; ++k) out[k] = pixel;
+          for (int k = kWideRun; k < run->count; ++k) out[k] = pixel;
+          out += run->count;
         }
-        const uint16_t* index = line_index_.data();
-        for (int x = lo; x < hi; ++x) built[x] = line[index[x]];
       }
     }
     // The output rows that repeat it, while the span is fresh.

@@ -60,14 +60,11 @@ class IndexedScaler {
   int dst_w_ = 0, dst_h_ = 0;
   std::vector<ScaleTap> columns_;
   int whole_x_factor_ = 0;  // dst_w is this many times 320 (no blends across), else 0
-  // Otherwise a row is built as a line of colours: the 320 source pixels' own, then one for each
-  // blended column (blend_columns_[j] at line_[kScreenWidth + j]); output column x shows
-  // line_[line_index_[x]].
-  std::vector<uint16_t> line_index_;
-  std::vector<int> blend_columns_;   // the output columns that blend two source pixels, in order
-  std::vector<int> blends_before_;   // per output column (and dst_w): how many of them come before it
-  std::vector<uint32_t> line_;
-  std::vector<uint32_t> scratch_;  // the row being built, dst_w pixels
+  std::vector<uint32_t> scratch_;  // the row being built, dst_w pixels and kWideRun more
+  // Otherwise the columns as runs: copies of one source pixel, or one blend of two.
+  static constexpr int kWideRun = 8;
+  std::vector<ScaleRun> runs_;
+  std::vector<int> run_of_column_;  // the run that writes each output column
   std::vector<ScaleTap> rows_;
   std::vector<int> blended_rows_;  // the output rows that mix two source rows
   int chunk_first_column_[kChunks] = {};

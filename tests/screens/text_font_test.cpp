@@ -83,7 +83,14 @@ void ClosingPageOnTextScreen() {
   PrintClosingPage();
 }
 
-using TextScreenImageTest = ScreenTest;
+// The page's texts come from the program file, like every screen's.
+class TextScreenImageTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    MountRelease(Verdict::kPassed);
+  }
+};
 
 TEST_F(TextScreenImageTest, TheClosingPageRendersCellByCellInLightGreyOnBlack) {
   HeadlessHost host(KeyScript{KeyScript::Trigger::kNever});

@@ -11,10 +11,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 
 #include "introtool/picture_fit.h"
 #include "resources/picture.h"
+#include "resources/texts_block.h"
 
 namespace {
 
@@ -185,18 +187,26 @@ std::vector<std::string> CheckPicture(const std::string& path, ImageSlot slot,
     problem("byte 53 (high byte of the important-colours count) is " + std::to_string(bytes[53]) +
             ", not 0: it becomes colour 0's red");
   }
+  // The loader takes entry i's red from the byte before its blue: entry i - 1's reserved byte, which
+  // therefore carries entry i's red (entry 255's is never read and stays 0); entry 0 has byte 53's, 0.
+  const auto table = [&](int entry, int component) { return bytes[54 + 4 * static_cast<size_t>(entry) + component]; };
   int bad_reserved = 0;
   int first_bad_reserved = -1;
   for (int i = 0; i < 256; ++i) {
-    if (bytes[54 + 4 * i + 3] != 0) {
+    const uint8_t expected = i < 255 ? table(i + 1, 2) : 0;
+    if (table(i, 3) != expected) {
       if (first_bad_reserved < 0) first_bad_reserved = i;
       ++bad_reserved;
     }
   }
   if (bad_reserved > 0) {
     problem(std::to_string(bad_reserved) +
-            " colour-table entries have a non-zero reserved byte (first: entry " +
-            std::to_string(first_bad_reserved) + "); it becomes the next entry's red");
+            " colour-table entries have a reserved byte other than the next entry's red (first: entry " +
+            std::to_string(first_bad_reserved) + "); the screen takes each entry's red from the byte before it");
+  }
+  if (table(0, 2) != 0) {
+    problem("colour-table entry 0 has red " + std::to_string(table(0, 2)) +
+            ": the screen shows entry 0 without red (its red is byte 53, which is 0)");
   }
   if (bytes.size() != static_cast<size_t>(g.picture_bytes) || width != g.width || height != g.height)
     return problems;
@@ -300,7 +310,7 @@ std::optional<ChecksumBytes> FoldReleaseFiles(const std::string& release_dir,
   return fold.Value();
 }
 
-std::vector<std::string> PackProgramFile(const PackInputs& in) {
+std::vector<std::string> PackProgramFile(const PackInputs& in, std::vector<std::string>* picture_lines) {
   std::vector<std::string> problems;
   std::string why;
   std::vector<uint8_t> executable;
@@ -333,6 +343,15 @@ std::vector<std::string> PackProgramFile(const PackInputs& in) {
       continue;
     }
     pictures[s] = std::move(picture.bmp);
+    if (picture_lines != nullptr) picture_lines->push_back(picture.summary);
+  }
+  std::vector<uint8_t> texts_block;
+  if (in.texts) {
+    try {
+      texts_block = EncodeTextsBlock(*in.texts);
+    } catch (const std::invalid_argument& error) {
+      problems.push_back(std::string("texts: ") + error.what());
+    }
   }
   for (auto& line : CheckReleaseNames(in.release_dir, in.release_names)) problems.push_back(std::move(line));
   if (in.output.empty()) problems.push_back("no output file given");
@@ -353,6 +372,10 @@ std::vector<std::string> PackProgramFile(const PackInputs& in) {
 
   std::vector<uint8_t> file = std::move(executable);
   uint8_t trailer[kTrailerBytes] = {};
+  if (!texts_block.empty()) {
+    PutU32(trailer + kTrailerReservedOffset, static_cast<uint32_t>(file.size()));
+    file.insert(file.end(), texts_block.begin(), texts_block.end());
+  }
   for (int s = 0; s < kImageSlots; ++s) {
     PutU32(trailer + 4 * s, static_cast<uint32_t>(file.size()));
     file.insert(file.end(), pictures[s].begin(), pictures[s].end());
@@ -422,6 +445,9 @@ SlotPictureInput ReadSlotPicture(const std::string& path, ImageSlot slot, bool d
       return out;
     }
     bytes = std::move(fitted.bmp);
+    out.summary = fitted.summary;
+  } else {
+    out.summary = path + ": an 8-bit BMP, taken as it is";
   }
   out.problems = CheckPicture(path, slot, bytes);
   if (out.problems.empty()) out.bmp = std::move(bytes);
@@ -459,4 +485,43 @@ std::optional<TrailerView> ReadTrailerView(const std::string& path, std::string*
   std::memcpy(view.reserved.data(), t + kTrailerReservedOffset, 4);
   std::memcpy(view.expected.data(), t + kTrailerChecksumOffset, 4);
   return view;
+}
+
+std::optional<GroupTexts> ReadProgramTexts(const std::string& path, const TrailerView& view, std::string* problem) {
+  problem->clear();
+  const uint32_t offset = U32(view.reserved.data());
+  if (offset == 0) return std::nullopt;
+  const int64_t trailer_at = view.file_bytes - kTrailerBytes;
+  const auto damaged = [&](const std::string& what) {
+    *problem = what;
+    return std::nullopt;
+  };
+  if (static_cast<int64_t>(offset) + kTextsHeaderBytes > trailer_at)
+    return damaged("the trailer points at a texts block at " + std::to_string(offset) +
+                   ", which does not lie before the trailer");
+  std::string why;
+  const int fd = OpenRegularFile(path, &why);
+  if (fd < 0) return damaged(path + ": cannot be read: " + why);
+  uint8_t header[kTextsHeaderBytes];
+  std::vector<uint8_t> block;
+  uint32_t payload_bytes = 0;
+  std::string header_problem;
+  if (ReadAt(fd, offset, header, sizeof header, &why) != kTextsHeaderBytes) {
+    header_problem = "the texts block cannot be read";
+  } else if (header_problem = TextsPayloadBytes(header, &payload_bytes); header_problem.empty()) {
+    if (static_cast<int64_t>(offset) + kTextsHeaderBytes + payload_bytes > trailer_at) {
+      header_problem = "the texts block at " + std::to_string(offset) + " runs into the trailer";
+    } else {
+      block.assign(header, header + kTextsHeaderBytes);
+      block.resize(kTextsHeaderBytes + static_cast<size_t>(payload_bytes));
+      if (ReadAt(fd, offset + kTextsHeaderBytes, block.data() + kTextsHeaderBytes, payload_bytes, &why) !=
+          static_cast<int64_t>(payload_bytes))
+        header_problem = "the texts block cannot be read";
+    }
+  }
+  ::close(fd);
+  if (!header_problem.empty()) return damaged(header_problem);
+  GroupTexts texts;
+  if (std::string what = DecodeTextsBlock(block, &texts); !what.empty()) return damaged(what);
+  return texts;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "content/group_texts.h"
 #include "integrity/checksum.h"
 #include "resources/trailer.h"
 
@@ -24,6 +25,9 @@ struct PackInputs {
   std::string release_dir = ".";
   std::vector<std::string> release_names;
   bool dither = false;  // when a picture has to be fitted to its slot's colours
+  // A group's texts, stored as a block between the executable and the first picture; nothing: the
+  // file carries none (the trailer's reserved bytes 0) and the intro shows its own.
+  std::optional<GroupTexts> texts;
 };
 
 // Every problem with a picture for this slot, one line each, naming the file ("" when fine).
@@ -40,6 +44,7 @@ std::vector<std::string> CheckReleaseNames(const std::string& release_dir,
 struct SlotPictureInput {
   std::vector<uint8_t> bmp;
   std::vector<std::string> problems;
+  std::string summary;  // one line: how the picture was taken or fitted
 };
 SlotPictureInput ReadSlotPicture(const std::string& path, ImageSlot slot, bool dither);
 
@@ -49,7 +54,9 @@ std::optional<ChecksumBytes> FoldReleaseFiles(const std::string& release_dir,
                                               const std::vector<std::string>& names, std::string* error);
 
 // Checks every input and writes the program file; on any problem returns the lines and leaves no output.
-std::vector<std::string> PackProgramFile(const PackInputs& inputs);
+// *picture_lines (when given) gets one line per picture: how it was taken or fitted.
+std::vector<std::string> PackProgramFile(const PackInputs& inputs,
+                                         std::vector<std::string>* picture_lines = nullptr);
 
 // The trailer of a program file as the intro reads it.
 struct TrailerView {
@@ -60,6 +67,10 @@ struct TrailerView {
   std::array<uint8_t, 4> reserved{};
   ChecksumBytes expected{};
 };
+// The texts a program file carries, read as the intro reads them: nothing with *problem empty when the
+// trailer's reserved bytes are 0, the texts, or nothing with *problem saying what is wrong with the block.
+std::optional<GroupTexts> ReadProgramTexts(const std::string& path, const TrailerView& view, std::string* problem);
+
 // Reads the 116 bytes at the end of a regular file. Nothing when the file cannot be opened, is not a
 // regular file or is shorter than the trailer; *error is then one line naming the file and the reason.
 std::optional<TrailerView> ReadTrailerView(const std::string& path, std::string* error);

@@ -17,3 +17,5 @@ extern const Command kConvertCommand;
 extern const Command kInspectCommand;
 extern const Command kVerifyCommand;
 extern const Command kRecordCommand;
+extern const Command kTextsCommand;
+extern const Command kInitCommand;

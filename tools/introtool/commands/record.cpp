@@ -22,6 +22,7 @@
 #include "hosts/headless/headless_host.h"
 #include "intro/run_intro.h"
 #include "introtool/commands/command.h"
+#include "platform/code_page_437.h"
 #include "introtool/png_writer.h"
 #include "introtool/video.h"
 #include "platform/display.h"
@@ -326,7 +327,8 @@ int RunRecord(const ParsedArguments& arguments) {
     }
   }
   if (problem.empty()) {
-    if (const std::string why = WriteTextFile(text_screen_path, TextScreenLines()); !why.empty()) {
+    // In UTF-8, like the copy on standard output.
+    if (const std::string why = WriteTextFile(text_screen_path, Cp437ToUtf8(TextScreenLines())); !why.empty()) {
       problem = text_screen_path.string() + ": cannot be written: " + why;
     }
   }

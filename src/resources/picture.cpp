@@ -85,7 +85,8 @@ DacPalette SlotScreenPalette(ImageSlot slot, const uint8_t* from_offset_53) {
 
 SlotColourTable MakeSlotColourTable(ImageSlot slot, const DacColor* shown, size_t count) {
   if (count > static_cast<size_t>(kPaletteEntries)) throw std::invalid_argument("more than 256 colours");
-  if (count > 0 && (shown[0].red & 63) != 0) throw std::invalid_argument("entry 0 shows no red (byte 53 is 0)");
+  if (count > 0 && (shown[0].red & 63) != 0)
+    throw std::invalid_argument("entry 0 shows no red (byte 53 is 0)");
   const auto widen = [](uint8_t v) { return static_cast<uint8_t>((v & 63) << 2 | (v & 63) >> 4); };
   const bool swapped = kSlotPaletteRules[static_cast<int>(slot)].green_blue_swapped;
   SlotColourTable table{};

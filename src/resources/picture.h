@@ -15,8 +15,9 @@ inline constexpr int kLogoHeight = 142;
 // How a slot's picture becomes colours on screen. The loader takes the first `table_entries` palette
 // entries from the colour table read one byte early (picture offset 53): entry i's red is the byte
 // before entry i's blue (byte 53 for entry 0, which is always 0, else the reserved byte of entry i - 1,
-// which carries entry i's red; 0 in the default pictures); green and blue come from the table's green and blue bytes, swapped for the logo. The last
-// `fixed_entries` entries get fixed_colour. Pixels may use indices 0..highest_pixel_index.
+// which carries entry i's red; 0 in the default pictures); green and blue come from the table's green and
+// blue bytes, swapped for the logo. The last `fixed_entries` entries get fixed_colour. Pixels may use indices
+// 0..highest_pixel_index.
 struct SlotPaletteRule {
   int table_entries;
   bool green_blue_swapped;  // DAC green from the table's green byte (g0, g2, g1); the logo: g0, g1, g2

@@ -106,7 +106,8 @@ TEST_P(DamagedTexts, StopTheIntroWithItsOwnErrorAndTheToolsSayWhy) {
   const std::string report = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(code, kErrorTextsDamaged);
   EXPECT_NE(report.find("Runtime error 230"), std::string::npos) << report;
-  for (const TimelineEvent& e : host.Timeline()) EXPECT_NE(e.event, "text") << "nothing written before the error";
+  for (const TimelineEvent& e : host.Timeline())
+    EXPECT_NE(e.event, "text") << "nothing written before the error";
 
   GroupTexts decoded;
   const std::string problem = DecodeTextsBlock(block, &decoded);
@@ -142,7 +143,8 @@ TEST(TextsBlock, ARunShowsTheGroupsTextsOnEveryScreen) {
   for (const TimelineEvent& e : host.Timeline()) {
     if (e.event == "text") texts.push_back(e.text);
   }
-  EXPECT_EQ(texts, (std::vector<std::string>{"\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97", "mail: crew@demo.example"}));
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97", "mail: crew@demo.example"}));
   EXPECT_EQ(TextMemory[0].ch, 0xC9);
   EXPECT_EQ(MessageTable, (std::vector<std::string>{"", "  hello there"}));
   EXPECT_EQ(SignatureX(), 313 - 8 * 5);

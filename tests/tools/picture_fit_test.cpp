@@ -85,7 +85,9 @@ PngPicture Gradient(int slot) {
   PngPicture p{g.width, g.height, PNG_COLOR_TYPE_RGB, {}, {}, {}};
   for (int y = 0; y < g.height; ++y) {
     for (int x = 0; x < g.width; ++x) {
-      p.pixels.push_back(static_cast<uint8_t>((x * 7 + y * 3) % 256));
+      // A smooth, photo-like picture with strong reds.
+      p.pixels.push_back(
+          static_cast<uint8_t>(std::lround(127.5 + 127.5 * std::sin(x / 23.0) * std::cos(y / 31.0))));
       p.pixels.push_back(static_cast<uint8_t>(255 * x / (g.width - 1)));
       p.pixels.push_back(static_cast<uint8_t>(255 * y / (g.height - 1)));
     }
@@ -149,7 +151,8 @@ TEST_P(PngForEverySlot, ATruecolourPngIsFittedToTheSlotsPaletteRule) {
       FitPngToSlot("art.png", EncodePng(source), static_cast<ImageSlot>(slot), false);
   ASSERT_TRUE(fitted.problems.empty()) << fitted.problems.front();
   EXPECT_TRUE(fitted.quantised);
-  // The bytes the loader depends on: byte 53 and every reserved byte 0, the slot's important colours.
+  // The bytes the loader depends on: byte 53 0, each reserved byte the next entry's red, the slot's
+  // important colours.
   const auto problems = CheckPicture("art.bmp", static_cast<ImageSlot>(slot), fitted.bmp);
   EXPECT_TRUE(problems.empty()) << problems.front();
   const DacPalette shown = ShownPalette(fitted.bmp, slot);
@@ -160,18 +163,18 @@ TEST_P(PngForEverySlot, ATruecolourPngIsFittedToTheSlotsPaletteRule) {
       const uint8_t index = BmpPixel(fitted.bmp, slot, x, y);
       ASSERT_LT(index, entries) << "at " << x << "," << y;
       const DacColor c = shown[index];
-      ASSERT_EQ(c.red, 0);
       const size_t at = 3 * (static_cast<size_t>(y) * g.width + x);
-      error +=
-          std::abs(Widen(c.green) - source.pixels[at + 1]) + std::abs(Widen(c.blue) - source.pixels[at + 2]);
-      brightest = std::max(brightest, 587 * c.green + 114 * c.blue);
+      error += std::abs(Widen(c.red) - source.pixels[at]) + std::abs(Widen(c.green) - source.pixels[at + 1]) +
+               std::abs(Widen(c.blue) - source.pixels[at + 2]);
+      brightest = std::max(brightest, 299 * c.red + 587 * c.green + 114 * c.blue);
     }
   }
-  EXPECT_LT(error / (2.0 * g.width * g.height), 6.0) << "mean error per component, of 255";
-  // Darkest at 0 (around the picture on screen), brightest at the last entry the slot takes.
-  for (int i = 1; i < entries; ++i)
-    EXPECT_LE(shown[0].green * 587 + shown[0].blue * 114, shown[i].green * 587 + shown[i].blue * 114);
-  EXPECT_EQ(shown[entries - 1].green * 587 + shown[entries - 1].blue * 114, brightest);
+  EXPECT_LE(error / (3.0 * g.width * g.height), 12.0) << "mean error per component, of 255";
+  // Darkest at 0 (around the picture on screen, never with red), brightest at the last entry.
+  const auto luma = [](const DacColor& c) { return 299 * c.red + 587 * c.green + 114 * c.blue; };
+  EXPECT_EQ(shown[0].red, 0);
+  for (int i = 1; i < entries; ++i) EXPECT_LE(luma(shown[0]), luma(shown[i]));
+  EXPECT_EQ(luma(shown[entries - 1]), brightest);
   // Dithered: other pixels, the same rule.
   const FittedPicture dithered =
       FitPngToSlot("art.png", EncodePng(source), static_cast<ImageSlot>(slot), true);
@@ -279,6 +282,13 @@ TEST_F(PngPacking, ATruecolourPackedPictureRendersBackWithinTheQuantisersError) 
   const fs::path out = folder_.path() / "quorvantis";
   const ToolResult pack = RunTool(kIntrotoolPath, PackArgs(out));
   ASSERT_EQ(pack.exit_code, 0) << pack.stderr_text;
+  // One line per picture: how it was fitted, the colours used and the error per channel.
+  for (const char* slot : kSlotNames) {
+    const std::string line = std::string(slot) + ".png: fitted, ";
+    const size_t at = pack.stdout_text.find(line);
+    ASSERT_NE(at, std::string::npos) << pack.stdout_text;
+    EXPECT_NE(pack.stdout_text.find("colours used, mean error per channel red ", at), std::string::npos);
+  }
   const ToolResult verify = RunTool(kIntrotoolPath, {"verify", out.string(), folder_.path().string()});
   EXPECT_EQ(verify.exit_code, 0) << verify.stdout_text;
   const ToolResult inspect =
@@ -291,22 +301,24 @@ TEST_F(PngPacking, ATruecolourPackedPictureRendersBackWithinTheQuantisersError) 
         ReadIndexedPng(folder_.path() / "r" / (std::string(kSlotNames[static_cast<size_t>(s)]) + ".png"));
     ASSERT_EQ(shown.palette.size(), 256u);
     const int left = kSlotPaletteRules[static_cast<size_t>(s)].first_column;
-    double error = 0;
+    // Red round trip: each channel, red included, as the screen shows it against the PNG.
+    std::array<double, 3> error{};
     int worst = 0;
     for (int y = 0; y < g.height; ++y) {
       for (int x = 0; x < g.width; ++x) {
         const png_color c = shown.palette[shown.pixels[static_cast<size_t>(y) * shown.width + left + x]];
         const size_t at = 3 * (static_cast<size_t>(y) * g.width + x);
         const PngPicture& source = pictures_[static_cast<size_t>(s)];
-        EXPECT_EQ(c.red, 0);
-        const int e =
-            std::max(std::abs(c.green - source.pixels[at + 1]), std::abs(c.blue - source.pixels[at + 2]));
-        worst = std::max(worst, e);
-        error += e;
+        const int e[3] = {std::abs(c.red - source.pixels[at]), std::abs(c.green - source.pixels[at + 1]),
+                          std::abs(c.blue - source.pixels[at + 2])};
+        for (int k = 0; k < 3; ++k) {
+          error[static_cast<size_t>(k)] += e[k];
+          worst = std::max(worst, e[k]);
+        }
       }
     }
-    EXPECT_LT(error / (g.width * g.height), 6.0);
-    EXPECT_LE(worst, 40);
+    for (const double channel : error) EXPECT_LE(channel / (g.width * g.height), 12.0);
+    EXPECT_LE(worst, 48);
   }
   // And the intro runs from it to its end.
   const ToolResult record = RunTool(kIntrotoolPath,

@@ -11,7 +11,7 @@
 
 namespace {
 
-const Command* const kCommands[] = {&kInitCommand,   &kPackCommand,   &kConvertCommand, &kInspectCommand,
+const Command* const kCommands[] = {&kInitCommand,   &kPackCommand,  &kConvertCommand, &kInspectCommand,
                                     &kVerifyCommand, &kTextsCommand, &kRecordCommand};
 
 constexpr const char* kUsage =

@@ -189,7 +189,9 @@ std::vector<std::string> CheckPicture(const std::string& path, ImageSlot slot,
   }
   // The loader takes entry i's red from the byte before its blue: entry i - 1's reserved byte, which
   // therefore carries entry i's red (entry 255's is never read and stays 0); entry 0 has byte 53's, 0.
-  const auto table = [&](int entry, int component) { return bytes[54 + 4 * static_cast<size_t>(entry) + component]; };
+  const auto table = [&](int entry, int component) {
+    return bytes[54 + 4 * static_cast<size_t>(entry) + component];
+  };
   int bad_reserved = 0;
   int first_bad_reserved = -1;
   for (int i = 0; i < 256; ++i) {
@@ -202,7 +204,8 @@ std::vector<std::string> CheckPicture(const std::string& path, ImageSlot slot,
   if (bad_reserved > 0) {
     problem(std::to_string(bad_reserved) +
             " colour-table entries have a reserved byte other than the next entry's red (first: entry " +
-            std::to_string(first_bad_reserved) + "); the screen takes each entry's red from the byte before it");
+            std::to_string(first_bad_reserved) +
+            "); the screen takes each entry's red from the byte before it");
   }
   if (table(0, 2) != 0) {
     problem("colour-table entry 0 has red " + std::to_string(table(0, 2)) +
@@ -487,7 +490,8 @@ std::optional<TrailerView> ReadTrailerView(const std::string& path, std::string*
   return view;
 }
 
-std::optional<GroupTexts> ReadProgramTexts(const std::string& path, const TrailerView& view, std::string* problem) {
+std::optional<GroupTexts> ReadProgramTexts(const std::string& path, const TrailerView& view,
+                                           std::string* problem) {
   problem->clear();
   const uint32_t offset = U32(view.reserved.data());
   if (offset == 0) return std::nullopt;

@@ -69,7 +69,8 @@ struct TrailerView {
 };
 // The texts a program file carries, read as the intro reads them: nothing with *problem empty when the
 // trailer's reserved bytes are 0, the texts, or nothing with *problem saying what is wrong with the block.
-std::optional<GroupTexts> ReadProgramTexts(const std::string& path, const TrailerView& view, std::string* problem);
+std::optional<GroupTexts> ReadProgramTexts(const std::string& path, const TrailerView& view,
+                                           std::string* problem);
 
 // Reads the 116 bytes at the end of a regular file. Nothing when the file cannot be opened, is not a
 // regular file or is shorter than the trailer; *error is then one line naming the file and the reason.

@@ -172,7 +172,8 @@ bool Quantise(const std::vector<uint8_t>& rgba, int width, int height, int colou
     const auto brightness = [&](size_t i) {
       return 299 * quantised[i].red + 587 * quantised[i].green + 114 * quantised[i].blue;
     };
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return brightness(a) < brightness(b); });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return brightness(a) < brightness(b); });
     if (first == 0 && count > 0 && quantised[order[0]].red != 0 && colours > 1) continue;
     // The brightest goes to the slot's last table entry; the others from `first` up.
     std::vector<uint8_t> new_index(count);
@@ -252,7 +253,8 @@ FittedPicture FitPngToSlot(const std::string& path, const std::vector<uint8_t>& 
   std::vector<DacColor> shown;
   // An indexed PNG that fits is kept as it is; if its entry 0 has red, that colour moves to a free entry
   // and entry 0 becomes black (the screen shows entry 0 without red).
-  const bool red_at_zero = decoded.indexed && !decoded.palette.empty() && ShownColour(decoded.palette[0]).red != 0;
+  const bool red_at_zero =
+      decoded.indexed && !decoded.palette.empty() && ShownColour(decoded.palette[0]).red != 0;
   const size_t needed = decoded.palette.size() + (red_at_zero ? 1 : 0);
   if (decoded.indexed && needed <= fits) {
     indices = std::move(decoded.pixels);
@@ -278,7 +280,8 @@ FittedPicture FitPngToSlot(const std::string& path, const std::vector<uint8_t>& 
   out.colours_used = static_cast<int>(std::count(used.begin(), used.end(), true));
   out.mean_error = MeanError(rgba, indices, shown);
   char line[256];
-  std::snprintf(line, sizeof line, "%s: %s, %d colours used, mean error per channel red %.1f, green %.1f, blue %.1f of 255",
+  std::snprintf(line, sizeof line,
+                "%s: %s, %d colours used, mean error per channel red %.1f, green %.1f, blue %.1f of 255",
                 path.c_str(), out.quantised ? "fitted" : "kept as it is", out.colours_used, out.mean_error[0],
                 out.mean_error[1], out.mean_error[2]);
   out.summary = line;

@@ -5,12 +5,11 @@
 #include "introtool/texts_file.h"
 
 #include <toml++/toml.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <optional>
-
-#include <unistd.h>
 
 #include "font/font.h"
 #include "introtool/packer.h"
@@ -33,7 +32,8 @@ std::u32string Decode(std::string_view text) {
     const auto b = static_cast<unsigned char>(text[i]);
     const int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
     char32_t c = extra == 0 ? b : b & (0x3F >> extra);
-    for (int k = 1; k <= extra && i + k < text.size(); ++k) c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    for (int k = 1; k <= extra && i + k < text.size(); ++k)
+      c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
     out += c;
     i += static_cast<size_t>(extra) + 1;
   }
@@ -48,10 +48,14 @@ std::optional<Position> BadUtf8(const std::string& bytes) {
     size_t extra = 0;
     char32_t c = b;
     if (b >= 0x80) {
-      if (b >= 0xC2 && b < 0xE0) extra = 1;
-      else if (b >= 0xE0 && b < 0xF0) extra = 2;
-      else if (b >= 0xF0 && b < 0xF5) extra = 3;
-      else return at;
+      if (b >= 0xC2 && b < 0xE0)
+        extra = 1;
+      else if (b >= 0xE0 && b < 0xF0)
+        extra = 2;
+      else if (b >= 0xF0 && b < 0xF5)
+        extra = 3;
+      else
+        return at;
       if (i + extra >= bytes.size()) return at;
       c = b & (0x3F >> extra);
       for (size_t k = 1; k <= extra; ++k) {
@@ -75,11 +79,12 @@ std::optional<Position> BadUtf8(const std::string& bytes) {
 
 // The source position of each character of a string value, walked from its opening quote in the
 // source (escape sequences count as the one character they stand for).
-std::vector<Position> CharacterPositions(const std::vector<std::string_view>& lines, const toml::source_region& region,
-                                         size_t characters) {
+std::vector<Position> CharacterPositions(const std::vector<std::string_view>& lines,
+                                         const toml::source_region& region, size_t characters) {
   std::vector<Position> out;
   Position at{static_cast<int64_t>(region.begin.line), static_cast<int64_t>(region.begin.column)};
-  if (at.line < 1 || static_cast<size_t>(at.line) > lines.size()) return std::vector<Position>(characters, at);
+  if (at.line < 1 || static_cast<size_t>(at.line) > lines.size())
+    return std::vector<Position>(characters, at);
   std::u32string line = Decode(lines[static_cast<size_t>(at.line - 1)]);
   size_t i = static_cast<size_t>(at.column - 1);
   const auto peek = [&](size_t k) { return i + k < line.size() ? line[i + k] : U'\0'; };
@@ -89,7 +94,8 @@ std::vector<Position> CharacterPositions(const std::vector<std::string_view>& li
   i += multi ? 3 : 1;
   const auto next_line = [&]() {
     ++at.line;
-    line = static_cast<size_t>(at.line) <= lines.size() ? Decode(lines[static_cast<size_t>(at.line - 1)]) : U"";
+    line =
+        static_cast<size_t>(at.line) <= lines.size() ? Decode(lines[static_cast<size_t>(at.line - 1)]) : U"";
     i = 0;
   };
   if (multi && i >= line.size()) next_line();  // a newline right after the opening quotes is no character
@@ -173,7 +179,8 @@ class Checker {
         continue;
       }
       if (!HasOwnGlyph(chars[k])) {
-        Problem(at[k], key, Shown(chars[k]) + " has no glyph of its own in the 8x7 font (it would draw as A)");
+        Problem(at[k], key,
+                Shown(chars[k]) + " has no glyph of its own in the 8x7 font (it would draw as A)");
       }
     }
   }
@@ -188,7 +195,8 @@ class Checker {
     const std::vector<Position> at = CharacterPositions(lines_, node.source(), raw.size());
     std::string addresses;
     if (text.find("{email}") != std::string::npos) addresses = "email";
-    if (text.find("{homepage}") != std::string::npos) addresses += addresses.empty() ? "homepage" : " and homepage";
+    if (text.find("{homepage}") != std::string::npos)
+      addresses += addresses.empty() ? "homepage" : " and homepage";
     if (addresses.empty()) {
       Problem(at[static_cast<size_t>(most)], key,
               "has " + std::to_string(shown.size()) + " characters; at most " + std::to_string(most) +
@@ -198,8 +206,8 @@ class Checker {
     const size_t placeholder = std::min(text.find("{email}"), text.find("{homepage}"));
     const size_t placeholder_char = Decode(text.substr(0, placeholder)).size();
     Problem(at[std::min(placeholder_char, at.size() - 1)], key + " and " + addresses,
-            "has " + std::to_string(shown.size()) + " characters once " + addresses +
-                " is put in; at most " + std::to_string(most) + " fit the screen at x " + std::to_string(x) +
+            "has " + std::to_string(shown.size()) + " characters once " + addresses + " is put in; at most " +
+                std::to_string(most) + " fit the screen at x " + std::to_string(x) +
                 ": shorten the line or the address");
   }
 
@@ -213,7 +221,8 @@ class Checker {
       return out;
     }
     if (count != 0 && array->size() != count) {
-      Problem(node.source(), key, "has " + std::to_string(array->size()) + " lines, not " + std::to_string(count));
+      Problem(node.source(), key,
+              "has " + std::to_string(array->size()) + " lines, not " + std::to_string(count));
     } else if (count == 0 && (array->empty() || array->size() > static_cast<size_t>(kMaxPagerLines))) {
       Problem(node.source(), key, "has " + std::to_string(array->size()) + " lines, not 1 to 255");
     }
@@ -228,7 +237,8 @@ class Checker {
   }
 
   // The closing page: rows in code page 437 (UTF-8 in the file), none a code the console acts on.
-  std::vector<std::string> ClosingRows(const toml::node& node, const std::string& text, const GroupTexts& texts) {
+  std::vector<std::string> ClosingRows(const toml::node& node, const std::string& text,
+                                       const GroupTexts& texts) {
     const std::u32string chars = Decode(text);
     const std::vector<Position> at = CharacterPositions(lines_, node.source(), chars.size());
     std::vector<std::string> rows(1);
@@ -249,8 +259,9 @@ class Checker {
       }
       const int code = Cp437Code(c);
       if (code == 7 || code == 8 || code == 10 || code == 13) {
-        Problem(at[k], "closing", Shown(c) + " is code " + std::to_string(code) +
-                                      " of the text screen, which the console acts on instead of showing it");
+        Problem(at[k], "closing",
+                Shown(c) + " is code " + std::to_string(code) +
+                    " of the text screen, which the console acts on instead of showing it");
       } else if (code < 0) {
         Problem(at[k], "closing", Shown(c) + " is no character of the text screen (code page 437)");
       } else if (!HasTextGlyph(code)) {
@@ -309,7 +320,8 @@ std::string Quoted(std::string_view text) {
 
 std::string QuotedLines(const std::vector<std::string>& lines, int indent) {
   std::string out = "[\n";
-  for (const std::string& line : lines) out += std::string(static_cast<size_t>(indent), ' ') + Quoted(line) + ",\n";
+  for (const std::string& line : lines)
+    out += std::string(static_cast<size_t>(indent), ' ') + Quoted(line) + ",\n";
   return out + "]";
 }
 
@@ -369,14 +381,17 @@ TextsFileRead ParseTextsFile(const std::string& path, const std::string& bytes) 
   if (node_of[4] != nullptr) t.pager = check.Lines(*node_of[4], "pager", 0, &pager_nodes);
   if (node_of[7] != nullptr) {
     const auto lines = check.Lines(*node_of[7], "report", kReportLines, &report_nodes);
-    if (lines.size() == static_cast<size_t>(kReportLines)) std::copy(lines.begin(), lines.end(), t.report.begin());
+    if (lines.size() == static_cast<size_t>(kReportLines))
+      std::copy(lines.begin(), lines.end(), t.report.begin());
   }
   if (node_of[8] != nullptr) {
     const auto lines = check.Lines(*node_of[8], "farewell", kFarewellLines, &farewell_nodes);
-    if (lines.size() == static_cast<size_t>(kFarewellLines)) std::copy(lines.begin(), lines.end(), t.farewell.begin());
+    if (lines.size() == static_cast<size_t>(kFarewellLines))
+      std::copy(lines.begin(), lines.end(), t.farewell.begin());
   }
   if (node_of[9] != nullptr) {
-    if (auto text = check.String(*node_of[9], "closing")) t.closing = check.ClosingRows(*node_of[9], *text, t);
+    if (auto text = check.String(*node_of[9], "closing"))
+      t.closing = check.ClosingRows(*node_of[9], *text, t);
   }
 
   // Glyphs and places, for the keys given (the defaults keep to them).
@@ -384,9 +399,13 @@ TextsFileRead ParseTextsFile(const std::string& path, const std::string& bytes) 
     if (node_of[k] != nullptr && node_of[k]->is_string())
       check.CheckGlyphs(*node_of[k], kKeys[k], node_of[k]->as_string()->get());
   }
-  if (node_of[2] != nullptr && node_of[2]->is_string() && Decode(t.tag).size() != static_cast<size_t>(kTagChars))
-    check.Problem(node_of[2]->source(), "tag", "has " + std::to_string(Decode(t.tag).size()) + " characters, not 3");
-  const auto line_key = [](const char* key, size_t i) { return std::string(key) + " line " + std::to_string(i + 1); };
+  if (node_of[2] != nullptr && node_of[2]->is_string() &&
+      Decode(t.tag).size() != static_cast<size_t>(kTagChars))
+    check.Problem(node_of[2]->source(), "tag",
+                  "has " + std::to_string(Decode(t.tag).size()) + " characters, not 3");
+  const auto line_key = [](const char* key, size_t i) {
+    return std::string(key) + " line " + std::to_string(i + 1);
+  };
   for (size_t i = 0; i < pager_nodes.size(); ++i) {
     check.CheckGlyphs(*pager_nodes[i], line_key("pager", i), t.pager[i]);
     check.CheckFits(*pager_nodes[i], line_key("pager", i), t.pager[i], kPagerPlace.x, t);
@@ -457,21 +476,28 @@ std::string WriteTextsFile(const GroupTexts& t) {
   out += "homepage = " + Quoted(t.homepage) + "\n\n";
   out += "# The orbiting letters: three characters, as they read left to right along the top.\n";
   out += "tag = " + Quoted(t.tag) + "\n\n";
-  out += "# Bottom right of the animated screen, its last glyph ending in column 319 (at most 39 characters).\n";
+  out +=
+      "# Bottom right of the animated screen, its last glyph ending in column 319 (at most 39 characters).\n";
   out += "signature = " + Quoted(t.signature) + "\n\n";
-  out += "# The pager, across the middle of the animated screen: 1 to 255 lines of at most 32 characters,\n"
-         "# drawn as written (leading spaces place them), each for 128 frames, over and over.\n";
+  out +=
+      "# The pager, across the middle of the animated screen: 1 to 255 lines of at most 32 characters,\n"
+      "# drawn as written (leading spaces place them), each for 128 frames, over and over.\n";
   out += "pager = " + QuotedLines(t.pager, 4) + "\n\n";
-  out += "# The integrity screen: its typed heading, and \"passed.\" under the bar (at most 36 characters each).\n";
+  out +=
+      "# The integrity screen: its typed heading, and \"passed.\" under the bar (at most 36 characters "
+      "each).\n";
   out += "heading = " + Quoted(t.heading) + "\n";
   out += "passed = " + Quoted(t.passed) + "\n\n";
   out += "# The report when the release was altered: exactly 4 lines of at most 36 characters.\n";
   out += "report = " + QuotedLines({t.report.begin(), t.report.end()}, 4) + "\n\n";
-  out += "# The farewell screen: exactly 8 typed lines, the first of at most 27 characters (centred at the\n"
-         "# top), the others of at most 38 (lines 2-4 at the top left, 5-8 at the bottom left).\n";
+  out +=
+      "# The farewell screen: exactly 8 typed lines, the first of at most 27 characters (centred at the\n"
+      "# top), the others of at most 38 (lines 2-4 at the top left, 5-8 at the bottom left).\n";
   out += "farewell = " + QuotedLines({t.farewell.begin(), t.farewell.end()}, 4) + "\n\n";
-  out += "# The closing page on the 80x25 text screen: up to 25 rows of up to 79 characters, any character of\n"
-         "# code page 437 (box drawing, blocks and shades too) but the four the console acts on: \xE2\x80\xA2 \xE2\x97\x98 \xE2\x97\x99 \xE2\x99\xAA.\n";
+  out +=
+      "# The closing page on the 80x25 text screen: up to 25 rows of up to 79 characters, any character of\n"
+      "# code page 437 (box drawing, blocks and shades too) but the four the console acts on: \xE2\x80\xA2 "
+      "\xE2\x97\x98 \xE2\x97\x99 \xE2\x99\xAA.\n";
   std::string closing;
   for (const std::string& row : t.closing) {
     std::string line = Cp437ToUtf8(row);

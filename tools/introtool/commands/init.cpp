@@ -25,8 +25,9 @@ const CommandSyntax kSyntax = {
     "farewell.png, altered.png, integrity.png and logo.png (the default pictures as the screen shows\n"
     "them) and README with the steps from there to the packed intro.",
     {
-        {"--from", "PROGRAM", "take the texts and pictures from this program file (default: the packed "
-                              "default release beside the installed tools)"},
+        {"--from", "PROGRAM",
+         "take the texts and pictures from this program file (default: the packed "
+         "default release beside the installed tools)"},
     },
     "DIR  the folder to write",
     1,
@@ -66,9 +67,9 @@ std::string DefaultProgramFile() {
   if (const auto intro = FindBareIntro(PackTarget::kLinux, &looked)) {
     namespace fs = std::filesystem;
     const fs::path bare(*intro);
-    for (const fs::path& place : {bare.parent_path() / ".." / ".." / "share" / "doc" / "quorvantis" / "example" /
-                                      "quorvantis",
-                                  bare.parent_path() / ".." / ".." / "release" / "quorvantis"}) {
+    for (const fs::path& place :
+         {bare.parent_path() / ".." / ".." / "share" / "doc" / "quorvantis" / "example" / "quorvantis",
+          bare.parent_path() / ".." / ".." / "release" / "quorvantis"}) {
       std::error_code error;
       if (fs::is_regular_file(place, error)) return place.lexically_normal().string();
     }
@@ -96,7 +97,8 @@ int RunInit(const ParsedArguments& arguments) {
     std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
     return 1;
   }
-  const char* const files[] = {"texts.toml", "README", "farewell.png", "altered.png", "integrity.png", "logo.png"};
+  const char* const files[] = {"texts.toml",  "README",        "farewell.png",
+                               "altered.png", "integrity.png", "logo.png"};
   std::error_code fs_error;
   fs::create_directories(dir, fs_error);
   if (fs_error) {
@@ -111,8 +113,9 @@ int RunInit(const ParsedArguments& arguments) {
     }
   }
   if (exists) return 1;
-  for (const auto& [file, text] : {std::pair{"texts.toml", WriteTextsFile(texts ? *texts : DefaultGroupTexts())},
-                                   std::pair{"README", std::string(kReadme)}}) {
+  for (const auto& [file, text] :
+       {std::pair{"texts.toml", WriteTextsFile(texts ? *texts : DefaultGroupTexts())},
+        std::pair{"README", std::string(kReadme)}}) {
     FILE* f = std::fopen((dir / file).c_str(), "wx");
     if (f == nullptr || std::fputs(text.c_str(), f) < 0 || std::fclose(f) != 0) {
       std::fprintf(stderr, "%s: cannot be written\n", (dir / file).c_str());

@@ -124,8 +124,9 @@ int RunInspect(const ParsedArguments& arguments) {
   } else if (!texts) {
     std::printf("texts: the intro's own (no texts block)\n");
   } else {
-    std::printf("texts: the group's own, a block at %u\n", view->reserved[0] | view->reserved[1] << 8 |
-                                                               view->reserved[2] << 16 | static_cast<unsigned>(view->reserved[3]) << 24);
+    std::printf("texts: the group's own, a block at %u\n",
+                view->reserved[0] | view->reserved[1] << 8 | view->reserved[2] << 16 |
+                    static_cast<unsigned>(view->reserved[3]) << 24);
     std::string body = WriteTextsFile(*texts);
     std::string indented;
     for (size_t at = 0; at < body.size();) {

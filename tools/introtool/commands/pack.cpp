@@ -3,9 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -148,7 +147,8 @@ int RunPack(const ParsedArguments& arguments) {
   if (target == PackTarget::kWeb) {
     web_dir = fs::path(in.output);
     name = web_dir.lexically_normal().filename().string();
-    if (name.empty() || name == "." || name == "..") name = fs::absolute(web_dir).lexically_normal().filename().string();
+    if (name.empty() || name == "." || name == "..")
+      name = fs::absolute(web_dir).lexically_normal().filename().string();
     std::error_code error;
     fs::create_directories(web_dir, error);
     if (error) {
@@ -160,7 +160,8 @@ int RunPack(const ParsedArguments& arguments) {
     if (!arguments.Has("--exe")) {
       temp_exe = (web_dir / ".empty-module.wasm").string();
       FILE* f = std::fopen(temp_exe.c_str(), "wb");
-      if (f == nullptr || std::fwrite(kEmptyWasmModule, 1, sizeof kEmptyWasmModule, f) != sizeof kEmptyWasmModule) {
+      if (f == nullptr ||
+          std::fwrite(kEmptyWasmModule, 1, sizeof kEmptyWasmModule, f) != sizeof kEmptyWasmModule) {
         if (f != nullptr) std::fclose(f);
         std::fprintf(stderr, "%s: cannot be written\n", temp_exe.c_str());
         return 1;
@@ -191,8 +192,8 @@ int RunPack(const ParsedArguments& arguments) {
     }
     for (const auto& line : copy_problems) std::fprintf(stderr, "%s\n", line.c_str());
     if (!copy_problems.empty()) return 1;
-    std::printf("packed %s for the web: the page, the web intro, %s and %zu release file(s)\n", web_dir.c_str(),
-                name.c_str(), in.release_names.size());
+    std::printf("packed %s for the web: the page, the web intro, %s and %zu release file(s)\n",
+                web_dir.c_str(), name.c_str(), in.release_names.size());
     return 0;
   }
   std::printf("packed %s from %s with %zu release file(s)%s\n", in.output.c_str(), in.executable.c_str(),

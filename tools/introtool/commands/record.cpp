@@ -22,9 +22,9 @@
 #include "hosts/headless/headless_host.h"
 #include "intro/run_intro.h"
 #include "introtool/commands/command.h"
-#include "platform/code_page_437.h"
 #include "introtool/png_writer.h"
 #include "introtool/video.h"
+#include "platform/code_page_437.h"
 #include "platform/display.h"
 #include "platform/process.h"
 
@@ -328,7 +328,8 @@ int RunRecord(const ParsedArguments& arguments) {
   }
   if (problem.empty()) {
     // In UTF-8, like the copy on standard output.
-    if (const std::string why = WriteTextFile(text_screen_path, Cp437ToUtf8(TextScreenLines())); !why.empty()) {
+    if (const std::string why = WriteTextFile(text_screen_path, Cp437ToUtf8(TextScreenLines()));
+        !why.empty()) {
       problem = text_screen_path.string() + ": cannot be written: " + why;
     }
   }

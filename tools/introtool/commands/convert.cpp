@@ -19,7 +19,8 @@ const CommandSyntax kSyntax = {
     "Writes the 8-bit BMP file that `introtool pack` makes of the picture IN for the slot NAME\n"
     "(farewell, altered, integrity or logo): a PNG is fitted to the slot's colours as pack fits it (see\n"
     "`introtool pack --help`), a BMP is checked and copied. Each problem is one line naming the file;\n"
-    "OUT.bmp is written whole or not at all.",
+    "OUT.bmp is written whole or not at all. One line says how the picture was taken or fitted: the\n"
+    "colours used and the mean error per channel against the PNG, after the 6-bit DAC.",
     {
         {"--slot", "NAME", "the slot the picture is for: farewell, altered, integrity or logo", true},
         {"--dither", nullptr, "dither a PNG that is fitted to the slot's colours"},
@@ -66,6 +67,7 @@ int RunConvert(const ParsedArguments& arguments) {
       ReadSlotPicture(in, static_cast<ImageSlot>(slot), arguments.Has("--dither"));
   for (const std::string& line : picture.problems) std::fprintf(stderr, "%s\n", line.c_str());
   if (!picture.problems.empty()) return 1;
+  std::printf("%s\n", picture.summary.c_str());
   if (const std::string why = WriteWhole(out, picture.bmp); !why.empty()) {
     std::fprintf(stderr, "%s: cannot be written: %s\n", out.c_str(), why.c_str());
     return 1;

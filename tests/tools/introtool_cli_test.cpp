@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::vector<std::string> kCommands = {"pack", "inspect", "verify", "record"};
+const std::vector<std::string> kCommands = {"init", "pack", "inspect", "verify", "texts", "record"};
 
 size_t Lines(const std::string& text) {
   return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));

@@ -365,6 +365,136 @@ TEST_F(PngPacking, WithoutExePackTakesTheBareIntroOfTheInstalledLayout) {
   EXPECT_TRUE(std::equal(installed.begin(), installed.end(), packed.begin()));
 }
 
+// introtool copied into PREFIX/bin finds each target's bare intro in PREFIX/lib/quorvantis-tools/ and
+// nowhere else, and writes what the target takes.
+struct TargetCase {
+  const char* target;
+  const char* out;      // --out
+  const char* program;  // the program file written, under the test's folder
+  size_t executable;    // bytes before the pictures that come from the bare intro
+};
+
+const TargetCase kTargets[] = {
+    {"linux", "packed", "packed", 7000},
+    {"windows", "packed", "packed.exe", 7000},
+    {"web", "site", "site/site", 8},
+};
+
+TEST_F(PngPacking, EachTargetPacksItsOwnBareIntroFromBesideTheTools) {
+  const fs::path prefix = folder_.path() / "usr";
+  const fs::path lib = prefix / "lib" / "quorvantis-tools";
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(lib / "web");
+  fs::copy_file(kIntrotoolPath, prefix / "bin" / "introtool");
+  const std::vector<uint8_t> linux_intro = MakePeExecutable(7000, 0x77);
+  const std::vector<uint8_t> windows_intro = MakePeExecutable(7000, 0x55);
+  WriteBytes(lib / "intro", linux_intro);
+  WriteBytes(lib / "intro.exe", windows_intro);
+  const std::string page = "<title>quorvantis</title> startIntro(canvas, {programFile: 'quorvantis'})";
+  WriteBytes(lib / "web" / "index.html", std::vector<uint8_t>(page.begin(), page.end()));
+  WriteBytes(lib / "web" / "intro.js", PatternBytes(300, 1));
+  WriteBytes(lib / "web" / "intro.wasm", PatternBytes(400, 2));
+  for (const TargetCase& c : kTargets) {
+    SCOPED_TRACE(c.target);
+    std::vector<std::string> args = PackArgs(folder_.path() / c.out, false);
+    args.insert(args.begin() + 1, {"--target", c.target});
+    const ToolResult pack = RunTool((prefix / "bin" / "introtool").string(), args);
+    ASSERT_EQ(pack.exit_code, 0) << pack.stderr_text;
+    const std::string packed = ReadTextFile(folder_.path() / c.program);
+    ASSERT_GT(packed.size(), c.executable);
+    const std::string head = packed.substr(0, c.executable);
+    if (std::string(c.target) == "web") {
+      EXPECT_EQ(head, std::string("\0asm\x01\0\0\0", 8));
+      EXPECT_EQ(ReadTextFile(folder_.path() / "site" / "index.html"),
+                "<title>site</title> startIntro(canvas, {programFile: 'site'})");
+      EXPECT_EQ(ReadTextFile(folder_.path() / "site" / "intro.wasm").size(), 400u);
+      EXPECT_EQ(ReadTextFile(folder_.path() / "site" / "README.TXT"),
+                ReadTextFile(folder_.path() / "README.TXT"));
+    } else {
+      const std::vector<uint8_t>& bare = std::string(c.target) == "linux" ? linux_intro : windows_intro;
+      EXPECT_EQ(head, std::string(bare.begin(), bare.end()));
+    }
+    const ToolResult verify =
+        RunTool(kIntrotoolPath, {"verify", (folder_.path() / c.program).string(),
+                                 (folder_.path() / (std::string(c.target) == "web" ? "site" : "")).string()});
+    EXPECT_EQ(verify.exit_code, 0) << verify.stdout_text;
+  }
+  // Without the bare intro beside it, introtool names where it looked.
+  fs::remove(lib / "intro.exe");
+  std::vector<std::string> args = PackArgs(folder_.path() / "again", false);
+  args.insert(args.begin() + 1, {"--target", "windows"});
+  const ToolResult missing = RunTool((prefix / "bin" / "introtool").string(), args);
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(
+      missing.stderr_text.find("no Windows intro at " + (lib / "intro.exe").lexically_normal().string()),
+      std::string::npos)
+      << missing.stderr_text;
+}
+
+// A group's own texts: packed, shown by inspect, given back by texts and by init.
+TEST_F(PngPacking, TextsPackedAreShownAndGivenBackAsWritten) {
+  const std::string toml =
+      "email = \"crew@demo.example\"\ntag = \"AB7\"\nsignature = \"Zorro\"\n"
+      "closing = \"\"\"\n\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 {email}\n\"\"\"\n";
+  WriteBytes(folder_.path() / "texts.toml", std::vector<uint8_t>(toml.begin(), toml.end()));
+  std::vector<std::string> args = PackArgs(folder_.path() / "packed");
+  args.insert(args.begin() + 1, {"--texts", (folder_.path() / "texts.toml").string()});
+  ASSERT_EQ(RunTool(kIntrotoolPath, args).exit_code, 0);
+  const ToolResult inspect = RunTool(kIntrotoolPath, {"inspect", (folder_.path() / "packed").string()});
+  EXPECT_EQ(inspect.exit_code, 0);
+  EXPECT_NE(inspect.stdout_text.find("texts: the group's own, a block at 5000"), std::string::npos)
+      << inspect.stdout_text;
+  const ToolResult texts = RunTool(kIntrotoolPath, {"texts", (folder_.path() / "packed").string()});
+  ASSERT_EQ(texts.exit_code, 0);
+  EXPECT_NE(texts.stdout_text.find("tag = \"AB7\"\n"), std::string::npos);
+  EXPECT_NE(
+      texts.stdout_text.find("closing = \"\"\"\n\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 {email}\n\"\"\"\n"),
+      std::string::npos)
+      << texts.stdout_text;
+  // The file without texts gives the intro's own, which is where a group starts.
+  ASSERT_EQ(RunTool(kIntrotoolPath, PackArgs(folder_.path() / "plain")).exit_code, 0);
+  const ToolResult own = RunTool(kIntrotoolPath, {"texts", (folder_.path() / "plain").string()});
+  EXPECT_NE(own.stdout_text.find("signature = \"Quillon\""), std::string::npos);
+
+  const fs::path start = folder_.path() / "start";
+  const ToolResult init =
+      RunTool(kIntrotoolPath, {"init", start.string(), "--from", (folder_.path() / "packed").string()});
+  ASSERT_EQ(init.exit_code, 0) << init.stderr_text;
+  EXPECT_EQ(ReadTextFile(start / "texts.toml"), texts.stdout_text);
+  for (int s = 0; s < kImageSlots; ++s) {
+    const DecodedPng png = ReadIndexedPng(start / (std::string(kSlotNames[static_cast<size_t>(s)]) + ".png"));
+    EXPECT_EQ(png.width, Geometry(s).width);
+    EXPECT_EQ(png.height, Geometry(s).height);
+  }
+  EXPECT_TRUE(fs::exists(start / "README"));
+  // Never over what is there.
+  const ToolResult again =
+      RunTool(kIntrotoolPath, {"init", start.string(), "--from", (folder_.path() / "packed").string()});
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_NE(again.stderr_text.find("exists already"), std::string::npos);
+}
+
+// A damaged texts block: inspect and verify say what is wrong and fail.
+TEST_F(PngPacking, InspectAndVerifySayWhatIsWrongWithADamagedTextsBlock) {
+  const std::string toml = "tag = \"AB7\"\n";
+  WriteBytes(folder_.path() / "texts.toml", std::vector<uint8_t>(toml.begin(), toml.end()));
+  std::vector<std::string> args = PackArgs(folder_.path() / "packed");
+  args.insert(args.begin() + 1, {"--texts", (folder_.path() / "texts.toml").string()});
+  ASSERT_EQ(RunTool(kIntrotoolPath, args).exit_code, 0);
+  std::string bytes = ReadTextFile(folder_.path() / "packed");
+  bytes[5000 + 20] = static_cast<char>(bytes[5000 + 20] ^ 0x40);  // inside the block's payload
+  WriteBytes(folder_.path() / "damaged", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  const ToolResult inspect = RunTool(kIntrotoolPath, {"inspect", (folder_.path() / "damaged").string()});
+  EXPECT_EQ(inspect.exit_code, 1);
+  EXPECT_NE(inspect.stdout_text.find("texts: damaged: the texts block's checksum does not match"),
+            std::string::npos)
+      << inspect.stdout_text;
+  const ToolResult verify =
+      RunTool(kIntrotoolPath, {"verify", (folder_.path() / "damaged").string(), folder_.path().string()});
+  EXPECT_EQ(verify.exit_code, 1);
+  EXPECT_NE(verify.stdout_text.find("texts: damaged:"), std::string::npos);
+}
+
 TEST_F(PngPacking, RecordShowsVideoProgressOnATerminalAndNothingOtherwise) {
   if (std::system("command -v ffmpeg >/dev/null 2>&1 && command -v script >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "needs ffmpeg and script";

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "resources/texts_block.h"
+#include "support/memory_files.h"
 #include "support/program_file.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "support/headless_run.h"
+#include "support/memory_files.h"
 #include "support/program_file.h"
 
 namespace {

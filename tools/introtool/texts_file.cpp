@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "font/font.h"
-#include "introtool/packer.h"
+#include "introtool/regular_file.h"
 #include "monitor/text_font.h"
 #include "platform/code_page_437.h"
 

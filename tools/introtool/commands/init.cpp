@@ -8,9 +8,10 @@
 #include "hosts/headless/headless_host.h"
 #include "introtool/commands/command.h"
 #include "introtool/intro_places.h"
-#include "introtool/packer.h"
+#include "introtool/pack_checks.h"
 #include "introtool/png_writer.h"
 #include "introtool/texts_file.h"
+#include "introtool/trailer_view.h"
 #include "platform/display.h"
 #include "platform/process.h"
 #include "resources/picture.h"
@@ -69,7 +70,7 @@ std::string DefaultProgramFile() {
     const fs::path bare(*intro);
     for (const fs::path& place :
          {bare.parent_path() / ".." / ".." / "share" / "doc" / "quorvantis" / "example" / "quorvantis",
-          bare.parent_path() / ".." / ".." / "release" / "quorvantis"}) {
+          bare.parent_path() / ".." / "release" / "quorvantis"}) {
       std::error_code error;
       if (fs::is_regular_file(place, error)) return place.lexically_normal().string();
     }

@@ -12,7 +12,8 @@
 
 #include "introtool/commands/command.h"
 #include "introtool/intro_places.h"
-#include "introtool/packer.h"
+#include "introtool/pack_writer.h"
+#include "introtool/regular_file.h"
 #include "introtool/texts_file.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "introtool/commands/command.h"
-#include "introtool/packer.h"
 #include "introtool/texts_file.h"
+#include "introtool/trailer_view.h"
 
 namespace {
 

@@ -1,0 +1,269 @@
+// The inputs of `pack` and `convert` checked before anything is written: the executable's header and
+// size, each picture's BMP header, palette and rows against its slot, and the release names. Every
+// file is opened as a regular file only.
+#include "introtool/pack_checks.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "introtool/little_endian.h"
+#include "introtool/picture_fit.h"
+#include "introtool/regular_file.h"
+#include "resources/picture.h"
+
+namespace {
+
+std::string Describe(const std::string& path, const std::string& what) { return path + ": " + what; }
+
+// The executable header this project builds: an x86-64 (or arm64) ELF file, a PE file for Windows, or a
+// WebAssembly module (version 1) for the browser.
+std::string ExecutableProblem(int fd, int64_t size) {
+  uint8_t head[64] = {};
+  std::string why;
+  const int64_t n = ReadAt(fd, 0, head, sizeof head, &why);
+  if (n < 0) return "cannot be read: " + why;
+  const bool elf = n >= 20 && std::memcmp(head,
+                                          "\x7F"
+                                          "ELF",
+                                          4) == 0;
+  if (elf) {
+    const unsigned machine = static_cast<unsigned>(head[18] | head[19] << 8);
+    if (head[4] != 2 || head[5] != 1 || (machine != 0x3E && machine != 0xB7)) {
+      return "is an ELF file for another machine, not the intro this project builds (64-bit x86-64 or arm64)";
+    }
+    return {};
+  }
+  if (n >= 8 && std::memcmp(head, "\0asm\x01\0\0\0", 8) == 0) return {};
+  if (n >= 64 && head[0] == 'M' && head[1] == 'Z') {
+    const uint32_t pe_at = U32(head + 0x3C);
+    uint8_t signature[4] = {};
+    if (static_cast<int64_t>(pe_at) + 4 <= size && ReadAt(fd, pe_at, signature, 4, &why) == 4 &&
+        std::memcmp(signature, "PE\0\0", 4) == 0) {
+      return {};
+    }
+    return "is an MS-DOS executable without a PE header, not the intro this project builds";
+  }
+  return "is not an executable this project builds (neither an ELF nor a PE file nor a WebAssembly module)";
+}
+
+}  // namespace
+
+const std::array<const char*, kImageSlots> kSlotNames = {"farewell", "altered", "integrity", "logo"};
+
+std::vector<std::string> CheckPicture(const std::string& path, ImageSlot slot,
+                                      const std::vector<uint8_t>& bytes) {
+  const int s = static_cast<int>(slot);
+  const SlotGeometry& g = kSlotGeometry[s];
+  const SlotPaletteRule& rule = kSlotPaletteRules[s];
+  const std::string role = std::string("the ") + kSlotNames[s] + " picture";
+  std::vector<std::string> problems;
+  auto problem = [&](const std::string& what) { problems.push_back(Describe(path, what)); };
+  if (bytes.size() != static_cast<size_t>(g.picture_bytes)) {
+    problem("is " + std::to_string(bytes.size()) + " bytes; " + role + " (" + std::to_string(g.width) + "x" +
+            std::to_string(g.height) + ", 8 bits) is " + std::to_string(g.picture_bytes) + " bytes");
+    if (bytes.size() < static_cast<size_t>(kPictureHeaderBytes)) return problems;
+  }
+  if (bytes[0] != 'B' || bytes[1] != 'M') problem("no BMP signature \"BM\"");
+  if (bytes.size() == static_cast<size_t>(g.picture_bytes) && U32(bytes, 2) != bytes.size())
+    problem("header's file size " + std::to_string(U32(bytes, 2)) + " differs from the file's");
+  if (U32(bytes, 10) != static_cast<uint32_t>(kPictureHeaderBytes)) {
+    problem("pixel data starts at " + std::to_string(U32(bytes, 10)) + ", not 1078");
+  }
+  if (U32(bytes, 14) != 40)
+    problem("information header is " + std::to_string(U32(bytes, 14)) + " bytes, not 40");
+  const auto width = static_cast<int32_t>(U32(bytes, 18));
+  const auto height = static_cast<int32_t>(U32(bytes, 22));
+  if (width != g.width || height != g.height) {
+    problem("is " + std::to_string(width) + "x" + std::to_string(height) + "; " + role + " is " +
+            std::to_string(g.width) + "x" + std::to_string(g.height) + " with rows stored bottom-up");
+  }
+  if (U16(bytes, 26) != 1) problem("planes " + std::to_string(U16(bytes, 26)) + ", not 1");
+  if (U16(bytes, 28) != 8) problem("has " + std::to_string(U16(bytes, 28)) + " bits per pixel, not 8");
+  if (U32(bytes, 30) != 0)
+    problem("is compressed (method " + std::to_string(U32(bytes, 30)) + "); it must be uncompressed");
+  if (bytes[kPalettePictureOffset] != 0) {
+    problem("byte 53 (high byte of the important-colours count) is " + std::to_string(bytes[53]) +
+            ", not 0: it becomes colour 0's red");
+  }
+  // The loader takes entry i's red from the byte before its blue: entry i - 1's reserved byte, which
+  // therefore carries entry i's red (entry 255's is never read and stays 0); entry 0 has byte 53's, 0.
+  const auto table = [&](int entry, int component) {
+    return bytes[54 + 4 * static_cast<size_t>(entry) + component];
+  };
+  int bad_reserved = 0;
+  int first_bad_reserved = -1;
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t expected = i < 255 ? table(i + 1, 2) : 0;
+    if (table(i, 3) != expected) {
+      if (first_bad_reserved < 0) first_bad_reserved = i;
+      ++bad_reserved;
+    }
+  }
+  if (bad_reserved > 0) {
+    problem(std::to_string(bad_reserved) +
+            " colour-table entries have a reserved byte other than the next entry's red (first: entry " +
+            std::to_string(first_bad_reserved) +
+            "); the screen takes each entry's red from the byte before it");
+  }
+  if (table(0, 2) != 0) {
+    problem("colour-table entry 0 has red " + std::to_string(table(0, 2)) +
+            ": the screen shows entry 0 without red (its red is byte 53, which is 0)");
+  }
+  if (bytes.size() != static_cast<size_t>(g.picture_bytes) || width != g.width || height != g.height)
+    return problems;
+  int bad_padding_row = -1;
+  int high_index_pixels = 0;
+  int first_high_x = -1;
+  int first_high_row = -1;
+  for (int r = 0; r < g.height; ++r) {
+    const uint8_t* row = bytes.data() + kPictureHeaderBytes + static_cast<size_t>(r) * g.stored_row_bytes;
+    for (int x = g.width; x < g.stored_row_bytes; ++x) {
+      if (row[x] != 0 && bad_padding_row < 0) bad_padding_row = r;
+    }
+    if (rule.highest_pixel_index < 255) {
+      for (int x = 0; x < g.width; ++x) {
+        if (row[x] > rule.highest_pixel_index) {
+          if (first_high_x < 0) {
+            first_high_x = x;
+            first_high_row = r;
+          }
+          ++high_index_pixels;
+        }
+      }
+    }
+  }
+  if (bad_padding_row >= 0) {
+    problem("row padding is not zero (first in stored row " + std::to_string(bad_padding_row) +
+            "); it shows at the picture's right edge");
+  }
+  if (high_index_pixels > 0) {
+    problem(std::to_string(high_index_pixels) + " pixels use colours " +
+            std::to_string(rule.highest_pixel_index + 1) + "-255, which the " + kSlotNames[s] +
+            " screen keeps for its text (first at x " + std::to_string(first_high_x) + ", y " +
+            std::to_string(g.height - 1 - first_high_row) + ")");
+  }
+  return problems;
+}
+
+std::vector<std::string> CheckReleaseNames(const std::string& release_dir,
+                                           const std::vector<std::string>& names) {
+  std::vector<std::string> problems;
+  if (names.size() > static_cast<size_t>(kReleaseNameRecords)) {
+    problems.push_back("release list: " + std::to_string(names.size()) + " names given, at most " +
+                       std::to_string(kReleaseNameRecords) + " fit the trailer");
+  }
+  for (const std::string& name : names) {
+    if (name.empty() || name.size() > static_cast<size_t>(kReleaseNameMaxChars)) {
+      problems.push_back("\"" + name + "\": a release name has 1 to 12 characters, this one " +
+                         std::to_string(name.size()));
+      continue;
+    }
+    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name == "." ||
+        name == "..") {
+      problems.push_back(name + ": a release name is a bare file name, without a folder");
+      continue;
+    }
+    bool printable = true;
+    for (const char c : name)
+      printable = printable && static_cast<unsigned char>(c) > 32 && static_cast<unsigned char>(c) < 127;
+    if (!printable) {
+      problems.push_back("\"" + name + "\": a release name holds printable characters without spaces");
+      continue;
+    }
+    std::string why;
+    const std::string path = (std::filesystem::path(release_dir) / name).string();
+    const int fd = OpenRegularFile(path, &why);
+    if (fd < 0) {
+      problems.push_back(path + ": release file cannot be read: " + why);
+    } else {
+      ::close(fd);
+    }
+  }
+  return problems;
+}
+
+SlotPictureInput ReadSlotPicture(const std::string& path, ImageSlot slot, bool dither) {
+  const SlotGeometry& g = kSlotGeometry[static_cast<int>(slot)];
+  const std::string role = std::string(kSlotNames[static_cast<int>(slot)]) + " picture";
+  SlotPictureInput out;
+  std::string why;
+  const int fd = OpenRegularFile(path, &why);
+  if (fd < 0) {
+    out.problems.push_back(path + ": " + role + " cannot be read: " + why);
+    return out;
+  }
+  struct stat info {};
+  ::fstat(fd, &info);
+  uint8_t signature[8] = {};
+  const int64_t head = ReadAt(fd, 0, signature, sizeof signature, &why);
+  const bool png =
+      head == static_cast<int64_t>(sizeof signature) && IsPngSignature(signature, sizeof signature);
+  // Refused by its size before anything more is read.
+  const int64_t wanted = png ? kMaxPngBytes : g.picture_bytes;
+  if (head < 0 || (png ? info.st_size > wanted : info.st_size != wanted)) {
+    ::close(fd);
+    if (head < 0) {
+      out.problems.push_back(path + ": " + role + " cannot be read: " + why);
+    } else if (png) {
+      out.problems.push_back(path + ": is " + std::to_string(info.st_size) +
+                             " bytes, more than the 64 MiB a PNG picture may be");
+    } else {
+      out.problems.push_back(path + ": is " + std::to_string(info.st_size) + " bytes; the " + role + " (" +
+                             std::to_string(g.width) + "x" + std::to_string(g.height) + ", 8-bit BMP) is " +
+                             std::to_string(g.picture_bytes) + " bytes");
+    }
+    return out;
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
+  const int64_t n = ReadAt(fd, 0, bytes.data(), bytes.size(), &why);
+  ::close(fd);
+  if (n != info.st_size) {
+    out.problems.push_back(path + ": " + role + " cannot be read: " + (n < 0 ? why : "it shrank while read"));
+    return out;
+  }
+  if (png) {
+    FittedPicture fitted = FitPngToSlot(path, bytes, slot, dither);
+    if (!fitted.problems.empty()) {
+      out.problems = std::move(fitted.problems);
+      return out;
+    }
+    bytes = std::move(fitted.bmp);
+    out.summary = fitted.summary;
+  } else {
+    out.summary = path + ": an 8-bit BMP, taken as it is";
+  }
+  out.problems = CheckPicture(path, slot, bytes);
+  if (out.problems.empty()) out.bmp = std::move(bytes);
+  return out;
+}
+
+ExecutableInput ReadExecutable(const std::string& path) {
+  ExecutableInput out;
+  std::string why;
+  const int fd = OpenRegularFile(path, &why);
+  if (fd < 0) {
+    out.problems.push_back(path + ": executable cannot be read: " + why);
+    return out;
+  }
+  struct stat info {};
+  ::fstat(fd, &info);
+  if (info.st_size == 0) {
+    out.problems.push_back(path + ": executable is empty");
+  } else if (info.st_size > kMaxExecutableBytes) {
+    out.problems.push_back(path + ": executable is " + std::to_string(info.st_size) +
+                           " bytes, more than the 64 MiB an intro executable can be");
+  } else if (const std::string problem = ExecutableProblem(fd, info.st_size); !problem.empty()) {
+    out.problems.push_back(path + ": " + problem);
+  } else {
+    out.bytes.resize(static_cast<size_t>(info.st_size));
+    if (ReadAt(fd, 0, out.bytes.data(), out.bytes.size(), &why) != info.st_size) {
+      out.problems.push_back(path + ": executable cannot be read: " + (why.empty() ? "it shrank" : why));
+      out.bytes.clear();
+    }
+  }
+  ::close(fd);
+  return out;
+}

@@ -24,6 +24,8 @@ const BadTextsCase kBadTexts[] = {
      "t.toml:1:43: pager line 1: has 33"},
     {"EmptyPager", "pager = []\n", "pager: has 0 lines, not 1 to 255"},
     {"ReportOfThree", "report = [\"a\", \"b\", \"c\"]\n", "report: has 3 lines, not 4"},
+    {"FarewellOfNine", "farewell = [\"a\", \"b\", \"c\", \"d\", \"e\", \"f\", \"g\", \"h\", \"i\"]\n",
+     "farewell: has 9 lines, not 8"},
     {"FarewellFirstLineTooLong",
      "farewell = [\"1234567890123456789012345678\", \"\", \"\", \"\", \"\", \"\", \"\", \"\"]\n",
      "farewell line 1: has 28 characters; at most 27"},
@@ -38,6 +40,11 @@ const BadTextsCase kBadTexts[] = {
     {"ClosingRowTooLong",
      "closing = \"12345678901234567890123456789012345678901234567890123456789012345678901234567890\"\n",
      "closing: row 1 has 80 characters"},
+    {"ClosingOf26Rows",
+     "closing = "
+     "\"\"\"\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n17\n18\n19\n20\n21\n22\n23\n24\n25\n26\n"
+     "\"\"\"\n",
+     "t.toml:27:1: closing: has 26 rows, more than the 25"},
     {"NotAString", "passed = 3\n", "t.toml:1:10: passed: is not a string"},
 };
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 
 #include "font/font.h"
@@ -354,9 +355,9 @@ TextsFileRead ParseTextsFile(const std::string& path, const std::string& bytes) 
     return out;
   }
   GroupTexts& t = out.texts;
-  const toml::node* node_of[16] = {};
   const char* const kKeys[] = {"email",   "homepage", "tag",    "signature", "pager",
                                "heading", "passed",   "report", "farewell",  "closing"};
+  const toml::node* node_of[std::size(kKeys)] = {};
   for (auto&& [key, node] : table) {
     const auto known = std::find(std::begin(kKeys), std::end(kKeys), key.str());
     if (known == std::end(kKeys)) {
@@ -410,12 +411,13 @@ TextsFileRead ParseTextsFile(const std::string& path, const std::string& bytes) 
     check.CheckGlyphs(*pager_nodes[i], line_key("pager", i), t.pager[i]);
     check.CheckFits(*pager_nodes[i], line_key("pager", i), t.pager[i], kPagerPlace.x, t);
   }
-  for (size_t i = 0; i < report_nodes.size(); ++i) {
+  for (size_t i = 0; i < report_nodes.size() && i < static_cast<size_t>(kReportLines); ++i) {
     const std::string text = report_nodes[i]->as_string()->get();
     check.CheckGlyphs(*report_nodes[i], line_key("report", i), text);
     check.CheckFits(*report_nodes[i], line_key("report", i), text, kVerdictPlace.x, t);
   }
-  for (size_t i = 0; i < farewell_nodes.size(); ++i) {
+  // (Past 8 lines the count is the problem already.)
+  for (size_t i = 0; i < farewell_nodes.size() && i < static_cast<size_t>(kFarewellLines); ++i) {
     const std::string text = farewell_nodes[i]->as_string()->get();
     check.CheckGlyphs(*farewell_nodes[i], line_key("farewell", i), text);
     check.CheckFits(*farewell_nodes[i], line_key("farewell", i), text, kFarewellPlaces[i].x, t);

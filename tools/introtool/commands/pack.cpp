@@ -143,6 +143,7 @@ int RunPack(const ParsedArguments& arguments) {
   namespace fs = std::filesystem;
   std::string temp_exe;
   fs::path web_dir;
+  bool created_web_dir = false;  // so that a refused pack leaves no empty folder behind
   std::string name;
   if (target == PackTarget::kWindows && !in.output.ends_with(".exe")) in.output += ".exe";
   if (target == PackTarget::kWeb) {
@@ -151,12 +152,12 @@ int RunPack(const ParsedArguments& arguments) {
     if (name.empty() || name == "." || name == "..")
       name = fs::absolute(web_dir).lexically_normal().filename().string();
     std::error_code error;
-    fs::create_directories(web_dir, error);
+    created_web_dir = fs::create_directories(web_dir, error);
     if (error) {
       std::fprintf(stderr, "%s: cannot be created: %s\n", web_dir.c_str(), error.message().c_str());
       return 1;
     }
-    // The page loads 'quorvantis' unless it is renamed; a folder of that name keeps it.
+    // The program file is named after the folder; the page is told that name.
     in.output = (web_dir / name).string();
     if (!arguments.Has("--exe")) {
       temp_exe = (web_dir / ".empty-module.wasm").string();
@@ -176,7 +177,11 @@ int RunPack(const ParsedArguments& arguments) {
   if (!temp_exe.empty()) ::unlink(temp_exe.c_str());
   for (const auto& line : picture_lines) std::printf("%s\n", line.c_str());
   for (const auto& line : problems) std::fprintf(stderr, "%s\n", line.c_str());
-  if (!problems.empty()) return 1;
+  if (!problems.empty()) {
+    std::error_code error;
+    if (created_web_dir) fs::remove(web_dir, error);  // only while it is empty
+    return 1;
+  }
   if (target == PackTarget::kWeb) {
     std::vector<std::string> copy_problems;
     for (const char* file : {"index.html", "intro.js", "intro.wasm"}) {

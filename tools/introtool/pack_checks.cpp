@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 
 #include "introtool/little_endian.h"
 #include "introtool/picture_fit.h"
@@ -232,11 +234,20 @@ SlotPictureInput ReadSlotPicture(const std::string& path, ImageSlot slot, bool d
     }
     bytes = std::move(fitted.bmp);
     out.summary = fitted.summary;
-  } else {
-    out.summary = path + ": an 8-bit BMP, taken as it is";
   }
   out.problems = CheckPicture(path, slot, bytes);
-  if (out.problems.empty()) out.bmp = std::move(bytes);
+  if (!out.problems.empty()) return out;
+  if (!png) {
+    // Its own colours, exactly as the screen shows them: no fit, no error.
+    bool used[256] = {};
+    for (int r = 0; r < g.height; ++r) {
+      const uint8_t* row = bytes.data() + kPictureHeaderBytes + static_cast<size_t>(r) * g.stored_row_bytes;
+      for (int x = 0; x < g.width; ++x) used[row[x]] = true;
+    }
+    out.summary = path + ": an 8-bit BMP, taken as it is, " +
+                  std::to_string(std::count(std::begin(used), std::end(used), true)) + " colours used";
+  }
+  out.bmp = std::move(bytes);
   return out;
 }
 

@@ -35,17 +35,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> again = EncodeTextsBlock(texts);
     FUZZ_CHECK(std::equal(again.begin(), again.end(), block.begin()));
   }
-  // The same bytes behind a 512-byte executable, the trailer pointing at them.
-  ProgramFileParts parts;
-  parts.pictures = MakeSlotPictures(1);
-  parts.executable.insert(parts.executable.end(), block.begin(), block.end());
-  parts.reserved = {0, 2, 0, 0};
-  MountMemoryFile(kProgramPath, AssembleProgramFile(parts).bytes);
+  // The same bytes behind a 512-byte executable, then a trailer pointing at them (no pictures: the
+  // texts are read on their own).
+  std::vector<uint8_t> program = MakeExecutable(512);
+  program.insert(program.end(), block.begin(), block.end());
+  const auto trailer = MakeTrailer({}, MakePlainList({}), kChecksumStart, {0, 2, 0, 0});
+  program.insert(program.end(), trailer.begin(), trailer.end());
+  MountMemoryFile(kProgramPath, program);
   SetProgramPath(kProgramPath);
   HeadlessHost host(NoKeys());
   const int code = RunHeadless(host, ReadTexts);
   FUZZ_CHECK(OpenFileCount() == 0);
-  // Bytes after a sound block are the first picture's: the intro reads only the length declared.
+  // Bytes after a sound block are not its own: the intro reads only the length declared.
   if (sound) {
     FUZZ_CHECK(code == 0 && read_texts == texts);
   } else {

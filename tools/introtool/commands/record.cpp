@@ -42,9 +42,10 @@ const CommandSyntax kSyntax = {
     "Runs the intro in PROGRAM_FILE headless, on a virtual clock that moves only when the intro waits,\n"
     "with the release files looked up in the current folder, and writes into DIR: timeline.jsonl (one\n"
     "JSON object a line for every mode set, palette upload, pause, presented frame, key and text,\n"
-    "written as the run goes) and text-screen.txt (the text screen at exit, 25 lines). The key that\n"
-    "ends the animation is a space, pending after frame 700, unless --key-at-frame or --key-at-ms says\n"
-    "otherwise. The exit status is the intro's own (0, 255 after the break keystroke, or a run-time\n"
+    "written as the run goes) and text-screen.txt (the text screen at exit, 25 lines in UTF-8). The\n"
+    "key that ends the animation is a space, pending after frame 700, unless --key-at-frame or\n"
+    "--key-at-ms says otherwise. The exit status is the intro's own (0, 255 after the break keystroke, or a "
+    "run-time\n"
     "error number).",
     {
         {"--out", "DIR", "the folder to write into (made when missing)", true},

@@ -46,8 +46,8 @@ function(intro_executable target)
 endfunction()
 
 # intro_implements_os(<target>): the target is this build's operating-system services (hosts/os): it
-# sees their header, and whatever links host_os links it after itself.
+# sees their header, and whatever links host_os links it after itself (its own headers stay its own).
 function(intro_implements_os target)
   target_include_directories(${target} PUBLIC $<TARGET_PROPERTY:host_os,INTERFACE_INCLUDE_DIRECTORIES>)
-  target_link_libraries(host_os INTERFACE ${target})
+  target_link_libraries(host_os INTERFACE $<LINK_ONLY:${target}>)
 endfunction()

@@ -15,7 +15,7 @@
 #include "font/font.h"
 #include "platform/console.h"
 #include "resources/picture.h"
-#include "screen_run.h"
+#include "support/screen_run.h"
 
 namespace {
 

@@ -45,7 +45,7 @@ std::string WriteWhole(const std::string& path, const std::vector<uint8_t>& byte
   const int saved = errno;
   const bool written = done == bytes.size() && ::fchmod(fd, 0644) == 0;
   if (::close(fd) != 0 || !written || std::rename(temp.c_str(), path.c_str()) != 0) {
-    const std::string reason = std::strerror(written ? errno : saved);
+    std::string reason = std::strerror(written ? errno : saved);
     ::unlink(temp.c_str());
     return reason;
   }

@@ -58,7 +58,7 @@ std::vector<std::string> DefaultIntroPlaces() {
   if (!error)
     places.push_back(
         (self.parent_path() / ".." / "lib" / "quorvantis" / "intro").lexically_normal().string());
-  if (std::string(INTRO_BUILT_INTRO) != "") places.emplace_back(INTRO_BUILT_INTRO);
+  if (!std::string_view(INTRO_BUILT_INTRO).empty()) places.emplace_back(INTRO_BUILT_INTRO);
   return places;
 }
 

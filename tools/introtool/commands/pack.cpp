@@ -41,7 +41,7 @@ const CommandSyntax kSyntax = {
         {"--altered", "PICTURE", "the picture shown when the release was altered, BMP or PNG", true},
         {"--integrity", "PICTURE", "the integrity check screen's picture, BMP or PNG", true},
         {"--logo", "PICTURE", "the logo of the animated screen, BMP or PNG", true},
-        {"--out", "FILE", "the program file to write (written whole or not at all)", true},
+        {"--out", "FILE", "the program file to write (written whole or not at all, as a regular file)", true},
         {"--release-dir", "DIR", "where the release files are (default: the current folder)"},
         {"--dither", nullptr, "dither PNG pictures that are fitted to their slot's colours"},
     },

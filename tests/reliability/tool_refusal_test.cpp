@@ -207,6 +207,17 @@ const Refusal kRefusals[] = {
            "set -o pipefail; " + ShellWord(kIntroTool) + " convert logo.bmp /dev/stdout --slot logo | cat"};
      },
      1, "/dev/stdout: cannot be written: it is a FIFO, and only a regular file is written", nullptr},
+    {"InspectRendersNoPictureOntoALinkToDevFullAndLeavesTheLink",
+     [](const fs::path& folder) {
+       fs::create_directory(folder / "shown");
+       fs::create_symlink("/dev/full", folder / "shown" / "logo.png");
+       return std::vector<std::string>{"inspect", "packed", "--render", "shown"};
+     },
+     1, "logo.png: cannot be written: it is a device, and only a regular file is written",
+     [](const fs::path& folder) {
+       ExpectLinkTo(folder / "shown" / "logo.png", "/dev/full");
+       EXPECT_TRUE(fs::exists(folder / "shown" / "farewell.png"));
+     }},
     {"PackThroughALinkWritesItsTargetAndKeepsTheLink",
      [](const fs::path& folder) {
        fs::create_directory(folder / "dist");

@@ -231,16 +231,26 @@ const Refusal kRefusals[] = {
        EXPECT_EQ(ReadBytes(folder / "dist" / "quorvantis"), ReadBytes(folder / "packed"));
        EXPECT_EQ(std::distance(fs::directory_iterator(folder / "dist"), fs::directory_iterator()), 1);
      }},
-    {"ConvertThroughALinkToNoFileYetMakesTheTarget",
+    {"ConvertThroughTwoLinksToNoFileYetMakesTheTargetBesideTheLastLink",
      [](const fs::path& folder) {
-       fs::create_symlink("made.bmp", folder / "link.bmp");
-       return Convert("logo.bmp", "link.bmp");
+       fs::create_directory(folder / "sub");
+       fs::create_symlink("sub/link.bmp", folder / "first.bmp");
+       fs::create_symlink("../made.bmp", folder / "sub" / "link.bmp");
+       return Convert("logo.bmp", "first.bmp");
      },
      0, nullptr,
      [](const fs::path& folder) {
-       ExpectLinkTo(folder / "link.bmp", "made.bmp");
+       ExpectLinkTo(folder / "first.bmp", "sub/link.bmp");
+       ExpectLinkTo(folder / "sub" / "link.bmp", "../made.bmp");
        EXPECT_EQ(ReadBytes(folder / "made.bmp"), ReadBytes(folder / "logo.bmp"));
      }},
+    {"ConvertOntoALinkThatLeadsToItselfIsRefused",
+     [](const fs::path& folder) {
+       fs::create_symlink("loop.bmp", folder / "loop.bmp");
+       return Convert("logo.bmp", "loop.bmp");
+     },
+     1, "loop.bmp: cannot be written: Too many levels of symbolic links",
+     [](const fs::path& folder) { ExpectLinkTo(folder / "loop.bmp", "loop.bmp"); }},
     {"ConvertOfAPictureOntoItselfIsRefused",
      [](const fs::path& folder) {
        WriteBytes(folder / "logo.png", PngWithSurplusImageData(0));

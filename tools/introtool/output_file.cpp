@@ -78,14 +78,13 @@ std::string WriteWholeFile(const std::string& path, const std::vector<uint8_t>& 
   std::string temp = *file + ".partXXXXXX";
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return std::string("no temporary file can be made beside it: ") + std::strerror(errno);
-  const bool written =
-      WriteAll(fd, bytes.data(), bytes.size()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-  const int saved = errno;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || std::rename(temp.c_str(), file->c_str()) != 0) {
-    const std::string reason = std::strerror(written && closed ? errno : saved);
+  int error = 0;
+  if (!WriteAll(fd, bytes.data(), bytes.size()) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && std::rename(temp.c_str(), file->c_str()) != 0) error = errno;
+  if (error != 0) {
     ::unlink(temp.c_str());
-    return reason;
+    return std::strerror(error);
   }
   return {};
 }

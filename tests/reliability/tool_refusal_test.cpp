@@ -115,8 +115,8 @@ void MakeSparseFile(const fs::path& path, int64_t bytes) {
 // (`intro`), a release file (README.TXT) and a program file packed from them (`packed`).
 struct Refusal {
   const char* name;
-  // Makes what the case needs in the folder and returns the command line after `introtool`; an empty
-  // one skips the case (it needs root).
+  // Makes what the case needs in the folder and returns the command line after `introtool` (or, when
+  // its first word is `bash`, a shell's); an empty one skips the case (it needs root).
   std::function<std::vector<std::string>(const fs::path& folder)> make;
   int exit_code;
   const char* words;  // in the one line on standard error; nullptr when standard error stays empty
@@ -130,8 +130,8 @@ std::vector<std::string> Pack(const fs::path& folder, const std::string& out,
           out,           "README.TXT"};
 }
 
-std::vector<std::string> Convert(const std::string& in, const std::string& out, const char* slot = "logo") {
-  return {"convert", in, out, "--slot", slot};
+std::vector<std::string> Convert(const std::string& in, const std::string& out) {
+  return {"convert", in, out, "--slot", "logo"};
 }
 
 void ExpectLinkTo(const fs::path& link, const fs::path& target) {

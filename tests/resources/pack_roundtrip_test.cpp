@@ -17,6 +17,7 @@
 #include "introtool/trailer_view.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "support/memory_files.h"
 #include "support/program_file.h"
 
 namespace {

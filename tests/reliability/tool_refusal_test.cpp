@@ -54,12 +54,13 @@ void AppendChunk(std::vector<uint8_t>& png, const char* type, const std::vector<
 }
 
 // An indexed 8-bit PNG of this size (two colours, every pixel 0) whose image data is `idat`.
-std::vector<uint8_t> IndexedPng(uint32_t width, uint32_t height, const std::vector<uint8_t>& idat) {
+std::vector<uint8_t> IndexedPng(uint32_t width, uint32_t height, const std::vector<uint8_t>& idat,
+                                bool interlaced = false) {
   std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<uint8_t> header;
   PutBigEndian(header, width);
   PutBigEndian(header, height);
-  header.insert(header.end(), {8, 3, 0, 0, 0});
+  header.insert(header.end(), {8, 3, 0, 0, static_cast<uint8_t>(interlaced ? 1 : 0)});
   AppendChunk(png, "IHDR", header);
   AppendChunk(png, "PLTE", {0, 0, 0, 0, 200, 100});
   AppendChunk(png, "IDAT", idat);
@@ -78,11 +79,29 @@ std::vector<uint8_t> Deflated(z_stream& z, const std::vector<uint8_t>& in, int f
   return out;
 }
 
+// The bytes of a width x height 8-bit image's rows with their filter bytes, in seven passes when
+// interlaced.
+size_t RowBytes(int width, int height, bool interlaced) {
+  if (!interlaced) return static_cast<size_t>(height) * (width + 1);
+  struct Pass {
+    int x0, y0, dx, dy;
+  };
+  const Pass passes[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                         {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  size_t bytes = 0;
+  for (const Pass& p : passes) {
+    const int columns = (width - p.x0 + p.dx - 1) / p.dx;
+    const int rows = (height - p.y0 + p.dy - 1) / p.dy;
+    if (columns > 0 && rows > 0) bytes += static_cast<size_t>(rows) * (columns + 1);
+  }
+  return bytes;
+}
+
 // A logo-sized PNG whose image data, after the picture's rows, goes on for `surplus_mib` MiB of zeros
 // that compress a thousandfold; a sound zlib stream to its checksum, so the file is valid but for that.
-std::vector<uint8_t> PngWithSurplusImageData(int surplus_mib) {
+std::vector<uint8_t> PngWithSurplusImageData(int surplus_mib, bool interlaced = false) {
   const SlotGeometry& g = kSlotGeometry[static_cast<int>(ImageSlot::kLogo)];
-  const std::vector<uint8_t> rows(static_cast<size_t>(g.height) * (g.width + 1), 0);
+  const std::vector<uint8_t> rows(RowBytes(g.width, g.height, interlaced), 0);
   const std::vector<uint8_t> zeros(1 << 20, 0);
   z_stream z{};
   deflateInit(&z, 9);
@@ -100,7 +119,7 @@ std::vector<uint8_t> PngWithSurplusImageData(int surplus_mib) {
   end.resize(end.size() - 4);
   PutBigEndian(end, static_cast<uint32_t>(adler));
   idat.insert(idat.end(), end.begin(), end.end());
-  return IndexedPng(g.width, g.height, idat);
+  return IndexedPng(g.width, g.height, idat, interlaced);
 }
 
 // A file of this size that takes no room (a hole).
@@ -272,6 +291,19 @@ const Refusal kRefusals[] = {
      },
      1, "bomb.png: not a readable PNG: its image data goes on far past the picture's last row",
      [](const fs::path& folder) { EXPECT_FALSE(fs::exists(folder / "out.bmp")); }},
+    {"AnInterlacedPngWithGigabytesOfSurplusImageDataIsRefused",
+     [](const fs::path& folder) {
+       WriteBytes(folder / "bomb.png", PngWithSurplusImageData(4096, true));
+       return Convert("bomb.png", "out.bmp");
+     },
+     1, "bomb.png: not a readable PNG: its image data goes on far past the picture's last row",
+     [](const fs::path& folder) { EXPECT_FALSE(fs::exists(folder / "out.bmp")); }},
+    {"AnInterlacedPngWithNoSurplusIsTakenAsItIs",
+     [](const fs::path& folder) {
+       WriteBytes(folder / "plain.png", PngWithSurplusImageData(0, true));
+       return Convert("plain.png", "out.bmp");
+     },
+     0, nullptr, [](const fs::path& folder) { EXPECT_TRUE(fs::exists(folder / "out.bmp")); }},
     {"APngWithNoSurplusIsTakenAsItIs",
      [](const fs::path& folder) {
        WriteBytes(folder / "plain.png", PngWithSurplusImageData(0));

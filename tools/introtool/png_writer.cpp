@@ -8,8 +8,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "introtool/output_file.h"
 #include "monitor/monitor_image.h"
 
 namespace {
@@ -59,8 +61,11 @@ bool EncodePng(png_structp png, png_infop info, PngSink* sink, const std::vector
 // Writes the rows with the header configured by `configure`; "" or the reason it failed.
 template <typename Configure>
 std::string WritePng(const std::string& path, const std::vector<png_bytep>& rows, Configure configure) {
+  std::string why;
+  const std::optional<std::string> file = RegularOutputPath(path, &why);
+  if (!file) return why;
   PngSink sink;
-  sink.file = std::fopen(path.c_str(), "wb");
+  sink.file = std::fopen(file->c_str(), "wb");
   if (sink.file == nullptr) return std::strerror(errno);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnPngError, OnPngWarning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -76,7 +81,7 @@ std::string WritePng(const std::string& path, const std::vector<png_bytep>& rows
     ok = false;
   }
   if (!ok) {
-    std::remove(path.c_str());
+    std::remove(file->c_str());
     if (sink.problem.empty()) sink.problem = "libpng failed";
   }
   return ok ? std::string() : sink.problem;

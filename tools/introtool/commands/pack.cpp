@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "introtool/commands/command.h"
-#include "introtool/packer.h"
+#include "introtool/pack_writer.h"
+#include "introtool/regular_file.h"
 
 #ifndef INTRO_BUILT_INTRO
 #error "INTRO_BUILT_INTRO names the bare intro of this build tree (empty when there is none)"
@@ -40,7 +41,7 @@ const CommandSyntax kSyntax = {
         {"--altered", "PICTURE", "the picture shown when the release was altered, BMP or PNG", true},
         {"--integrity", "PICTURE", "the integrity check screen's picture, BMP or PNG", true},
         {"--logo", "PICTURE", "the logo of the animated screen, BMP or PNG", true},
-        {"--out", "FILE", "the program file to write (written whole or not at all)", true},
+        {"--out", "FILE", "the program file to write (written whole or not at all, as a regular file)", true},
         {"--release-dir", "DIR", "where the release files are (default: the current folder)"},
         {"--dither", nullptr, "dither PNG pictures that are fitted to their slot's colours"},
     },

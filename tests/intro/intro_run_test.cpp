@@ -14,6 +14,7 @@
 #include "platform/display.h"
 #include "platform/files.h"
 #include "support/headless_run.h"
+#include "support/memory_files.h"
 #include "support/screen_run.h"
 
 namespace {

@@ -15,9 +15,8 @@ function(intro_include_root target scope name folder)
   set(root ${PROJECT_BINARY_DIR}/include/${target})
   get_filename_component(parent ${root}/${name} DIRECTORY)
   file(MAKE_DIRECTORY ${parent})
-  if(NOT EXISTS ${root}/${name})
-    file(CREATE_LINK ${folder} ${root}/${name} SYMBOLIC)
-  endif()
+  # Made again at every configure, so that a moved source tree never leaves a stale link.
+  file(CREATE_LINK ${folder} ${root}/${name} SYMBOLIC)
   target_include_directories(${target} ${scope} ${root})
 endfunction()
 

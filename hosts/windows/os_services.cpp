@@ -23,13 +23,13 @@
 
 namespace {
 
-// Taken on first use: the clock is read while other files' globals are made (a host made at start-up),
-// possibly before this file's own, and a global here could still be 0 then.
+// Asked for on first use: the clock is read by other files' static objects (the window's stats take
+// the process's start time), which may be made before this file's.
 int64_t CounterFrequency() {
   static const int64_t frequency = [] {
     LARGE_INTEGER value{};
     QueryPerformanceFrequency(&value);
-    return value.QuadPart > 0 ? value.QuadPart : int64_t{1};
+    return value.QuadPart > 0 ? value.QuadPart : 1;
   }();
   return frequency;
 }

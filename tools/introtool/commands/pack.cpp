@@ -12,6 +12,7 @@
 
 #include "introtool/commands/command.h"
 #include "introtool/intro_places.h"
+#include "introtool/output_file.h"
 #include "introtool/pack_writer.h"
 #include "introtool/regular_file.h"
 #include "introtool/texts_file.h"
@@ -51,7 +52,7 @@ const CommandSyntax kSyntax = {
         {"--altered", "PICTURE", "the picture shown when the release was altered, BMP or PNG", true},
         {"--integrity", "PICTURE", "the integrity check screen's picture, BMP or PNG", true},
         {"--logo", "PICTURE", "the logo of the animated screen, BMP or PNG", true},
-        {"--out", "FILE", "the program file to write (written whole or not at all)", true},
+        {"--out", "FILE", "the program file to write (written whole or not at all, as a regular file)", true},
         {"--release-dir", "DIR", "where the release files are (default: the current folder)"},
         {"--dither", nullptr, "dither PNG pictures that are fitted to their slot's colours"},
     },
@@ -85,21 +86,10 @@ std::string CopyFile(const std::filesystem::path& from, const std::filesystem::p
         bytes.replace(at, old.size(), now);
     }
   }
-  std::string temp = to.string() + ".packXXXXXX";
-  const int out = ::mkstemp(temp.data());
-  if (out < 0) return to.string() + ": cannot be written: " + std::strerror(errno);
-  bool written = ::fchmod(out, 0644) == 0;
-  for (size_t done = 0; written && done < bytes.size();) {
-    const ssize_t k = ::write(out, bytes.data() + done, bytes.size() - done);
-    if (k < 0 && errno == EINTR) continue;
-    written = k > 0;
-    if (written) done += static_cast<size_t>(k);
-  }
-  const bool closed = ::close(out) == 0;
-  if (!written || !closed || std::rename(temp.c_str(), to.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return to.string() + ": cannot be written: " + std::strerror(errno);
-  }
+  if (const std::string why =
+          WriteWholeFile(to.string(), std::vector<uint8_t>(bytes.begin(), bytes.end()), 0644);
+      !why.empty())
+    return to.string() + ": cannot be written: " + why;
   return {};
 }
 

@@ -43,6 +43,7 @@ std::vector<std::string> BareIntroPlaces(PackTarget target) {
   if (target == PackTarget::kLinux) places.push_back(*dir / ".." / "lib" / "quorvantis" / "intro");
   places.push_back(*dir / built[index]);
   std::vector<std::string> out;
+  out.reserve(places.size());
   for (const fs::path& place : places) out.push_back(place.lexically_normal().string());
   return out;
 }

@@ -30,7 +30,7 @@ const CommandSyntax kSyntax = {
     1,
     1,
     "0 the trailer is sound (and every picture rendered), 1 a picture lies past the trailer or\n"
-    "cannot be rendered, or the file cannot be read, 2 bad arguments",
+    "cannot be rendered, or the file cannot be read, 2 a bad command line",
 };
 
 // The headless load of one slot, for rendering.
@@ -46,7 +46,7 @@ bool RenderSlots(const std::string& program_file, const TrailerView& view, const
   std::error_code error;
   std::filesystem::create_directories(dir, error);
   if (error) {
-    std::fprintf(stderr, "%s: cannot be created: %s\n", dir.c_str(), error.message().c_str());
+    Problem(dir + ": cannot be created: " + error.message());
     return false;
   }
   bool all = true;
@@ -54,8 +54,7 @@ bool RenderSlots(const std::string& program_file, const TrailerView& view, const
     const SlotGeometry& g = kSlotGeometry[s];
     const std::string name = std::string(kSlotNames[s]) + ".png";
     if (static_cast<int64_t>(view.offsets[s]) + g.picture_bytes > view.file_bytes) {
-      std::fprintf(stderr, "%s: slot %d lies past the end of the file, not rendered\n", program_file.c_str(),
-                   s);
+      Problem(program_file + ": slot " + std::to_string(s) + " lies past the end of the file, not rendered");
       all = false;
       continue;
     }
@@ -63,8 +62,8 @@ bool RenderSlots(const std::string& program_file, const TrailerView& view, const
     render_slot = static_cast<ImageSlot>(s);
     HeadlessHost host(KeyScript{KeyScript::Trigger::kNever});
     if (const int code = RunHeadless(host, LoadOneSlot); code != 0) {
-      std::fprintf(stderr, "%s: slot %d cannot be loaded as the intro loads it (run-time error %d)\n",
-                   program_file.c_str(), s, code);
+      Problem(program_file + ": slot " + std::to_string(s) +
+              " cannot be loaded as the intro loads it (run-time error " + std::to_string(code) + ")");
       all = false;
       continue;
     }
@@ -80,7 +79,7 @@ bool RenderSlots(const std::string& program_file, const TrailerView& view, const
       problem = WriteIndexedPng(path, kScreenWidth, kScreenHeight, ScreenMemory, CurrentPalette());
     }
     if (!problem.empty()) {
-      std::fprintf(stderr, "%s: cannot be written: %s\n", path.c_str(), problem.c_str());
+      Problem(path + ": cannot be written: " + problem);
       all = false;
     } else {
       std::printf("rendered slot %d to %s\n", s, path.c_str());
@@ -94,7 +93,7 @@ int RunInspect(const ParsedArguments& arguments) {
   std::string error;
   const auto view = ReadTrailerView(file, &error);
   if (!view) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+    Problem(error);
     return 1;
   }
   std::printf("%s: %lld bytes, trailer at %lld\n", file.c_str(), static_cast<long long>(view->file_bytes),

@@ -47,7 +47,7 @@ const CommandSyntax kSyntax = {
     "NAME...  the release files, at most 7 bare names of 1 to 12 characters, in the order they are checked",
     0,
     -1,
-    "0 packed, 1 a problem with an input (one line each), 2 bad arguments",
+    "0 packed, 1 a problem with an input (one line each), 2 a bad command line",
 };
 
 // Where the bare intro is looked for when --exe is not given, in order.
@@ -78,7 +78,7 @@ int RunPack(const ParsedArguments& arguments) {
     if (in.executable.empty()) {
       std::string looked;
       for (const std::string& place : places) looked += (looked.empty() ? "" : " nor ") + place;
-      std::fprintf(stderr, "introtool pack: no --exe given, and no bare intro at %s\n", looked.c_str());
+      Problem("no --exe given, and no bare intro at " + looked);
       return 1;
     }
   }
@@ -89,8 +89,15 @@ int RunPack(const ParsedArguments& arguments) {
   in.release_names = arguments.Operands();
   in.dither = arguments.Has("--dither");
   const auto problems = PackProgramFile(in);
-  for (const auto& line : problems) std::fprintf(stderr, "%s\n", line.c_str());
+  for (const auto& line : problems) Problem(line);
   if (!problems.empty()) return 1;
+  if (arguments.Verbose()) {
+    std::fprintf(stderr, "introtool: the bare intro: %s\n", in.executable.c_str());
+    for (int s = 0; s < kImageSlots; ++s)
+      std::fprintf(stderr, "introtool: the %s picture: %s\n", kSlotNames[s], in.pictures[s].c_str());
+    for (const std::string& name : in.release_names)
+      std::fprintf(stderr, "introtool: release file %s in %s\n", name.c_str(), in.release_dir.c_str());
+  }
   std::printf("packed %s from %s with %zu release file(s)\n", in.output.c_str(), in.executable.c_str(),
               in.release_names.size());
   return 0;

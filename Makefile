@@ -2,7 +2,8 @@
 # make test: build everything and run every test: the native suite, the browser build's and the Windows
 #            build's (installing what they need first).
 # make test-native: the native suite alone, for any preset (make asan, make tsan).
-# make package: the .deb and the release zips in build/package/.
+# make package: the .debs (quorvantis, quorvantis-tools and its debug symbols) and the release zips in
+#               build/package/, with the Windows and web bare intros built too.
 # make docs-pictures: the README's pictures in docs/, from headless runs of the default release.
 # make web: the browser page in build/web; make web-run serves it; make test-web runs its tests.
 PRESET ?= default
@@ -41,6 +42,8 @@ test-native: release
 	@ctest --preset $(PRESET)
 
 package: package-deps release
+	@scripts/build-windows >/dev/null
+	@scripts/build-web $(BUILD) >/dev/null
 	@cmake --build --preset $(PRESET) --target packages
 
 package-deps:

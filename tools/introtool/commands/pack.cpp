@@ -55,9 +55,12 @@ std::vector<std::string> DefaultIntroPlaces() {
   std::vector<std::string> places;
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error)
+  if (!error) {
+    places.push_back(
+        (self.parent_path() / ".." / "lib" / "quorvantis-tools" / "intro").lexically_normal().string());
     places.push_back(
         (self.parent_path() / ".." / "lib" / "quorvantis" / "intro").lexically_normal().string());
+  }
   if (std::string(INTRO_BUILT_INTRO) != "") places.emplace_back(INTRO_BUILT_INTRO);
   return places;
 }

@@ -1,4 +1,5 @@
-# make run: build everything, pack the default intro with its release files and run it in a window.
+# make run: build the intro and its tools, pack the default intro with its release files and run it in a
+#           window.
 # make test: build everything and run every test: the native suite, the browser build's and the Windows
 #            build's (installing what they need first).
 # make test-native: the native suite alone, for any preset (make asan, make tsan).
@@ -27,8 +28,10 @@ build: configure
 release: build
 	@cmake --build --preset $(PRESET) --target release
 
-run: release
-	cd $(RELEASE) && ./$(INTRO)
+# make run builds only what it runs (the intro, introtool, artgen) and says only what goes wrong.
+run: configure
+	@cmake --build --preset $(PRESET) --target release -- --no-print-directory --silent >/dev/null
+	@cd $(RELEASE) && ./$(INTRO)
 
 test-deps:
 	@scripts/install-deps --test

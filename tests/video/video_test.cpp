@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/headless_run.h"
+#include "support/png_reader.h"
 #include "support/tool_run.h"
 
 namespace {
@@ -235,6 +236,47 @@ TEST_F(RecordVideo, AFailedRunRemovesOnlyAFileItMadeAndGivesAllOfFfmpegsReasonOn
   EXPECT_EQ(std::count(full.stderr_text.begin(), full.stderr_text.end(), '\n'), 1) << full.stderr_text;
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_TRUE(fs::exists("/dev/full"));
+}
+
+// The snapshots as a video maker wants them: 4:3 at the chosen size, each the monitor's picture of
+// the 320x200 snapshot taken at the same pause.
+TEST_F(RecordVideo, ScaledSnapshotsAreTheScreenAt4By3AtTheChosenSize) {
+  const ToolResult plain = Record({"--snapshots"});
+  ASSERT_EQ(plain.exit_code, 0) << plain.stderr_text;
+  fs::rename(folder_.path() / "out" / "snapshots", folder_.path() / "plain");
+  const ToolResult scaled = Record({"--snapshots", "--snapshots-scaled", "--size", "640x480"});
+  ASSERT_EQ(scaled.exit_code, 0) << scaled.stderr_text;
+  size_t compared = 0;
+  for (const auto& entry : fs::directory_iterator(folder_.path() / "plain")) {
+    const DecodedPng small = ReadIndexedPng(entry.path());
+    ASSERT_EQ(small.width, 320);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    const fs::path big_path = folder_.path() / "out" / "snapshots" / entry.path().filename();
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, big_path.c_str())) << big_path;
+    EXPECT_EQ(image.width, 640u);
+    EXPECT_EQ(image.height, 480u);
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+    // Source pixel (x, y) covers output x 2x..2x+1 and rows 2.4y..2.4y+2.4: the centre of a 2x3 block
+    // at (2x, 12y/5 + 1) lies inside it wherever the neighbours share its colour; check such pixels.
+    for (int y = 1; y < 199; y += 7) {
+      for (int x = 1; x < 319; x += 7) {
+        const auto at = [&](int sx, int sy) { return small.pixels[static_cast<size_t>(sy) * 320 + sx]; };
+        const uint8_t index = at(x, y);
+        if (at(x - 1, y) != index || at(x + 1, y) != index || at(x, y - 1) != index || at(x, y + 1) != index)
+          continue;
+        const int ox = 2 * x, oy = 12 * y / 5 + 1;
+        const uint8_t* pixel = &rgb[(static_cast<size_t>(oy) * 640 + ox) * 3];
+        EXPECT_EQ(pixel[0], small.palette[index].red) << entry.path().filename() << " " << x << "," << y;
+        EXPECT_EQ(pixel[1], small.palette[index].green);
+        EXPECT_EQ(pixel[2], small.palette[index].blue);
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 100u);
 }
 
 }  // namespace

@@ -42,15 +42,18 @@ bool WholeNumber(std::string_view text, int64_t& value) {
   return !text.empty() && error == std::errc() && stop == end && value >= 0;
 }
 
-// The pipe holds a good part of a frame, so that the recorder and ffmpeg work at the same time instead
-// of taking turns: as large as the system lets an unprivileged process have (pipe-max-size).
-void EnlargePipe(int fd) {
-  int size = 1 << 20;
+// The pipe holds two whole frames where the system allows it (a process with CAP_SYS_RESOURCE may pass
+// pipe-max-size), else as much as an unprivileged process may have: the recorder and ffmpeg then work
+// at the same time instead of taking turns at each of a frame's pieces.
+void EnlargePipe(int fd, size_t frame_bytes) {
+  int most = 1 << 20;
   if (FILE* limit = std::fopen("/proc/sys/fs/pipe-max-size", "r")) {
-    int max = 0;
-    if (std::fscanf(limit, "%d", &max) == 1 && max > 0) size = std::min(max, 64 << 20);
+    if (std::fscanf(limit, "%d", &most) != 1 || most <= 0) most = 1 << 20;
     std::fclose(limit);
   }
+  const int wanted = static_cast<int>(std::min<size_t>(2 * frame_bytes, 64 << 20));
+  if (wanted > most && fcntl(fd, F_SETPIPE_SZ, wanted) >= 0) return;
+  int size = std::min(most, wanted);
   while (size >= 65536 && fcntl(fd, F_SETPIPE_SZ, size) < 0) size /= 2;
 }
 
@@ -199,7 +202,7 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Start(const std::string& path, con
   std::signal(SIGPIPE, SIG_IGN);
   fcntl(fds[1], F_SETFD, FD_CLOEXEC);
   fcntl(messages_fd, F_SETFD, FD_CLOEXEC);
-  EnlargePipe(fds[1]);
+  EnlargePipe(fds[1], static_cast<size_t>(format.width) * format.height * sizeof(uint32_t));
   std::unique_ptr<VideoRecorder> recorder(new VideoRecorder(path, format, fds[1], pid, messages_fd));
   recorder->created_ = created;
   recorder->created_dev_ = made.st_dev;

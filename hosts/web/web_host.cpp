@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/bios_keys.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 
@@ -29,7 +30,7 @@ int64_t WebHost::NowNs() { return static_cast<int64_t>(web_now_ms() * 1e6); }
 
 void WebHost::WaitUntilNs(int64_t t_ns) {
   const int64_t refresh = RetraceIndexAt(std::max<int64_t>(t_ns, 0));
-  if (refresh != latched_refresh_) Latch(refresh);
+  if (refresh != latch_.LatchedRefresh()) Latch(refresh);
   if (NowNs() >= t_ns) return;
   web_wait_until_ms(static_cast<double>(t_ns) / 1e6);
 }
@@ -57,22 +58,21 @@ void WebHost::OnText(int, std::string_view text, bool line_break) {
 
 void WebHost::LatchNow() { Latch(RetraceIndexAt(std::max<int64_t>(NowNs(), 0))); }
 
-void WebHost::Latch(int64_t refresh) {
-  latched_refresh_ = refresh;
-  if (latched_generation_ > 0 && AdapterShows(latched_)) return;
-  CaptureMonitorState(latched_);
-  latched_frames_ = PresentedFrames();
-  ++latched_generation_;
-}
+// The page's one thread both latches and draws: the drawing is done with what it took.
+void WebHost::Latch(int64_t refresh) { latch_.Latch(refresh, true); }
 
 void WebHost::Draw() {
-  if (latched_generation_ == 0) return;
+  const MonitorState* taken = latch_.Take();
+  if (taken != nullptr) {
+    drawn_ = *taken;
+    drawn_frames_ = latch_.TakenFrames();
+    anything_drawn_ = true;
+  }
+  if (!anything_drawn_) return;
   const bool cursor_lit = CursorLitAt(RetraceIndexAt(std::max<int64_t>(NowNs(), 0)));
-  const bool blinked = latched_.mode == kModeText && cursor_lit != drawn_cursor_lit_;
-  if (latched_generation_ == drawn_generation_ && !blinked) return;
-  drawn_ = latched_;
+  const bool blinked = drawn_.mode == kModeText && cursor_lit != drawn_cursor_lit_;
+  if (taken == nullptr && !blinked) return;
   drawn_.cursor_lit = cursor_lit;
-  drawn_generation_ = latched_generation_;
   drawn_cursor_lit_ = cursor_lit;
   // The canvas takes red, green, blue, alpha bytes: on this little-endian machine, 0xAABBGGRR words.
   const auto canvas_word = [](uint32_t argb) {
@@ -85,7 +85,7 @@ void WebHost::Draw() {
     for (uint32_t& colour : colours) colour = canvas_word(colour);
     rgba_.resize(kScreenBytes);
     for (int i = 0; i < kScreenBytes; ++i) rgba_[i] = colours[drawn_.pixels[i]];
-    web_put_picture(rgba_.data(), kScreenWidth, kScreenHeight, latched_frames_);
+    web_put_picture(rgba_.data(), kScreenWidth, kScreenHeight, drawn_frames_);
     return;
   }
   int width = 0;
@@ -93,7 +93,7 @@ void WebHost::Draw() {
   RenderMonitorImage(drawn_, argb_, width, height);
   rgba_.resize(argb_.size());
   for (size_t i = 0; i < argb_.size(); ++i) rgba_[i] = canvas_word(argb_[i]);
-  web_put_picture(rgba_.data(), width, height, latched_frames_);
+  web_put_picture(rgba_.data(), width, height, drawn_frames_);
 }
 
 WebHost& TheWebHost() {
@@ -103,3 +103,14 @@ WebHost& TheWebHost() {
 
 // The page's animation frames.
 extern "C" EMSCRIPTEN_KEEPALIVE void web_draw() { TheWebHost().Draw(); }
+
+// A key going down on the page, by its HID usage (KeyboardEvent.code's key) and the modifier bits of
+// platform/bios_keys.h: a key or the break goes into the queue; the return value is what it meant (the
+// KeyAction's number), so that the page can act on the hotkeys itself (Alt+Enter: fullscreen).
+extern "C" EMSCRIPTEN_KEEPALIVE int web_key_down(int usage, int modifiers, int repeat) {
+  const KeyPress press =
+      TranslateKeyPress(static_cast<uint16_t>(usage), static_cast<uint8_t>(modifiers), repeat != 0);
+  if (press.action == KeyAction::kKey) PostKey(press.ch, press.scan);
+  if (press.action == KeyAction::kBreak) PostBreak();
+  return static_cast<int>(press.action);
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "introtool/commands/command.h"
+#include "introtool/pack_checks.h"
 #include "introtool/pack_writer.h"
 #include "introtool/regular_file.h"
 

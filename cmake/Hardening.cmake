@@ -3,10 +3,12 @@
 # stack protection, a read-only relocation table bound at start, position-independent executables.
 include(CheckPIESupported)
 set(intro_sanitized FALSE)
+set(INTRO_HARDENED OFF)
 if(CMAKE_CXX_FLAGS MATCHES "-fsanitize")
   set(intro_sanitized TRUE)
 endif()
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT intro_sanitized AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  set(INTRO_HARDENED ON)
   check_pie_supported()
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
   add_compile_options(-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2 -fstack-protector-strong)

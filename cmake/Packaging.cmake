@@ -86,6 +86,14 @@ if(TARGET release AND OBJCOPY_COMMAND)
   list(APPEND stripped_outputs ${INTRO_EXAMPLE_DIR}/quorvantis)
 endif()
 add_custom_target(stripped DEPENDS ${stripped_outputs})
+# The package tests run cpack on this build: what it installs is built first. lintian is asked about
+# the packages of a hardened build only (a sanitizer build's lack the hardening lintian looks for).
+if(TARGET package_tests)
+  add_dependencies(package_tests stripped)
+  if(INTRO_HARDENED)
+    target_compile_definitions(package_tests PRIVATE INTRO_HARDENED=1)
+  endif()
+endif()
 
 # The Debian changelog (a native package) and the doc files each package carries.
 set(INTRO_DEBIAN_DIR ${PROJECT_BINARY_DIR}/debian)

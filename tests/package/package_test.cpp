@@ -185,6 +185,9 @@ TEST_F(DebPackage, ShipsStrippedBinariesWithTheirDebugInfoBesideThem) {
 // lintian, where it is installed, finds neither an error nor a warning in the three packages.
 TEST_F(DebPackage, LintianFindsNoErrorOrWarning) {
   if (!OnPath("lintian")) GTEST_SKIP() << "lintian is not installed (scripts/install-deps --package)";
+#ifndef INTRO_HARDENED
+  GTEST_SKIP() << "a sanitizer or debug build, without the hardening flags the packages are built with";
+#endif
   std::string debs;
   for (const fs::path& deb : debs_) debs += " " + Quoted(deb.string());
   const CommandResult lintian = RunShell("lintian --fail-on error,warning" + debs);

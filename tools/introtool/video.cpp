@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,16 +46,20 @@ bool WholeNumber(std::string_view text, int64_t& value) {
 // The pipe holds two whole frames where the system allows it (a process with CAP_SYS_RESOURCE may pass
 // pipe-max-size), else as much as an unprivileged process may have: the recorder and ffmpeg then work
 // at the same time instead of taking turns at each of a frame's pieces.
-void EnlargePipe(int fd, size_t frame_bytes) {
+// Returns the pipe's size in bytes.
+int64_t EnlargePipe(int fd, size_t frame_bytes) {
   int most = 1 << 20;
   if (FILE* limit = std::fopen("/proc/sys/fs/pipe-max-size", "r")) {
     if (std::fscanf(limit, "%d", &most) != 1 || most <= 0) most = 1 << 20;
     std::fclose(limit);
   }
   const int wanted = static_cast<int>(std::min<size_t>(2 * frame_bytes, 64 << 20));
-  if (wanted > most && fcntl(fd, F_SETPIPE_SZ, wanted) >= 0) return;
-  int size = std::min(most, wanted);
-  while (size >= 65536 && fcntl(fd, F_SETPIPE_SZ, size) < 0) size /= 2;
+  if (wanted <= most || fcntl(fd, F_SETPIPE_SZ, wanted) < 0) {
+    int size = std::min(most, wanted);
+    while (size >= 65536 && fcntl(fd, F_SETPIPE_SZ, size) < 0) size /= 2;
+  }
+  const int size = fcntl(fd, F_GETPIPE_SZ);
+  return size > 0 ? size : 1 << 20;
 }
 
 constexpr const char* kPixelFormat = std::endian::native == std::endian::little ? "bgra" : "argb";
@@ -202,12 +207,14 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Start(const std::string& path, con
   std::signal(SIGPIPE, SIG_IGN);
   fcntl(fds[1], F_SETFD, FD_CLOEXEC);
   fcntl(messages_fd, F_SETFD, FD_CLOEXEC);
-  EnlargePipe(fds[1], static_cast<size_t>(format.width) * format.height * sizeof(uint32_t));
+  const size_t frame_bytes = static_cast<size_t>(format.width) * format.height * sizeof(uint32_t);
+  const int64_t pipe_bytes = EnlargePipe(fds[1], frame_bytes);
   std::unique_ptr<VideoRecorder> recorder(new VideoRecorder(path, format, fds[1], pid, messages_fd));
+  // Frame k has left the pipe once frame k + lag_ is in it whole.
+  recorder->lag_ = (pipe_bytes + static_cast<int64_t>(frame_bytes) - 1) / static_cast<int64_t>(frame_bytes);
   recorder->created_ = created;
   recorder->created_dev_ = made.st_dev;
   recorder->created_ino_ = made.st_ino;
-  recorder->frame_.assign(static_cast<size_t>(format.width) * format.height, 0xFF000000u);
   return recorder;
 }
 
@@ -251,11 +258,22 @@ void VideoRecorder::Discard() {
 }
 
 bool VideoRecorder::WriteFrame() {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(frame_.data());
-  const size_t size = frame_.size() * sizeof(uint32_t);
+  Buffer& buffer = *buffers_[current_];
+  const auto* bytes = reinterpret_cast<const uint8_t*>(buffer.pixels.data());
+  const size_t size = buffer.pixels.size() * sizeof(uint32_t);
   size_t done = 0;
   while (done < size) {
-    const ssize_t n = write(pipe_fd_, bytes + done, size - done);
+    ssize_t n = -1;
+    if (by_reference_) {
+      iovec part{const_cast<uint8_t*>(bytes + done), size - done};
+      n = ::vmsplice(pipe_fd_, &part, 1, 0);
+      if (n < 0 && (errno == EINVAL || errno == ENOSYS)) {
+        by_reference_ = false;  // copied in from here on (the pipe still holds at most its size)
+        continue;
+      }
+    } else {
+      n = ::write(pipe_fd_, bytes + done, size - done);
+    }
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       write_failed_ = true;
@@ -263,8 +281,24 @@ bool VideoRecorder::WriteFrame() {
     }
     done += static_cast<size_t>(n);
   }
+  buffer.last_frame = frames_;
   ++frames_;
   return true;
+}
+
+VideoRecorder::Buffer& VideoRecorder::FreeBuffer() {
+  for (size_t i = 0; i < buffers_.size(); ++i) {
+    const Buffer& buffer = *buffers_[i];
+    if (i != current_ && buffer.last_frame <= frames_ - 1 - lag_) {
+      current_ = i;
+      return *buffers_[i];
+    }
+  }
+  auto buffer = std::make_unique<Buffer>();
+  buffer->pixels.assign(static_cast<size_t>(format_.width) * format_.height, 0xFF000000u);
+  buffers_.push_back(std::move(buffer));
+  current_ = buffers_.size() - 1;
+  return *buffers_.back();
 }
 
 bool VideoRecorder::AddRefresh(int64_t refresh_index) {
@@ -272,12 +306,15 @@ bool VideoRecorder::AddRefresh(int64_t refresh_index) {
   const int64_t due = VideoFramesThrough(format_, refresh_index);
   if (due <= frames_) return true;  // a refresh between two output instants shows in no frame
   const bool lit = CursorLitAt(refresh_index);
-  // Drawn again only when the screen changed: the painter then redraws only what did.
+  // Drawn again only when the screen changed, into a buffer that has left the pipe; its painter then
+  // redraws only what differs from the picture that buffer held.
   if (!painted_ || !AdapterShows(state_) || (state_.mode == kModeText && state_.cursor_lit != lit)) {
     CaptureMonitorState(state_);
     state_.cursor_lit = lit;
+    Buffer& buffer = FreeBuffer();
     changed_.clear();
-    painter_.Paint(state_, Canvas{frame_.data(), format_.width, format_.width, format_.height}, changed_);
+    buffer.painter.Paint(state_, Canvas{buffer.pixels.data(), format_.width, format_.width, format_.height},
+                         changed_);
     painted_ = true;
   }
   while (frames_ < due) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "monitor/monitor_painter.h"
+#include "monitor/monitor_state.h"
 
 // 25.175 MHz / (800 x 449 dots): the mode's refresh rate, exactly, in frames per second.
 inline constexpr int64_t kRefreshRateNum = 25'175'000;
@@ -76,16 +77,30 @@ class VideoRecorder {
   int pipe_fd_ = -1;
   int pid_ = -1;
   int messages_fd_ = -1;  // ffmpeg's standard error, an unlinked temporary file
-  bool created_ = false;  // the path was made by Start; created_id_ is its device and inode
+  bool created_ = false;  // the path was made by Start; created_dev_ and created_ino_ name it
   dev_t created_dev_ = 0;
   ino_t created_ino_ = 0;
   bool write_failed_ = false;
   int64_t frames_ = 0;
   bool painted_ = false;
   MonitorState state_;
-  MonitorPainter painter_;
-  std::vector<uint32_t> frame_;
   std::vector<PictureRect> changed_;
+  // The frames go into the pipe by reference (vmsplice): ffmpeg copies them out, the recorder copies
+  // nothing. A picture in the pipe must stay as it is until ffmpeg has read it, so each new picture is
+  // drawn into a buffer whose frames have all left the pipe (the pipe holds at most its size, so
+  // frame k has left it once frame k + lag_ is in). Each buffer has its own painter, which redraws only
+  // what changed since the picture that buffer held.
+  struct Buffer {
+    std::vector<uint32_t> pixels;
+    MonitorPainter painter;
+    int64_t last_frame = -1;  // the last frame written from it
+  };
+  std::vector<std::unique_ptr<Buffer>> buffers_;
+  size_t current_ = 0;
+  int64_t lag_ = 1;
+  bool by_reference_ = true;  // false once vmsplice was refused: plain writes from then on
+  // A buffer none of whose frames is still in the pipe (a new one when there is none), made current.
+  Buffer& FreeBuffer();
 };
 
 // The monitor's picture at width x height as a one-off (for scaled snapshots): 0xAARRGGBB pixels.

@@ -1,5 +1,9 @@
 // introtool verify: the intro's release check of a program file, run over the release files in a folder.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,7 +28,7 @@ const CommandSyntax kSyntax = {
     1,
     2,
     "0 passed (the release is unaltered), 1 failed (altered: a file changed or missing), 2 trouble\n"
-    "(FILE or a release file cannot be read, or a bad command line)",
+    "(FILE or a release file cannot be read, DIR is no folder, or a bad command line)",
 };
 
 int RunVerify(const ParsedArguments& arguments) {
@@ -35,6 +39,14 @@ int RunVerify(const ParsedArguments& arguments) {
   if (!view) {
     Problem(error);
     return 2;
+  }
+  // A folder, or one line: not a line for each release file that cannot be looked up in it.
+  struct stat folder {};
+  const bool found = ::stat(dir.c_str(), &folder) == 0;
+  if (!found || !S_ISDIR(folder.st_mode)) {
+    const std::string why = found ? "not a folder" : std::strerror(errno);
+    Problem(dir + ": the release files cannot be looked up there: " + why);
+    return 2;  // trouble, not a verdict
   }
   bool all_open = true;
   std::vector<std::string> folded;

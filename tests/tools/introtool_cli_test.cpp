@@ -66,7 +66,7 @@ class IntrotoolBadCommandLine : public ::testing::TestWithParam<BadLine> {};
 TEST_P(IntrotoolBadCommandLine, IsTheProblemThenWhereTheHelpIs) {
   const BadLine& line = GetParam();
   const ToolResult run = RunTool(kIntrotoolPath, line.args);
-  EXPECT_EQ(run.exit_code, line.args.size() > 0 && line.args[0] == "record" ? 64 : 2);
+  EXPECT_EQ(run.exit_code, !line.args.empty() && line.args[0] == "record" ? 64 : 2);
   EXPECT_EQ(run.stdout_text, "");
   EXPECT_EQ(run.stderr_text,
             std::string(line.problem) + "\nTry '" + line.help + " --help' for more information.\n");

@@ -68,6 +68,7 @@ std::optional<std::string> ParseArguments(const CommandSyntax& syntax, const std
   words.emplace_back(syntax.program);
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   const int argc = static_cast<int>(words.size());

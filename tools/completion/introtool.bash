@@ -21,10 +21,11 @@ _introtool() {
     texts) options="--help" ;;
     inspect) options="--render --help" ;;
     verify) options="--help" ;;
-    record) options="--out --key-at-frame --key-at-ms --key --frames --snapshots --heap-limit --video --help" ;;
+    record) options="--out --key-at-frame --key-at-ms --key --frames --snapshots --heap-limit --video --size --fps --snapshots-scaled --help" ;;
     convert) options="--slot --dither --help" ;;
     *) return ;;
   esac
+  options+=" --quiet --verbose"
 
   # The value of the option before the cursor.
   case $prev in
@@ -36,7 +37,7 @@ _introtool() {
       _introtool_files -d "$cur"
       return
       ;;
-    --out)
+    --out | -o)
       # pack writes a program file (a folder for the web), record a folder.
       if [[ $command == record || " ${COMP_WORDS[*]} " == *" web "* ]]; then _introtool_files -d "$cur"; else _introtool_files -f "$cur"; fi
       return
@@ -47,6 +48,14 @@ _introtool() {
       ;;
     --target)
       COMPREPLY=($(compgen -W "linux windows web" -- "$cur"))
+      return
+      ;;
+    --size)
+      COMPREPLY=($(compgen -W "1280x960 640x480 1920x1440 960x720" -- "$cur"))
+      return
+      ;;
+    --fps)
+      COMPREPLY=($(compgen -W "70.086 60 50 30" -- "$cur"))
       return
       ;;
     --key) COMPREPLY=($(compgen -W "break" -- "$cur")) && return ;;

@@ -62,15 +62,18 @@ void LoadOneSlot() {
   EndProgram(0);
 }
 
-// The packed default release: installed beside the tools, or in the build tree's release folder.
+// The packed default release: installed (the game's own, or the one beside the web page the tools
+// carry), or in the build tree's release folder.
 std::string DefaultProgramFile() {
   std::string looked;
   if (const auto intro = FindBareIntro(PackTarget::kLinux, &looked)) {
     namespace fs = std::filesystem;
     const fs::path bare(*intro);
+    const fs::path lib = bare.parent_path();
     for (const fs::path& place :
-         {bare.parent_path() / ".." / ".." / "share" / "doc" / "quorvantis" / "example" / "quorvantis",
-          bare.parent_path() / ".." / "release" / "quorvantis"}) {
+         {lib / ".." / "games" / "quorvantis" / "quorvantis", lib / "web" / "quorvantis",
+          lib / ".." / ".." / "share" / "doc" / "quorvantis" / "example" / "quorvantis",
+          lib / ".." / "release" / "quorvantis"}) {
       std::error_code error;
       if (fs::is_regular_file(place, error)) return place.lexically_normal().string();
     }
@@ -84,18 +87,18 @@ int RunInit(const ParsedArguments& arguments) {
   const std::string* from = arguments.Value("--from");
   const std::string program = from != nullptr ? *from : DefaultProgramFile();
   if (program.empty()) {
-    std::fprintf(stderr, "introtool init: no default release found to start from; give --from PROGRAM\n");
+    Problem("init: no default release found to start from; give --from PROGRAM");
     return 1;
   }
   std::string error;
   const auto view = ReadTrailerView(program, &error);
   if (!view) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+    Problem(error);
     return 1;
   }
   const auto texts = ReadProgramTexts(program, *view, &error);
   if (!error.empty()) {
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
+    Problem(program + ": " + error);
     return 1;
   }
   const char* const files[] = {"texts.toml",  "README",        "farewell.png",
@@ -103,13 +106,13 @@ int RunInit(const ParsedArguments& arguments) {
   std::error_code fs_error;
   fs::create_directories(dir, fs_error);
   if (fs_error) {
-    std::fprintf(stderr, "%s: cannot be created: %s\n", dir.c_str(), fs_error.message().c_str());
+    Problem(dir.string() + ": cannot be created: " + fs_error.message());
     return 1;
   }
   bool exists = false;
   for (const char* file : files) {
     if (fs::exists(dir / file, fs_error)) {
-      std::fprintf(stderr, "%s: exists already; nothing written\n", (dir / file).c_str());
+      Problem((dir / file).string() + ": exists already; nothing written");
       exists = true;
     }
   }
@@ -119,7 +122,7 @@ int RunInit(const ParsedArguments& arguments) {
         std::pair{"README", std::string(kReadme)}}) {
     FILE* f = std::fopen((dir / file).c_str(), "wx");
     if (f == nullptr || std::fputs(text.c_str(), f) < 0 || std::fclose(f) != 0) {
-      std::fprintf(stderr, "%s: cannot be written\n", (dir / file).c_str());
+      Problem((dir / file).string() + ": cannot be written");
       return 1;
     }
   }
@@ -129,7 +132,8 @@ int RunInit(const ParsedArguments& arguments) {
     render_slot = static_cast<ImageSlot>(s);
     HeadlessHost host(KeyScript{KeyScript::Trigger::kNever});
     if (const int code = RunHeadless(host, LoadOneSlot); code != 0) {
-      std::fprintf(stderr, "%s: slot %d cannot be loaded (run-time error %d)\n", program.c_str(), s, code);
+      Problem(program + ": slot " + std::to_string(s) + " cannot be loaded (run-time error " +
+              std::to_string(code) + ")");
       return 1;
     }
     // The picture alone, cut from the screen where its slot puts it (the logo from its rows).
@@ -144,7 +148,7 @@ int RunInit(const ParsedArguments& arguments) {
     const std::string path = (dir / (std::string(kSlotNames[s]) + ".png")).string();
     if (const std::string problem = WriteIndexedPng(path, g.width, g.height, pixels.data(), CurrentPalette());
         !problem.empty()) {
-      std::fprintf(stderr, "%s: cannot be written: %s\n", path.c_str(), problem.c_str());
+      Problem(path + ": cannot be written: " + problem);
       return 1;
     }
   }

@@ -13,6 +13,7 @@
 #include "introtool/commands/command.h"
 #include "introtool/intro_places.h"
 #include "introtool/output_file.h"
+#include "introtool/pack_checks.h"
 #include "introtool/pack_writer.h"
 #include "introtool/regular_file.h"
 #include "introtool/texts_file.h"
@@ -59,7 +60,7 @@ const CommandSyntax kSyntax = {
     "NAME...  the release files, at most 7 bare names of 1 to 12 characters, in the order they are checked",
     0,
     -1,
-    "0 packed, 1 a problem with an input (one line each), 2 bad arguments",
+    "0 packed, 1 a problem with an input (one line each), 2 a bad command line",
 };
 
 // The bytes every WebAssembly module starts with: the web page runs its own intro.wasm and reads only
@@ -107,7 +108,7 @@ int RunPack(const ParsedArguments& arguments) {
     const auto found = FindBareIntro(target, &looked);
     if (!found) {
       const char* const names[] = {"Linux intro", "Windows intro", "web intro"};
-      std::fprintf(stderr, "introtool pack: no %s at %s\n", names[static_cast<int>(target)], looked.c_str());
+      Problem(std::string("no ") + names[static_cast<int>(target)] + " at " + looked);
       return 1;
     }
     if (target == PackTarget::kWeb) {
@@ -119,7 +120,7 @@ int RunPack(const ParsedArguments& arguments) {
   if (const std::string* exe = arguments.Value("--exe")) in.executable = *exe;
   if (const std::string* file = arguments.Value("--texts")) {
     TextsFileRead read = ReadTextsFile(*file);
-    for (const std::string& line : read.problems) std::fprintf(stderr, "%s\n", line.c_str());
+    for (const std::string& line : read.problems) Problem(line);
     if (!read.problems.empty()) return 1;
     in.texts = std::move(read.texts);
   }
@@ -144,7 +145,7 @@ int RunPack(const ParsedArguments& arguments) {
     std::error_code error;
     created_web_dir = fs::create_directories(web_dir, error);
     if (error) {
-      std::fprintf(stderr, "%s: cannot be created: %s\n", web_dir.c_str(), error.message().c_str());
+      Problem(web_dir.string() + ": cannot be created: " + error.message());
       return 1;
     }
     // The program file is named after the folder; the page is told that name.
@@ -155,7 +156,7 @@ int RunPack(const ParsedArguments& arguments) {
       if (f == nullptr ||
           std::fwrite(kEmptyWasmModule, 1, sizeof kEmptyWasmModule, f) != sizeof kEmptyWasmModule) {
         if (f != nullptr) std::fclose(f);
-        std::fprintf(stderr, "%s: cannot be written\n", temp_exe.c_str());
+        Problem(temp_exe + ": cannot be written");
         return 1;
       }
       std::fclose(f);
@@ -166,11 +167,20 @@ int RunPack(const ParsedArguments& arguments) {
   const auto problems = PackProgramFile(in, &picture_lines);
   if (!temp_exe.empty()) ::unlink(temp_exe.c_str());
   for (const auto& line : picture_lines) std::printf("%s\n", line.c_str());
-  for (const auto& line : problems) std::fprintf(stderr, "%s\n", line.c_str());
+  for (const auto& line : problems) Problem(line);
   if (!problems.empty()) {
     std::error_code error;
     if (created_web_dir) fs::remove(web_dir, error);  // only while it is empty
     return 1;
+  }
+  if (arguments.Verbose()) {
+    std::fprintf(
+        stderr, "introtool: the bare intro: %s\n",
+        target == PackTarget::kWeb && !arguments.Has("--exe") ? web_bare.c_str() : in.executable.c_str());
+    for (int s = 0; s < kImageSlots; ++s)
+      std::fprintf(stderr, "introtool: the %s picture: %s\n", kSlotNames[s], in.pictures[s].c_str());
+    for (const std::string& release : in.release_names)
+      std::fprintf(stderr, "introtool: release file %s in %s\n", release.c_str(), in.release_dir.c_str());
   }
   if (target == PackTarget::kWeb) {
     std::vector<std::string> copy_problems;
@@ -186,7 +196,7 @@ int RunPack(const ParsedArguments& arguments) {
       const std::string problem = CopyFile(from, web_dir / release, false, name);
       if (!problem.empty()) copy_problems.push_back(problem);
     }
-    for (const auto& line : copy_problems) std::fprintf(stderr, "%s\n", line.c_str());
+    for (const auto& line : copy_problems) Problem(line);
     if (!copy_problems.empty()) return 1;
     std::printf("packed %s for the web: the page, the web intro, %s and %zu release file(s)\n",
                 web_dir.c_str(), name.c_str(), in.release_names.size());

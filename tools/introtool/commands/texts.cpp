@@ -27,12 +27,12 @@ int RunTexts(const ParsedArguments& arguments) {
   std::string error;
   const auto view = ReadTrailerView(file, &error);
   if (!view) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+    Problem(error);
     return 1;
   }
   const auto texts = ReadProgramTexts(file, *view, &error);
   if (!error.empty()) {
-    std::fprintf(stderr, "%s: %s\n", file.c_str(), error.c_str());
+    Problem(file + ": " + error);
     return 1;
   }
   std::fputs(WriteTextsFile(texts ? *texts : DefaultGroupTexts()).c_str(), stdout);

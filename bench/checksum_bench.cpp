@@ -66,7 +66,11 @@ void BM_VerifyReleaseBlocks(benchmark::State& state) {
 // The release files are read through the POSIX system.
 const bool posix_system_installed = (InstallSystem(&ThePosixSystem()), true);
 
-BENCHMARK(BM_VerifyReleaseBlocks)->Arg(256)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_VerifyReleaseBlocks)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The floor for the release check: the same file read with plain pread(2) calls of 1 MiB into one
 // buffer, and nothing done with the bytes.

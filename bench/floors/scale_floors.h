@@ -57,7 +57,8 @@ inline std::vector<Sample> BlendSamples(int source, int output) {
     }
     if (at < 0) at = 0, weight = 0;
     if (at >= big - 1) at = big - 1, weight = 0;
-    Sample sample{static_cast<int>(at / repeat), static_cast<int>((at + 1) / repeat), static_cast<int>(weight)};
+    Sample sample{static_cast<int>(at / repeat), static_cast<int>((at + 1) / repeat),
+                  static_cast<int>(weight)};
     if (sample.right >= source) sample.right = sample.left;
     if (sample.right == sample.left) sample.weight = 0;
     samples[static_cast<size_t>(o)] = sample;
@@ -76,9 +77,9 @@ inline uint32_t Mix(uint32_t left, uint32_t right, int weight) {
 
 // Two rows of pixels mixed channel by channel, built for vector code.
 __attribute__((target_clones("avx2", "default"))) inline void MixRows(const uint32_t* __restrict top,
-                                                                     const uint32_t* __restrict bottom,
-                                                                     uint32_t* __restrict out, int count,
-                                                                     int weight) {
+                                                                      const uint32_t* __restrict bottom,
+                                                                      uint32_t* __restrict out, int count,
+                                                                      int weight) {
   const auto* a = reinterpret_cast<const uint8_t*>(top);
   const auto* b = reinterpret_cast<const uint8_t*>(bottom);
   auto* o = reinterpret_cast<uint8_t*>(out);

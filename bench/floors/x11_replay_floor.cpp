@@ -55,8 +55,8 @@ bool ReadFrame(const std::string& path, Frame& frame) {
         png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8 &&
         png_get_PLTE(png, info, &palette, &entries) != 0) {
       for (int i = 0; i < entries && i < 256; ++i) {
-        frame.colours[i] = 0xFF000000u | uint32_t{palette[i].red} << 16 | uint32_t{palette[i].green} << 8 |
-                           palette[i].blue;
+        frame.colours[i] =
+            0xFF000000u | uint32_t{palette[i].red} << 16 | uint32_t{palette[i].green} << 8 | palette[i].blue;
       }
       frame.indices.resize(kPictureBytes);
       std::vector<png_bytep> rows(floors::kSourceHeight);
@@ -77,7 +77,8 @@ int64_t Now() {
 }
 
 void SleepUntil(int64_t deadline) {
-  const timespec ts{static_cast<time_t>(deadline / 1'000'000'000), static_cast<long>(deadline % 1'000'000'000)};
+  const timespec ts{static_cast<time_t>(deadline / 1'000'000'000),
+                    static_cast<long>(deadline % 1'000'000'000)};
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
   }
 }
@@ -93,7 +94,8 @@ int main(int argc, char** argv) {
   int w = 0, h = 0;
   if (argc < 5 || argc > 6 || std::sscanf(argv[2], "%dx%d", &w, &h) != 2 || w < 64 || h < 48 ||
       (std::strcmp(argv[4], "nearest") != 0 && std::strcmp(argv[4], "blend") != 0)) {
-    std::fprintf(stderr, "usage: x11_replay_floor FRAMES_DIR WIDTHxHEIGHT SECONDS nearest|blend [DELAY_SECONDS]\n");
+    std::fprintf(stderr,
+                 "usage: x11_replay_floor FRAMES_DIR WIDTHxHEIGHT SECONDS nearest|blend [DELAY_SECONDS]\n");
     return 2;
   }
   const bool blend = std::strcmp(argv[4], "blend") == 0;
@@ -119,16 +121,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int screen = DefaultScreen(display);
-  const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(w),
-                                            static_cast<unsigned>(h), 0, 0, BlackPixel(display, screen));
+  const Window window =
+      XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, static_cast<unsigned>(w),
+                          static_cast<unsigned>(h), 0, 0, BlackPixel(display, screen));
   XStoreName(display, window, "x11_replay_floor");
   XSelectInput(display, window, ExposureMask);
   XMapWindow(display, window);
   const GC gc = XCreateGC(display, window, 0, nullptr);
   XShmSegmentInfo shm{};
   XImage* image = XShmCreateImage(display, DefaultVisual(display, screen),
-                                  static_cast<unsigned>(DefaultDepth(display, screen)), ZPixmap, nullptr, &shm,
-                                  static_cast<unsigned>(w), static_cast<unsigned>(h));
+                                  static_cast<unsigned>(DefaultDepth(display, screen)), ZPixmap, nullptr,
+                                  &shm, static_cast<unsigned>(w), static_cast<unsigned>(h));
   shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * h, IPC_CREAT | 0600);
   shm.shmaddr = image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
   shm.readOnly = False;
@@ -161,7 +164,8 @@ int main(int argc, char** argv) {
       if (event.type == completion) waiting = false;
       if (event.type == Expose) whole = true;
     }
-    const Frame& frame = frames[static_cast<size_t>(std::min<int64_t>(n, static_cast<int64_t>(frames.size()) - 1))];
+    const Frame& frame =
+        frames[static_cast<size_t>(std::min<int64_t>(n, static_cast<int64_t>(frames.size()) - 1))];
     floor.Show(frame.indices.data(), frame.colours, origin, pitch);
     bands.clear();
     if (whole) {
@@ -171,7 +175,8 @@ int main(int argc, char** argv) {
       // Rows drawn, as bands that swallow gaps of fewer than 8 rows.
       int top = -1, bottom = 0, lo = 0, hi = 0;
       for (int y = 0; y < fit_h; ++y) {
-        const int row_lo = floor.drawn_lo[static_cast<size_t>(y)], row_hi = floor.drawn_hi[static_cast<size_t>(y)];
+        const int row_lo = floor.drawn_lo[static_cast<size_t>(y)],
+                  row_hi = floor.drawn_hi[static_cast<size_t>(y)];
         if (row_hi <= row_lo) continue;
         if (top >= 0 && y - bottom >= 8) {
           bands.push_back({fit_x + lo, fit_y + top, hi - lo, bottom - top});

@@ -150,7 +150,8 @@ void IndexedScaler::BuildRow(const uint8_t* row, const uint32_t* colours, int y,
           if (run->weight != 0) {
             // Neighbours of one colour (most of them) need no arithmetic.
             const uint8_t next = row[run->first + 1];
-            pixel = next != row[run->first] ? BlendPixels(pixel, colours[next], run->weight) : pixel | 0xFF000000u;
+            pixel = next != row[run->first] ? BlendPixels(pixel, colours[next], run->weight)
+                                            : pixel | 0xFF000000u;
           }
           for (int k = 0; k < kWideRun; ++k) out[k] = pixel;
           for (int k = kWideRun; k < run->count; ++k) out[k] = pixel;

@@ -59,7 +59,7 @@ class IndexedScaler {
   // Geometry.
   int dst_w_ = 0, dst_h_ = 0;
   std::vector<ScaleTap> columns_;
-  int whole_x_factor_ = 0;  // dst_w is this many times 320 (no blends across), else 0
+  int whole_x_factor_ = 0;         // dst_w is this many times 320 (no blends across), else 0
   std::vector<uint32_t> scratch_;  // the row being built, dst_w pixels and kWideRun more
   // Otherwise the columns as runs: copies of one source pixel, or one blend of two.
   static constexpr int kWideRun = 8;

@@ -11,5 +11,5 @@ int main(int /*argc*/, char** argv) {
   SetProgramPath(OwnProgramPath(argv[0]));
   InstallSystem(&ThePosixSystem());
   ResetIntroState();
-  return RunInWindow([] { RunIntro(); }, MakeDisplayServer);
+  return RunInWindow([] { RunIntro(); }, MakeDisplayServer, DisplayServersLetSdlStart);
 }

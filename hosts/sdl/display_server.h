@@ -32,5 +32,10 @@ class DisplayServer {
 std::unique_ptr<DisplayServer> MakeDisplayServer(const char* video_driver);
 using DisplayServerFactory = std::unique_ptr<DisplayServer> (*)(const char* video_driver);
 
+// Before SDL starts: false when a display server of this build found that SDL would start on a display
+// it cannot run a window on (and said so on standard error in one line). Made with MakeDisplayServer.
+bool DisplayServersLetSdlStart();
+using DisplayServerCheck = bool (*)();
+
 // The null display server: nothing beyond SDL.
 std::unique_ptr<DisplayServer> MakeNullDisplayServer();

@@ -12,7 +12,9 @@
 // Returns 1 with a one-line message on standard error when no display can be opened.
 // With INTRO_WINDOW_STATS set in the environment, a line of timing figures goes to standard error
 // at the end (presented frames, their rate, the first picture's time).
-int RunInWindow(void (*program)(), DisplayServerFactory make_display_server);
+// let_sdl_start (DisplayServersLetSdlStart, or nullptr for none) runs before SDL starts: false returns 1.
+int RunInWindow(void (*program)(), DisplayServerFactory make_display_server,
+                DisplayServerCheck let_sdl_start = nullptr);
 
 struct WindowSize {
   int w = 0;

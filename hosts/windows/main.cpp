@@ -21,5 +21,5 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
   SetProgramPath(OwnProgramPath(nullptr));
   InstallSystem(&TheWindowsSystem());
   ResetIntroState();
-  return RunInWindow([] { RunIntro(); }, MakeDisplayServer);
+  return RunInWindow([] { RunIntro(); }, MakeDisplayServer, DisplayServersLetSdlStart);
 }

@@ -11,7 +11,9 @@ class WaylandDisplayServer final : public DisplayServer {
   std::unique_ptr<Presenter> CreatePresenter(SDL_Window* window) override {
     return CreateWaylandShmPresenter(window);
   }
-  std::unique_ptr<EventWait> CreateEventWait(SDL_Window*) override { return nullptr; }
+  std::unique_ptr<EventWait> CreateEventWait(SDL_Window* window) override {
+    return CreateWaylandEventWait(window);
+  }
 };
 
 }  // namespace

@@ -14,6 +14,8 @@ std::unique_ptr<DisplayServer> MakeWaylandDisplayServer(const char* video_driver
 // The presenter, for the display server and the tests: nullptr when the window is not on Wayland or
 // the compositor has no shared memory of the pixel format the painter writes.
 std::unique_ptr<Presenter> CreateWaylandShmPresenter(SDL_Window* window);
+// The wait on the connection, nullptr when the window is not on Wayland.
+std::unique_ptr<EventWait> CreateWaylandEventWait(SDL_Window* window);
 
 // Before SDL starts: when SDL would run on Wayland, one round trip to the compositor's registry, and a
 // compositor without a seat (no keyboard: SDL 2.26 crashes in its start there) gets one line on

@@ -1,11 +1,10 @@
-// The picture on Wayland through shared memory: the painter draws into the window's own copy of the
-// picture, and each new picture goes to a free wl_shm buffer (of the window's size in pixels) as the
-// rectangles it changed since that buffer was last sent, attached to SDL's surface for the window with
-// damage on those rectangles alone. Two buffers at a time: the compositor may read one while the other
-// is written. A commit asks for a frame callback; the next picture waits for it (at most a little more
-// than a refresh, so that a hidden window, which gets none, is not stopped), so that no more pictures
-// are sent than the compositor shows. The presenter's objects are on an event queue of their own, read
-// here, so that SDL's event pumping never sees them.
+// The picture on Wayland through shared memory: each new picture is drawn into a free wl_shm buffer (of
+// the window's size in pixels), only where it differs from what that buffer held, and attached to SDL's
+// surface for the window with damage on those rectangles alone. Two buffers: the compositor may read one while the other is
+// written, and lets go of the older as it takes a new one. One frame callback is outstanding at a time
+// (asked for with a commit when none is): while it is, the picture is not yet known to be on screen
+// (AwaitingDisplay). The presenter's objects are on an event queue of their own, read here, so that
+// SDL's event pumping never sees them.
 #include <SDL_syswm.h>
 #include <poll.h>
 #include <sys/mman.h>
@@ -25,18 +24,16 @@
 
 namespace {
 
-// How long a picture waits for the compositor's frame callback or a free buffer: a refresh of a 30 Hz
-// output and then some.
-constexpr int kDisplayWaitMs = 40;
-// More changed rectangles than this waiting for one buffer are sent as the whole picture.
-constexpr size_t kMostRectangles = 64;
+// How long a picture waits for a buffer the compositor let go of; after that it is left for the next.
+constexpr int kDisplayWaitMs = 20;
 
+// A buffer with a painter of its own, which knows what the buffer holds (the picture last drawn into
+// it) and so draws into it only what changed since.
 struct ShmBuffer {
   wl_buffer* buffer = nullptr;
   uint32_t* pixels = nullptr;
-  bool busy = false;               // attached, not yet released by the compositor
-  std::vector<PictureRect> stale;  // what changed in the picture since this buffer was last sent
-  bool all_stale = true;
+  bool busy = false;  // attached, not yet released by the compositor
+  MonitorPainter painter;
 };
 
 class WaylandShmPresenter final : public Presenter {
@@ -77,32 +74,18 @@ class WaylandShmPresenter final : public Presenter {
     int w = 0, h = 0;
     SDL_GetWindowSizeInPixels(window_, &w, &h);
     if (!EnsureBuffers(w, h)) return;
-    changed_.clear();
-    painter_.Paint(state, Canvas{picture_.data(), w_, w_, h_}, changed_);
-    if (changed_.empty()) return;
-    unsent_.insert(unsent_.end(), changed_.begin(), changed_.end());
-    if (unsent_.size() > kMostRectangles) unsent_all_ = true;
-    for (ShmBuffer& b : buffers_) {
-      if (b.all_stale) continue;
-      b.stale.insert(b.stale.end(), changed_.begin(), changed_.end());
-      if (b.stale.size() > kMostRectangles) b.all_stale = true;
-    }
-    // One picture a refresh: the compositor's callback for the last one, and a buffer it is done with.
-    WaitFor([this] { return frame_ == nullptr && FreeBuffer() != nullptr; });
+    // A buffer the compositor is done with (it lets go of the last but one as it takes the last).
+    WaitFor([this] { return FreeBuffer() != nullptr; });
     ShmBuffer* b = FreeBuffer();
-    if (b == nullptr) return;  // still all read: the rectangles wait in each buffer's list
-    const std::vector<PictureRect> whole{PictureRect{0, 0, w_, h_}};
-    const std::vector<PictureRect>& copy = b->all_stale ? whole : b->stale;
-    for (const PictureRect& r : copy) {
-      for (int y = r.y; y < r.y + r.h; ++y) {
-        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(r.x);
-        std::memcpy(b->pixels + at, picture_.data() + at, static_cast<size_t>(r.w) * 4);
-      }
-    }
+    if (b == nullptr) return;  // the compositor holds both: this picture is left for the next
+    changed_.clear();
+    b->painter.Paint(state, Canvas{b->pixels, w_, w_, h_}, changed_);
+    if (changed_.empty()) return;
     wl_surface_attach(surface_, b->buffer, 0, 0);
-    // Damage on what differs from the picture the compositor has now: what changed since the last commit.
+    // Damage on what this buffer's painter drew: what changed since this buffer was last sent, which
+    // holds all that differs from the picture the compositor has now.
     const bool by_buffer = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) >= 4;
-    for (const PictureRect& r : unsent_all_ ? whole : unsent_) {
+    for (const PictureRect& r : changed_) {
       if (by_buffer) {
         wl_surface_damage_buffer(surface_, r.x, r.y, r.w, r.h);
       } else {
@@ -110,26 +93,33 @@ class WaylandShmPresenter final : public Presenter {
         break;
       }
     }
-    unsent_.clear();
-    unsent_all_ = false;
-    b->stale.clear();
-    b->all_stale = false;
     b->busy = true;
-    frame_ = wl_surface_frame(surface_);
-    wl_callback_add_listener(frame_, &kFrameListener, this);
+    if (frame_ == nullptr) {
+      frame_ = wl_surface_frame(surface_);
+      wl_callback_add_listener(frame_, &kFrameListener, this);
+    }
     wl_surface_commit(surface_);
     wl_display_flush(display_);
     ++shown_;
   }
 
   void Invalidate() override {
-    painter_.Invalidate();
-    for (ShmBuffer& b : buffers_) b.all_stale = true;
-    unsent_all_ = true;
+    for (ShmBuffer& b : buffers_) b.painter.Invalidate();
   }
   const char* Name() const override { return "Wayland shared memory"; }
   bool AwaitingDisplay() const override { return frame_ != nullptr; }
-  void ReadAcknowledgements() override { wl_display_dispatch_queue_pending(display_, queue_); }
+  void ReadAcknowledgements() override {
+    // What the compositor sent so far, read without waiting (SDL's events go to SDL's queue).
+    if (frame_ != nullptr && wl_display_prepare_read_queue(display_, queue_) == 0) {
+      pollfd fd{wl_display_get_fd(display_), POLLIN, 0};
+      if (poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0) {
+        wl_display_read_events(display_);
+      } else {
+        wl_display_cancel_read(display_);
+      }
+    }
+    wl_display_dispatch_queue_pending(display_, queue_);
+  }
 
  private:
   ShmBuffer* FreeBuffer() {
@@ -193,22 +183,20 @@ class WaylandShmPresenter final : public Presenter {
       wl_buffer_add_listener(b.buffer, &kBufferListener, &b);
       b.pixels = reinterpret_cast<uint32_t*>(static_cast<char*>(memory) + size * i);
       b.busy = false;
-      b.stale.clear();
-      b.all_stale = true;
+      b.painter.Invalidate();
     }
     wl_shm_pool_destroy(pool);
     w_ = w;
     h_ = h;
-    picture_.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-    painter_.Invalidate();
-    unsent_all_ = true;
     return true;
   }
 
   void ReleaseBuffers() {
     for (ShmBuffer& b : buffers_) {
       if (b.buffer != nullptr) wl_buffer_destroy(b.buffer);
-      b = ShmBuffer{};
+      b.buffer = nullptr;
+      b.pixels = nullptr;
+      b.busy = false;
     }
     if (memory_ != nullptr) munmap(memory_, memory_size_);
     memory_ = nullptr;
@@ -252,11 +240,7 @@ class WaylandShmPresenter final : public Presenter {
   size_t memory_size_ = 0;
   int w_ = 0;
   int h_ = 0;
-  std::vector<uint32_t> picture_;
-  MonitorPainter painter_;
   std::vector<PictureRect> changed_;
-  std::vector<PictureRect> unsent_;  // changed since the last commit
-  bool unsent_all_ = true;
 };
 
 }  // namespace

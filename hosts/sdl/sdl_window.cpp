@@ -119,7 +119,7 @@ std::string WhyNoDrmDevice() {
     if (!name.starts_with("card")) continue;
     any = true;
     errno = 0;
-    if (std::FILE* device = std::fopen(entry.path().c_str(), "r+")) {
+    if (std::FILE* device = std::fopen(entry.path().string().c_str(), "r+")) {
       std::fclose(device);
       return "";
     }

@@ -1,10 +1,10 @@
 // The picture on Wayland through shared memory: each new picture is drawn into a free wl_shm buffer (of
 // the window's size in pixels), only where it differs from what that buffer held, and attached to SDL's
-// surface for the window with damage on those rectangles alone. Two buffers: the compositor may read one while the other is
-// written, and lets go of the older as it takes a new one. One frame callback is outstanding at a time
-// (asked for with a commit when none is): while it is, the picture is not yet known to be on screen
-// (AwaitingDisplay). The presenter's objects are on an event queue of their own, read here, so that
-// SDL's event pumping never sees them.
+// surface for the window with damage on those rectangles alone. Two buffers: the compositor may read one
+// while the other is written, and lets go of the older as it takes a new one. One frame callback is
+// outstanding at a time (asked for with a commit when none is): while it is, the picture is not yet known to
+// be on screen (AwaitingDisplay). The presenter's objects are on an event queue of their own, read here, so
+// that SDL's event pumping never sees them.
 #include <SDL_syswm.h>
 #include <poll.h>
 #include <sys/mman.h>

@@ -29,7 +29,12 @@ int64_t CounterFrequency() {
   return frequency.QuadPart > 0 ? frequency.QuadPart : 1;
 }
 
-const int64_t counter_frequency = CounterFrequency();
+// Asked for on first use: MonotonicNs may be called while other files' globals are made (the window's
+// start time), before this file's own would be.
+int64_t Frequency() {
+  static const int64_t frequency = CounterFrequency();
+  return frequency;
+}
 
 // One timer per waiting thread; created on the thread's first wait.
 struct WaitTimer {
@@ -105,6 +110,7 @@ int64_t MonotonicNs() {
   LARGE_INTEGER counter{};
   QueryPerformanceCounter(&counter);
   const int64_t ticks = counter.QuadPart;
+  const int64_t counter_frequency = Frequency();
   return ticks / counter_frequency * 1'000'000'000 +
          ticks % counter_frequency * 1'000'000'000 / counter_frequency;
 }

@@ -2,8 +2,8 @@
 """Runs the packed Windows intro under wine in an X display and checks what its window shows against
 `introtool record --snapshots`: the "passed." screen pixel-exact, held 4000 ms within 200 ms; a key ends
 the animation; the farewell screen pixel-exact; the closing page on standard output byte for byte as the
-Linux intro writes it; exit code 0. A second run is broken off with Ctrl+Pause, the break keystroke: "^C"
-on standard output and exit code 255. Each screen pixel is sampled at its centre in the window's 4:3 area.
+Linux intro writes it; exit code 0. A second run is broken off with the break keystroke as Windows reports
+Ctrl+Pause (Ctrl with scan code 0x46): "^C" on standard output and exit code 255. Each screen pixel is sampled at its centre in the window's 4:3 area.
 
   window_run.py --exe RELEASE/quorvantis.exe --linux-exe LINUX/quorvantis --introtool INTROTOOL
                 --work DIR [--linux-display :N]
@@ -98,7 +98,7 @@ def press_key(display, window_id):
 
 
 def run_broken_off(exe, work, checks):
-    """Starts the intro again, sends Ctrl+Pause to its window once it is up, and checks that the break
+    """Starts the intro again, sends the break keystroke to its window once it is up, and checks that the break
     ends it as the DOS program does: "^C" on standard output and exit code 255."""
     out_path = os.path.join(work, "break-stdout.txt")
     with open(out_path, "wb") as out:
@@ -113,8 +113,11 @@ def run_broken_off(exe, work, checks):
             env = dict(os.environ)
             subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], env=env, check=False,
                            capture_output=True, timeout=10)
-            # The key as a user presses it: Ctrl held, then Pause (Windows names it VK_CANCEL then).
-            subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+Pause"], env=env, check=True, timeout=10)
+            # Ctrl with the key of scan code 0x46, as Windows reports Ctrl+Pause (VK_CANCEL with that scan
+            # code, which SDL names Scroll Lock). Wine 8 turns an X Ctrl+Pause into a key SDL does not
+            # name at all, so the test sends the scan code's own key, as Windows' Ctrl+Pause arrives.
+            subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+Scroll_Lock"], env=env, check=True,
+                           timeout=10)
             try:
                 code = wine.wait(timeout=30)
             except subprocess.TimeoutExpired:
@@ -126,7 +129,7 @@ def run_broken_off(exe, work, checks):
     with open(out_path, "rb") as f:
         text = f.read()
     checks.check(code == 255 and text.rstrip(b"\r\n").endswith(b"^C"),
-                 f"Ctrl+Pause breaks the intro off: exit code 255 (got {code}), standard output ends "
+                 f"Ctrl with scan code 0x46 (Ctrl+Pause on Windows) breaks the intro off: exit code 255 (got {code}), standard output ends "
                  f"with ^C (last bytes {text[-8:]!r})")
 
 

@@ -23,16 +23,14 @@
 
 namespace {
 
+// Asked for on first use: the clock is read by other files' static objects (the window's stats take
+// the process's start time), which may be made before this file's.
 int64_t CounterFrequency() {
-  LARGE_INTEGER frequency{};
-  QueryPerformanceFrequency(&frequency);
-  return frequency.QuadPart > 0 ? frequency.QuadPart : 1;
-}
-
-// Asked for on first use: MonotonicNs may be called while other files' globals are made (the window's
-// start time), before this file's own would be.
-int64_t Frequency() {
-  static const int64_t frequency = CounterFrequency();
+  static const int64_t frequency = [] {
+    LARGE_INTEGER value{};
+    QueryPerformanceFrequency(&value);
+    return value.QuadPart > 0 ? value.QuadPart : 1;
+  }();
   return frequency;
 }
 
@@ -110,9 +108,8 @@ int64_t MonotonicNs() {
   LARGE_INTEGER counter{};
   QueryPerformanceCounter(&counter);
   const int64_t ticks = counter.QuadPart;
-  const int64_t counter_frequency = Frequency();
-  return ticks / counter_frequency * 1'000'000'000 +
-         ticks % counter_frequency * 1'000'000'000 / counter_frequency;
+  const int64_t frequency = CounterFrequency();
+  return ticks / frequency * 1'000'000'000 + ticks % frequency * 1'000'000'000 / frequency;
 }
 
 void SleepUntilMonotonicNs(int64_t deadline_ns) {

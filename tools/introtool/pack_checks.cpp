@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 
+#include "common/slot_bmp.h"
 #include "introtool/little_endian.h"
 #include "introtool/picture_fit.h"
 #include "introtool/regular_file.h"
@@ -47,6 +50,20 @@ std::string ExecutableProblem(int fd, int64_t size) {
     return "is an MS-DOS executable without a PE header, not the intro this project builds";
   }
   return "is not an executable this project builds (neither an ELF nor a PE file nor a WebAssembly module)";
+}
+
+// Whether a file already ends as a packed program file does: each slot's offset in its last 116 bytes
+// points, before them, at a BMP header of that slot's size.
+bool EndsInPackedPictures(const std::vector<uint8_t>& file) {
+  if (file.size() < static_cast<size_t>(kTrailerBytes)) return false;
+  const size_t trailer_at = file.size() - kTrailerBytes;
+  for (int s = 0; s < kImageSlots; ++s) {
+    const size_t at = U32(file.data() + trailer_at + 4 * s);
+    const auto bytes = static_cast<uint32_t>(kSlotGeometry[s].picture_bytes);
+    if (at + bytes > trailer_at || file[at] != 'B' || file[at + 1] != 'M' || U32(file, at + 2) != bytes)
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -88,18 +105,29 @@ std::vector<std::string> CheckPicture(const std::string& path, ImageSlot slot,
     problem("byte 53 (high byte of the important-colours count) is " + std::to_string(bytes[53]) +
             ", not 0: it becomes colour 0's red");
   }
+  // The loader takes entry i's red from the byte before its blue: entry i - 1's reserved byte, which
+  // therefore carries entry i's red (entry 255's is never read and stays 0); entry 0 has byte 53's, 0.
+  const auto table = [&](int entry, int component) {
+    return bytes[54 + 4 * static_cast<size_t>(entry) + component];
+  };
   int bad_reserved = 0;
   int first_bad_reserved = -1;
   for (int i = 0; i < 256; ++i) {
-    if (bytes[54 + 4 * i + 3] != 0) {
+    const uint8_t expected = i < 255 ? table(i + 1, 2) : 0;
+    if (table(i, 3) != expected) {
       if (first_bad_reserved < 0) first_bad_reserved = i;
       ++bad_reserved;
     }
   }
   if (bad_reserved > 0) {
     problem(std::to_string(bad_reserved) +
-            " colour-table entries have a non-zero reserved byte (first: entry " +
-            std::to_string(first_bad_reserved) + "); it becomes the next entry's red");
+            " colour-table entries have a reserved byte other than the next entry's red (first: entry " +
+            std::to_string(first_bad_reserved) +
+            "); the screen takes each entry's red from the byte before it");
+  }
+  if (table(0, 2) != 0) {
+    problem("colour-table entry 0 has red " + std::to_string(table(0, 2)) +
+            ": the screen shows entry 0 without red (its red is byte 53, which is 0)");
   }
   if (bytes.size() != static_cast<size_t>(g.picture_bytes) || width != g.width || height != g.height)
     return problems;
@@ -220,9 +248,27 @@ SlotPictureInput ReadSlotPicture(const std::string& path, ImageSlot slot, bool d
       return out;
     }
     bytes = std::move(fitted.bmp);
+    out.summary = fitted.summary;
   }
   out.problems = CheckPicture(path, slot, bytes);
-  if (out.problems.empty()) out.bmp = std::move(bytes);
+  if (!out.problems.empty()) return out;
+  if (!png) {
+    // Its own colours, exactly as the screen shows them: no fit, no error.
+    bool used[256] = {};
+    for (int r = 0; r < g.height; ++r) {
+      const uint8_t* row = bytes.data() + kPictureHeaderBytes + static_cast<size_t>(r) * g.stored_row_bytes;
+      for (int x = 0; x < g.width; ++x) used[row[x]] = true;
+    }
+    out.summary = path + ": an 8-bit BMP, taken as it is, " +
+                  std::to_string(std::count(std::begin(used), std::end(used), true)) + " colours used";
+  }
+  // The header's fields that the checks leave free (the image size, the resolution, the colours used,
+  // the low bytes of the important-colours count) are the slot's own whatever the file claimed: the
+  // loader reads from byte 53 on, but inspect and other readers of the program file read them.
+  const std::vector<uint8_t> own =
+      EncodeSlotBmp(slot, std::vector<uint8_t>(static_cast<size_t>(g.width) * g.height, 0), ColourTable{});
+  std::copy(own.begin(), own.begin() + kPalettePictureOffset, bytes.begin());
+  out.bmp = std::move(bytes);
   return out;
 }
 
@@ -247,6 +293,11 @@ ExecutableInput ReadExecutable(const std::string& path) {
     out.bytes.resize(static_cast<size_t>(info.st_size));
     if (ReadAt(fd, 0, out.bytes.data(), out.bytes.size(), &why) != info.st_size) {
       out.problems.push_back(path + ": executable cannot be read: " + (why.empty() ? "it shrank" : why));
+      out.bytes.clear();
+    } else if (EndsInPackedPictures(out.bytes)) {
+      out.problems.push_back(path +
+                             ": is already a packed program file (it ends in four pictures and a trailer); "
+                             "pack takes the bare intro");
       out.bytes.clear();
     }
   }

@@ -1,22 +1,18 @@
-// The program file put together from checked inputs and written whole through a temporary file beside
-// the output.
+// The program file put together from checked inputs and written whole (output_file.h).
 #include "introtool/pack_writer.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 
 #include "introtool/little_endian.h"
+#include "introtool/output_file.h"
 #include "introtool/pack_checks.h"
 #include "introtool/regular_file.h"
 #include "introtool/release_fold.h"
+#include "resources/texts_block.h"
 
-std::vector<std::string> PackProgramFile(const PackInputs& in) {
+std::vector<std::string> PackProgramFile(const PackInputs& in, std::vector<std::string>* picture_lines) {
   std::vector<std::string> problems;
   ExecutableInput executable = ReadExecutable(in.executable);
   problems = std::move(executable.problems);
@@ -28,9 +24,22 @@ std::vector<std::string> PackProgramFile(const PackInputs& in) {
       continue;
     }
     pictures[s] = std::move(picture.bmp);
+    if (picture_lines != nullptr) picture_lines->push_back(picture.summary);
+  }
+  std::vector<uint8_t> texts_block;
+  if (in.texts) {
+    try {
+      texts_block = EncodeTextsBlock(*in.texts);
+    } catch (const std::invalid_argument& error) {
+      problems.push_back(std::string("texts: ") + error.what());
+    }
   }
   for (auto& line : CheckReleaseNames(in.release_dir, in.release_names)) problems.push_back(std::move(line));
-  if (in.output.empty()) problems.push_back("no output file given");
+  if (in.output.empty()) {
+    problems.push_back("no output file given");
+  } else if (const std::string why = OutputProblem(in.output); !why.empty()) {
+    problems.push_back(in.output + ": cannot be written: " + why);
+  }
   std::vector<std::string> inputs = {in.executable};
   inputs.insert(inputs.end(), in.pictures.begin(), in.pictures.end());
   for (const auto& name : in.release_names)
@@ -48,6 +57,10 @@ std::vector<std::string> PackProgramFile(const PackInputs& in) {
 
   std::vector<uint8_t> file = std::move(executable.bytes);
   uint8_t trailer[kTrailerBytes] = {};
+  if (!texts_block.empty()) {
+    PutU32(trailer + kTrailerReservedOffset, static_cast<uint32_t>(file.size()));
+    file.insert(file.end(), texts_block.begin(), texts_block.end());
+  }
   for (int s = 0; s < kImageSlots; ++s) {
     PutU32(trailer + 4 * s, static_cast<uint32_t>(file.size()));
     file.insert(file.end(), pictures[s].begin(), pictures[s].end());
@@ -57,16 +70,7 @@ std::vector<std::string> PackProgramFile(const PackInputs& in) {
   std::memcpy(trailer + kTrailerChecksumOffset, checksum->data(), checksum->size());
   file.insert(file.end(), trailer, trailer + kTrailerBytes);
 
-  std::string temp = in.output + ".packXXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return {in.output + ": cannot create a temporary file beside it: " + std::strerror(errno)};
-  const bool written = WriteAll(fd, file.data(), file.size()) && ::fchmod(fd, 0755) == 0 && ::fsync(fd) == 0;
-  const int saved = errno;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || std::rename(temp.c_str(), in.output.c_str()) != 0) {
-    const std::string reason = std::strerror(written && closed ? errno : saved);
-    ::unlink(temp.c_str());
-    return {in.output + ": cannot be written: " + reason};
-  }
+  if (const std::string why = WriteWholeFile(in.output, file, 0755); !why.empty())
+    return {in.output + ": cannot be written: " + why};
   return {};
 }

@@ -1,5 +1,9 @@
 // introtool verify: the intro's release check of a program file, run over the release files in a folder.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,12 +21,15 @@ const CommandSyntax kSyntax = {
     "Runs the release check of the program file FILE over the release files in DIR (default: the\n"
     "current folder), as the intro does on its integrity screen: each file named in the trailer is\n"
     "folded in list order and the result compared with the checksum in the trailer. Only regular\n"
-    "files are opened; a missing one fails the check, as it does in the intro.",
+    "files are opened; a missing one fails the check, as it does in the intro. A damaged texts block\n"
+    "fails it too: the intro would stop on it. With --quiet only the exit status tells the verdict, as\n"
+    "with `cmp -s`.",
     {},
     "FILE [DIR]  the program file, and the folder of its release files",
     1,
     2,
-    "0 passed, 1 failed (or FILE cannot be read), 2 bad arguments",
+    "0 passed (the release is unaltered), 1 failed (altered: a file changed or missing), 2 trouble\n"
+    "(FILE or a release file cannot be read, DIR is no folder, or a bad command line)",
 };
 
 int RunVerify(const ParsedArguments& arguments) {
@@ -31,8 +38,16 @@ int RunVerify(const ParsedArguments& arguments) {
   std::string error;
   const auto view = ReadTrailerView(file, &error);
   if (!view) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
+    Problem(error);
+    return 2;
+  }
+  // A folder, or one line: not a line for each release file that cannot be looked up in it.
+  struct stat folder {};
+  const bool found = ::stat(dir.c_str(), &folder) == 0;
+  if (!found || !S_ISDIR(folder.st_mode)) {
+    const std::string why = found ? "not a folder" : std::strerror(errno);
+    Problem(dir + ": the release files cannot be looked up there: " + why);
+    return 2;  // trouble, not a verdict
   }
   bool all_open = true;
   std::vector<std::string> folded;
@@ -51,12 +66,19 @@ int RunVerify(const ParsedArguments& arguments) {
     if (all_open) folded.push_back(name);
   }
   bool passed = all_open && !view->names.malformed;
+  std::string texts_problem;
+  ReadProgramTexts(file, *view, &texts_problem);
+  if (!texts_problem.empty()) {
+    std::printf("texts: damaged: %s\n", texts_problem.c_str());
+    passed = false;
+  }
   if (view->names.malformed) std::printf("the list holds a record longer than 12 characters\n");
   if (all_open) {
     const auto fold = FoldReleaseFiles(dir, folded, &error);
     if (!fold) {
-      std::printf("%s\n", error.c_str());
-      passed = false;
+      // A release file that cannot be read to its end: trouble, not a verdict.
+      Problem(error);
+      return 2;
     } else {
       std::printf("computed: %s\nexpected: %s\n", HexBytes(*fold).c_str(), HexBytes(view->expected).c_str());
       passed = passed && *fold == view->expected;

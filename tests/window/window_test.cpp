@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -18,6 +19,8 @@
 #include "hosts/sdl/sdl_window.h"
 #include "platform/console.h"
 #include "platform/display.h"
+#include "platform/files.h"
+#include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/process.h"
 #include "window/xvfb.h"
@@ -450,6 +453,55 @@ TEST_F(WindowTest, OnX11KeysPressedOnTheDisplayReachTheAnimationAndAWaitForAKey)
       TypeXThenY);
   ASSERT_TRUE(WIFEXITED(child.status)) << child.err;
   EXPECT_EQ(WEXITSTATUS(child.status), 0) << "keys taken were not x then y; " << child.err;
+}
+
+// A long release check's shape: a large sparse file read in 1 MiB blocks, again and again, with no wait
+// between the blocks, for up to 15 s; then the end with code 0.
+std::string sparse_file;
+void ReadBlocksForFifteenSeconds() {
+  InitConsole();
+  SetVideoMode(kModeText);
+  PrintText("checking");
+  static std::vector<uint8_t> block(1 << 20);
+  const int64_t end_ns = CurrentHost().NowNs() + 15'000'000'000;
+  while (CurrentHost().NowNs() < end_ns) {
+    FileHandle file = OpenFile(sparse_file);
+    for (int64_t left = FileSize(file); left > 0 && CurrentHost().NowNs() < end_ns;) {
+      const size_t n = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(block.size())));
+      FileRead(file, block.data(), n);
+      left -= static_cast<int64_t>(n);
+    }
+    FileClose(file);
+  }
+  EndProgram(0);
+}
+
+TEST_F(WindowTest, OnX11ClosingTheWindowDuringALongReadEndsTheProgramWith255) {
+  OwnXServer server;
+  if (server.Display().empty()) GTEST_SKIP() << "no Xvfb to start";
+  own_display = server.Display();
+  own_server = &server;
+  char name[] = "/tmp/window_sparse_XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, int64_t{8} << 30), 0);
+  close(fd);
+  sparse_file = name;
+  const ChildResult child = RunChild(
+      [] {
+        setenv("DISPLAY", own_display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        _exit(RunInWindow(ReadBlocksForFifteenSeconds, MakeDisplayServer));
+      },
+      [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // into the reads
+        EXPECT_TRUE(own_server->CloseWindowNamed("quorvantis"));
+      });
+  own_server = nullptr;
+  unlink(name);
+  ASSERT_TRUE(WIFEXITED(child.status)) << "status " << child.status << "\n" << child.err;
+  EXPECT_EQ(WEXITSTATUS(child.status), kExitBreak) << "the reads ran to their end; " << child.err;
+  EXPECT_EQ(child.out, "checking\n");
 }
 
 // From 0.7 s to 2.2 s of the run, a window of another client (this process's) covers the whole screen.

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "hosts/os/os_services.h"
@@ -31,6 +32,9 @@
 
 namespace {
 
+// What the intro's own lines on standard error begin with.
+std::string error_name = "intro";
+
 void QuitAtOnce() {
   FinishMirroredLine();
   QuitProcess(kExitBreak);
@@ -40,7 +44,7 @@ void QuitAtOnce() {
 // out (the intro thread is still drawing).
 void DisplayLost(const char* cause) {
   FinishMirroredLine();
-  std::fprintf(stderr, "intro: lost the display (%s)\n", cause);
+  std::fprintf(stderr, "%s: lost the display (%s)\n", error_name.c_str(), cause);
   QuitProcess(1);
 }
 
@@ -60,8 +64,8 @@ void SetWindowHints() {
 
 void SayNoWindow(const char* what) {
   std::fprintf(stderr,
-               "intro: %s (%s); to run without a window use: introtool record PROGRAM_FILE --out DIR\n", what,
-               SDL_GetError());
+               "%s: %s (%s); to run without a window use: introtool record PROGRAM_FILE --out DIR\n",
+               error_name.c_str(), what, SDL_GetError());
 }
 
 // SDL's video drivers that put no picture anywhere a user could see it.
@@ -93,6 +97,12 @@ WindowSize OpeningSize() {
 
 }  // namespace
 
+void SetErrorName(std::string_view started_as) {
+  const size_t slash = started_as.find_last_of("/\\");
+  if (slash != std::string_view::npos) started_as.remove_prefix(slash + 1);
+  if (!started_as.empty()) error_name = started_as;
+}
+
 WindowSize DefaultWindowSize(int usable_w, int usable_h) {
   // Room for a title bar and a frame around the window.
   constexpr int kFrameW = 16, kFrameH = 48;
@@ -108,14 +118,20 @@ int RunInWindow(void (*program)(), DisplayServerFactory make_display_server) {
   SetWindowHints();
   WindowStats stats;
 
+  // What the libraries beneath SDL say as they look for a display is held back, and shown only when a
+  // display was found: without one, the line below is the only one.
+  HoldStandardError();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    ReleaseStandardError(false);
     SayNoWindow("no display available");
     return 1;
   }
   // Without a display SDL falls back to a video driver that shows nothing (offscreen), where the intro
   // would run unseen until killed: such a driver only when the user names it in SDL_VIDEODRIVER.
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (ShowsNothing(driver) && !NamedIn(SDL_GetHint(SDL_HINT_VIDEODRIVER), driver)) {
+  const bool unseen = ShowsNothing(driver) && !NamedIn(SDL_GetHint(SDL_HINT_VIDEODRIVER), driver);
+  ReleaseStandardError(!unseen);
+  if (unseen) {
     SDL_SetError("only SDL's %s video driver, which shows nothing, started", driver);
     SayNoWindow("no display available");
     SDL_Quit();

@@ -1,6 +1,8 @@
 // The window host: the adapter shown in an SDL window, keys from the keyboard, a real clock.
 #pragma once
 
+#include <string_view>
+
 #include "hosts/sdl/display_server.h"
 
 // Opens the window, runs program (on the window's thread when the display server has an event wait,
@@ -13,6 +15,10 @@
 // With INTRO_WINDOW_STATS set in the environment, a line of timing figures goes to standard error
 // at the end (presented frames, their rate, the first picture's time).
 int RunInWindow(void (*program)(), DisplayServerFactory make_display_server);
+
+// The intro's own lines on standard error begin with the name it was started as: started_as is its
+// argv[0] or its path (the last part is taken); "intro" until set.
+void SetErrorName(std::string_view started_as);
 
 struct WindowSize {
   int w = 0;

@@ -291,20 +291,48 @@ TEST_F(WindowTest, MirroredTextEndsWithALineBreakOnStandardOutputHoweverTheProce
   }
 }
 
-TEST_F(WindowTest, WithoutADisplayOneLineNamesTheCauseAndTheHeadlessWay) {
-  const ChildResult child = RunChild([] {
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    _exit(RunInWindow([] { EndProgram(0); }, MakeDisplayServer));
-  });
-  ASSERT_TRUE(WIFEXITED(child.status));
-  EXPECT_EQ(WEXITSTATUS(child.status), 1);
-  EXPECT_EQ(child.out, "");
-  ASSERT_FALSE(child.err.empty());
-  EXPECT_EQ(child.err.find('\n'), child.err.size() - 1) << child.err;
-  EXPECT_NE(child.err.find("no display"), std::string::npos) << child.err;
-  EXPECT_NE(child.err.find("introtool record"), std::string::npos) << child.err;
+// Without a display: one line, begun with the name the intro was started as, whichever video drivers
+// SDL tries and whatever the libraries beneath it say as they fail (Wayland's client library complains
+// of a missing XDG_RUNTIME_DIR).
+const char* no_display_driver = nullptr;
+const char* started_as = nullptr;
+TEST_F(WindowTest, WithoutADisplayOneLineBegunWithTheNameItWasStartedAsNamesTheCauseAndTheHeadlessWay) {
+  struct Case {
+    const char* driver;  // SDL_VIDEODRIVER, or nullptr for SDL's own order
+    const char* started_as;
+    const char* prefix;
+  };
+  const Case cases[] = {
+      {"x11", "/usr/games/quorvantis", "quorvantis: "},
+      {nullptr, "./my-intro", "my-intro: "},
+      {"wayland", "demo", "demo: "},
+      {"wayland,x11", nullptr, "intro: "},
+  };
+  for (const Case& c : cases) {
+    no_display_driver = c.driver;
+    started_as = c.started_as;
+    const ChildResult child = RunChild([] {
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      unsetenv("XDG_RUNTIME_DIR");
+      if (no_display_driver != nullptr) {
+        setenv("SDL_VIDEODRIVER", no_display_driver, 1);
+      } else {
+        unsetenv("SDL_VIDEODRIVER");
+      }
+      if (started_as != nullptr) SetErrorName(started_as);
+      _exit(RunInWindow([] { EndProgram(0); }, MakeDisplayServer));
+    });
+    const std::string name = c.driver != nullptr ? c.driver : "SDL's order";
+    ASSERT_TRUE(WIFEXITED(child.status)) << name;
+    EXPECT_EQ(WEXITSTATUS(child.status), 1) << name;
+    EXPECT_EQ(child.out, "") << name;
+    ASSERT_FALSE(child.err.empty()) << name;
+    EXPECT_EQ(child.err.find('\n'), child.err.size() - 1) << name << ": " << child.err;
+    EXPECT_EQ(child.err.rfind(c.prefix, 0), 0u) << name << ": " << child.err;
+    EXPECT_NE(child.err.find("no display"), std::string::npos) << name << ": " << child.err;
+    EXPECT_NE(child.err.find("introtool record"), std::string::npos) << name << ": " << child.err;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -621,6 +622,86 @@ TEST_F(WindowTest, OnX11TheWindowPresentsThroughSharedMemoryWithoutOpenGlOnOneTh
   ASSERT_EQ(child.out.rfind("threads ", 0), 0u) << child.out;
   EXPECT_LE(std::atoi(child.out.c_str() + 8), kThreads) << child.out;
   EXPECT_NE(child.err.find("through the X11 shared memory"), std::string::npos) << child.err;
+}
+
+}  // namespace
+
+namespace {
+
+// A few frames, then the window's place and size on the screen as a console line.
+void AnimateThenReportTheWindow() {
+  SetVideoMode(kModeGraphics);
+  static uint8_t frame[kScreenBytes];
+  for (uint32_t n = 0; n < 20; ++n) PresentFrameWith(frame, n, static_cast<uint8_t>(n + 1));
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_Window* window = SDL_GetWindowFromID(1);
+  if (window != nullptr) {
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &w, &h);
+  }
+  InitConsole();
+  PrintLine("window " + std::to_string(w) + "x" + std::to_string(h) + " at " + std::to_string(x) + "," +
+            std::to_string(y));
+  EndProgram(0);
+}
+
+const char* present_way = nullptr;
+
+// Screens of other depths and sizes than a desktop's usual 24 bits: the presenter, or the one line of
+// refusal, and a window that fits the screen at 4:3.
+TEST_F(WindowTest, OnX11ScreensOfOtherDepthsAndSmallScreensGetAFittingWindowOrOneLine) {
+  struct Case {
+    const char* screen;  // Xvfb's WxHxD
+    const char* present;  // INTRO_PRESENT, or nullptr
+    const char* presenter;  // in the stats line; nullptr: refused with one line naming the depth
+    int max_w, max_h;       // the screen's size
+  };
+  const Case cases[] = {
+      {"800x600x30", nullptr, "X11 shared memory (10-bit channels)", 800, 600},
+      {"800x600x30", "surface", "X11 shared memory (10-bit channels)", 800, 600},
+      {"800x600x24", "surface", "window surface", 800, 600},
+      {"800x600x8", nullptr, nullptr, 800, 600},
+      {"320x200x24", nullptr, "X11 shared memory", 320, 200},
+      {"336x288x24", nullptr, "X11 shared memory", 336, 288},
+  };
+  for (const Case& c : cases) {
+    OwnXServer server(c.screen);
+    if (server.Display().empty()) GTEST_SKIP() << "no Xvfb to start";
+    own_display = server.Display();
+    present_way = c.present;
+    const ChildResult child = RunChild([] {
+      setenv("DISPLAY", own_display.c_str(), 1);
+      setenv("SDL_VIDEODRIVER", "x11", 1);
+      setenv("INTRO_WINDOW_STATS", "1", 1);
+      unsetenv("SDL_RENDER_DRIVER");
+      if (present_way != nullptr) {
+        setenv("INTRO_PRESENT", present_way, 1);
+      } else {
+        unsetenv("INTRO_PRESENT");
+      }
+      _exit(RunInWindow(AnimateThenReportTheWindow, MakeDisplayServer));
+    });
+    const std::string name = std::string(c.screen) + (c.present != nullptr ? " " : "") +
+                             (c.present != nullptr ? c.present : "");
+    ASSERT_TRUE(WIFEXITED(child.status)) << name << ": " << child.err;
+    if (c.presenter == nullptr) {
+      EXPECT_EQ(WEXITSTATUS(child.status), 1) << name;
+      EXPECT_EQ(child.err.find('\n'), child.err.size() - 1) << name << ": " << child.err;
+      EXPECT_NE(child.err.find("8 bits"), std::string::npos) << name << ": " << child.err;
+      EXPECT_NE(child.err.find("not supported"), std::string::npos) << name << ": " << child.err;
+      continue;
+    }
+    EXPECT_EQ(WEXITSTATUS(child.status), 0) << name << ": " << child.err;
+    EXPECT_NE(child.err.find(std::string("through the ") + c.presenter + ";"), std::string::npos)
+        << name << ": " << child.err;
+    int w = 0, h = 0, x = -1, y = -1;
+    ASSERT_EQ(std::sscanf(child.out.c_str(), "window %dx%d at %d,%d", &w, &h, &x, &y), 4) << name << child.out;
+    EXPECT_EQ(w * 3, h * 4) << name << ": " << child.out;
+    EXPECT_GE(x, 0) << name << ": " << child.out;
+    EXPECT_GE(y, 0) << name << ": " << child.out;
+    EXPECT_LE(x + w, c.max_w) << name << ": " << child.out;
+    EXPECT_LE(y + h, c.max_h) << name << ": " << child.out;
+  }
 }
 
 }  // namespace

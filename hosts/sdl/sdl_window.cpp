@@ -108,7 +108,9 @@ WindowSize DefaultWindowSize(int usable_w, int usable_h) {
   constexpr int kFrameW = 16, kFrameH = 48;
   const int room_w = usable_w - kFrameW, room_h = usable_h - kFrameH;
   if (room_w >= 1280 && room_h >= 960) return WindowSize{1280, 960};
-  const int units = std::max(80, std::min(room_w / 4, room_h / 3));  // at least 320x240
+  int units = std::min(room_w / 4, room_h / 3);
+  // A screen with no room for 320x240 and a frame: the largest 4:3 window the screen itself holds.
+  if (units < 80) units = std::max(1, std::min(usable_w / 4, usable_h / 3));
   return WindowSize{units * 4, units * 3};
 }
 
@@ -139,6 +141,12 @@ int RunInWindow(void (*program)(), DisplayServerFactory make_display_server) {
   }
   std::unique_ptr<DisplayServer> display_server = make_display_server(driver);
   if (display_server == nullptr) display_server = MakeNullDisplayServer();
+  if (const char* why = display_server->Unsupported(); why != nullptr) {
+    SDL_SetError("%s", why);
+    SayNoWindow("cannot open a window");
+    SDL_Quit();
+    return 1;
+  }
   display_server->WatchConnection(DisplayLost);
   RegisterWakeEvent();
   const WindowSize size = OpeningSize();
@@ -149,7 +157,7 @@ int RunInWindow(void (*program)(), DisplayServerFactory make_display_server) {
     return 1;
   }
   SDL_Window* window = presented.window;
-  SDL_SetWindowMinimumSize(window, 320, 240);
+  SDL_SetWindowMinimumSize(window, std::min(320, size.w), std::min(240, size.h));
   SDL_StopTextInput();
 
   std::atomic<int> exit_code{-1};

@@ -26,5 +26,6 @@ struct WindowSize {
   bool operator==(const WindowSize&) const = default;
 };
 // The window's opening size on a desktop whose usable area is usable_w x usable_h: 1280x960 when it
-// fits with room for the window frame, else the largest 4:3 size (a multiple of 4x3) that does.
+// fits with room for the window frame, else the largest 4:3 size (a multiple of 4x3) that does; on a
+// screen with no room for 320x240 and a frame, the largest 4:3 size the screen holds.
 WindowSize DefaultWindowSize(int usable_w, int usable_h);

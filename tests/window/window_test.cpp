@@ -646,6 +646,7 @@ void AnimateThenReportTheWindow() {
 }
 
 const char* present_way = nullptr;
+std::string window_visual;
 
 // Screens of other depths and sizes than a desktop's usual 24 bits: the presenter, or the one line of
 // refusal, and a window that fits the screen at 4:3.
@@ -653,23 +654,30 @@ TEST_F(WindowTest, OnX11ScreensOfOtherDepthsAndSmallScreensGetAFittingWindowOrOn
   struct Case {
     const char* screen;  // Xvfb's WxHxD
     const char* present;  // INTRO_PRESENT, or nullptr
+    bool default_visual;    // the window made with the screen's own visual (SDL's visual hint)
     const char* presenter;  // in the stats line; nullptr: refused with one line naming the depth
     int max_w, max_h;       // the screen's size
   };
+  // A 30-bit screen's window takes a 32-bit visual of 8-bit channels, where both SDL's surface and the
+  // shared-memory image work as on 24 bits; made with the screen's 10-bit visual, the picture is widened.
   const Case cases[] = {
-      {"800x600x30", nullptr, "X11 shared memory (10-bit channels)", 800, 600},
-      {"800x600x30", "surface", "X11 shared memory (10-bit channels)", 800, 600},
-      {"800x600x24", "surface", "window surface", 800, 600},
-      {"800x600x8", nullptr, nullptr, 800, 600},
-      {"320x200x24", nullptr, "X11 shared memory", 320, 200},
-      {"336x288x24", nullptr, "X11 shared memory", 336, 288},
+      {"800x600x30", nullptr, false, "X11 shared memory", 800, 600},
+      {"800x600x30", "surface", false, "window surface", 800, 600},
+      {"800x600x30", nullptr, true, "X11 shared memory (10-bit channels)", 800, 600},
+      {"800x600x30", "surface", true, "X11 shared memory (10-bit channels)", 800, 600},
+      {"800x600x24", "surface", false, "window surface", 800, 600},
+      {"800x600x8", nullptr, false, nullptr, 800, 600},
+      {"320x200x24", nullptr, false, "X11 shared memory", 320, 200},
+      {"336x288x24", nullptr, false, "X11 shared memory", 336, 288},
   };
   for (const Case& c : cases) {
     OwnXServer server(c.screen);
     if (server.Display().empty()) GTEST_SKIP() << "no Xvfb to start";
     own_display = server.Display();
     present_way = c.present;
+    window_visual = c.default_visual ? server.DefaultVisualId() : "";
     const ChildResult child = RunChild([] {
+      if (!window_visual.empty()) setenv("SDL_VIDEO_X11_WINDOW_VISUALID", window_visual.c_str(), 1);
       setenv("DISPLAY", own_display.c_str(), 1);
       setenv("SDL_VIDEODRIVER", "x11", 1);
       setenv("INTRO_WINDOW_STATS", "1", 1);
@@ -682,7 +690,7 @@ TEST_F(WindowTest, OnX11ScreensOfOtherDepthsAndSmallScreensGetAFittingWindowOrOn
       _exit(RunInWindow(AnimateThenReportTheWindow, MakeDisplayServer));
     });
     const std::string name = std::string(c.screen) + (c.present != nullptr ? " " : "") +
-                             (c.present != nullptr ? c.present : "");
+                             (c.present != nullptr ? c.present : "") + (c.default_visual ? " own visual" : "");
     ASSERT_TRUE(WIFEXITED(child.status)) << name << ": " << child.err;
     if (c.presenter == nullptr) {
       EXPECT_EQ(WEXITSTATUS(child.status), 1) << name;

@@ -54,6 +54,8 @@ class OwnXServer {
   // Asks the top-level window named `name` to close, as a window manager's close button does
   // (WM_DELETE_WINDOW), once it is there (up to 10 s); false when it never came.
   bool CloseWindowNamed(const char* name) const;
+  // The id of the screen's default visual ("0x21"), empty when the server cannot be reached.
+  std::string DefaultVisualId() const;
 
  private:
   pid_t pid_ = -1;

@@ -1,9 +1,10 @@
-// OwnXServer's window close, sent as a window manager sends it.
+// OwnXServer's window close, sent as a window manager sends it, and its screen's default visual.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -50,4 +51,13 @@ bool OwnXServer::CloseWindowNamed(const char* name) const {
   }
   XCloseDisplay(display);
   return window != 0;
+}
+
+std::string OwnXServer::DefaultVisualId() const {
+  ::Display* display = XOpenDisplay(display_.c_str());
+  if (display == nullptr) return "";
+  char id[32];
+  std::snprintf(id, sizeof id, "0x%lx", XVisualIDFromVisual(DefaultVisual(display, DefaultScreen(display))));
+  XCloseDisplay(display);
+  return id;
 }

@@ -58,13 +58,15 @@ void SetWindowHints() {
   // The software renderer draws into the window surface; have SDL show that surface directly (X11:
   // shared memory) rather than through an OpenGL texture, which on a software GL costs a core.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // SDL connects to the session bus as it starts; where no bus is named, libdbus would fork a program
+  // to look for one (and may start one): none is looked for unless the user names one.
+  SetEnvironmentDefault("DBUS_SESSION_BUS_ADDRESS", "disabled:");
   // No shader cache files from the OpenGL library (the window writes nothing), unless the user asks.
   SetEnvironmentDefault("MESA_SHADER_CACHE_DISABLE", "true");
 }
 
 void SayNoWindow(const char* what) {
-  std::fprintf(stderr,
-               "%s: %s (%s); to run without a window use: introtool record PROGRAM_FILE --out DIR\n",
+  std::fprintf(stderr, "%s: %s (%s); to run without a window use: introtool record PROGRAM_FILE --out DIR\n",
                error_name.c_str(), what, SDL_GetError());
 }
 

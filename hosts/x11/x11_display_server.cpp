@@ -37,7 +37,8 @@ class X11DisplayServer final : public DisplayServer {
 int LookAtAnUnknownScreen() {
   SDL_DisplayMode mode{};
   if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 0;
-  if (mode.format != SDL_PIXELFORMAT_UNKNOWN && SDL_PIXELLAYOUT(mode.format) != SDL_PACKEDLAYOUT_2101010) return 0;
+  if (mode.format != SDL_PIXELFORMAT_UNKNOWN && SDL_PIXELLAYOUT(mode.format) != SDL_PACKEDLAYOUT_2101010)
+    return 0;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return 0;
   const int depth = DefaultDepth(display, DefaultScreen(display));

@@ -129,7 +129,8 @@ class X11ShmPresenter final : public Presenter {
     for (int y = r.y; y < r.y + r.h; ++y) {
       const uint32_t* __restrict from =
           painted_.data() + static_cast<size_t>(y) * static_cast<size_t>(image_w_) + r.x;
-      uint32_t* __restrict to = reinterpret_cast<uint32_t*>(image_->data) + static_cast<size_t>(y) * stride + r.x;
+      uint32_t* __restrict to =
+          reinterpret_cast<uint32_t*>(image_->data) + static_cast<size_t>(y) * stride + r.x;
       for (int x = 0; x < r.w; ++x) {
         const uint32_t p = from[x];
         to[x] = ((p & 0xFF0000) << 6) | ((p & 0xC00000) >> 2) | ((p & 0xFF00) << 4) | ((p & 0xC000) >> 4) |
@@ -153,7 +154,8 @@ class X11ShmPresenter final : public Presenter {
       std::memcpy(&first, &one, 1);
       return first == 1;
     }();
-    const bool eight_bit = image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
+    const bool eight_bit =
+        image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
     const bool ten_bit =
         image->red_mask == 0x3FF00000 && image->green_mask == 0xFFC00 && image->blue_mask == 0x3FF;
     if (image->bits_per_pixel != 32 || !(eight_bit || ten_bit) ||

@@ -154,7 +154,8 @@ TEST(MonitorGeometryTest, WindowOpensAtTwelveEightyByNineSixtyOrTheLargestFourBy
   const Case cases[] = {
       {1920, 1200, {1280, 960}}, {2560, 1440, {1280, 960}}, {1366, 728, {904, 678}},
       {1280, 1024, {1264, 948}}, {1920, 1000, {1268, 951}}, {336, 288, {320, 240}},
-      {320, 200, {264, 198}},    {300, 200, {264, 198}},   {640, 200, {264, 198}}, {335, 288, {332, 249}},
+      {320, 200, {264, 198}},    {300, 200, {264, 198}},    {640, 200, {264, 198}},
+      {335, 288, {332, 249}},
   };
   for (const Case& c : cases) {
     const WindowSize size = DefaultWindowSize(c.usable_w, c.usable_h);

@@ -70,7 +70,8 @@ TEST(ReplacedProgramFileTest, TheRunReadsTheFileItWasStartedFromWhateverItsPathH
     if (still_running) waitpid(pid, &status, 0);
     std::string said;
     char buffer[512];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+      said.append(buffer, static_cast<size_t>(n));
     close(out[0]);
     fs::remove_all(folder);
     EXPECT_TRUE(still_running) << c.name << ": ended with status " << status << ": " << said;

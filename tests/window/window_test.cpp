@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -652,8 +653,8 @@ std::string window_visual;
 // refusal, and a window that fits the screen at 4:3.
 TEST_F(WindowTest, OnX11ScreensOfOtherDepthsAndSmallScreensGetAFittingWindowOrOneLine) {
   struct Case {
-    const char* screen;  // Xvfb's WxHxD
-    const char* present;  // INTRO_PRESENT, or nullptr
+    const char* screen;     // Xvfb's WxHxD
+    const char* present;    // INTRO_PRESENT, or nullptr
     bool default_visual;    // the window made with the screen's own visual (SDL's visual hint)
     const char* presenter;  // in the stats line; nullptr: refused with one line naming the depth
     int max_w, max_h;       // the screen's size
@@ -690,7 +691,8 @@ TEST_F(WindowTest, OnX11ScreensOfOtherDepthsAndSmallScreensGetAFittingWindowOrOn
       _exit(RunInWindow(AnimateThenReportTheWindow, MakeDisplayServer));
     });
     const std::string name = std::string(c.screen) + (c.present != nullptr ? " " : "") +
-                             (c.present != nullptr ? c.present : "") + (c.default_visual ? " own visual" : "");
+                             (c.present != nullptr ? c.present : "") +
+                             (c.default_visual ? " own visual" : "");
     ASSERT_TRUE(WIFEXITED(child.status)) << name << ": " << child.err;
     if (c.presenter == nullptr) {
       EXPECT_EQ(WEXITSTATUS(child.status), 1) << name;
@@ -703,13 +705,54 @@ TEST_F(WindowTest, OnX11ScreensOfOtherDepthsAndSmallScreensGetAFittingWindowOrOn
     EXPECT_NE(child.err.find(std::string("through the ") + c.presenter + ";"), std::string::npos)
         << name << ": " << child.err;
     int w = 0, h = 0, x = -1, y = -1;
-    ASSERT_EQ(std::sscanf(child.out.c_str(), "window %dx%d at %d,%d", &w, &h, &x, &y), 4) << name << child.out;
+    ASSERT_EQ(std::sscanf(child.out.c_str(), "window %dx%d at %d,%d", &w, &h, &x, &y), 4)
+        << name << child.out;
     EXPECT_EQ(w * 3, h * 4) << name << ": " << child.out;
     EXPECT_GE(x, 0) << name << ": " << child.out;
     EXPECT_GE(y, 0) << name << ": " << child.out;
     EXPECT_LE(x + w, c.max_w) << name << ": " << child.out;
     EXPECT_LE(y + h, c.max_h) << name << ": " << child.out;
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string probe_folder;
+
+// Where no session bus is named, libdbus runs dbus-launch to find one (and may start one): a dbus-launch
+// of the test's own, first in PATH, leaves a mark when it is run.
+TEST_F(WindowTest, OnX11TheWindowStartsWithoutLookingForASessionBus) {
+  OwnXServer server;
+  if (server.Display().empty()) GTEST_SKIP() << "no Xvfb to start";
+  own_display = server.Display();
+  char folder[] = "/tmp/window_bus_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  probe_folder = folder;
+  const std::string launcher = probe_folder + "/dbus-launch";
+  {
+    std::FILE* script = std::fopen(launcher.c_str(), "w");
+    ASSERT_NE(script, nullptr);
+    std::fprintf(script, "#!/bin/sh\ntouch '%s/ran'\nexit 1\n", folder);
+    std::fclose(script);
+  }
+  ASSERT_EQ(chmod(launcher.c_str(), 0755), 0);
+  const ChildResult child = RunChild([] {
+    setenv("DISPLAY", own_display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const char* path = std::getenv("PATH");
+    setenv("PATH", (probe_folder + ":" + (path != nullptr ? path : "/usr/bin:/bin")).c_str(), 1);
+    _exit(RunInWindow(PresentTenFrames, MakeDisplayServer));
+  });
+  const bool ran = access((probe_folder + "/ran").c_str(), F_OK) == 0;
+  unlink((probe_folder + "/ran").c_str());
+  unlink(launcher.c_str());
+  rmdir(folder);
+  ASSERT_TRUE(WIFEXITED(child.status)) << child.err;
+  EXPECT_EQ(WEXITSTATUS(child.status), 0) << child.err;
+  EXPECT_FALSE(ran) << "dbus-launch was run";
 }
 
 }  // namespace

@@ -25,7 +25,7 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/process.h"
-#include "window/xvfb.h"
+#include "xvfb.h"
 
 namespace {
 
@@ -35,6 +35,25 @@ SDL_Keysym Sym(SDL_Keycode sym, Uint16 mod = KMOD_NONE, SDL_Scancode scancode = 
   key.mod = mod;
   key.scancode = scancode;
   return key;
+}
+
+TEST(WindowSizeTest, WindowOpensAtTwelveEightyByNineSixtyOrTheLargestFourByThreeThatFits) {
+  // Below 336x288 there is no room for 320x240 and a frame: the window fits the screen itself.
+  struct Case {
+    int usable_w, usable_h;
+    WindowSize expected;
+  };
+  const Case cases[] = {
+      {1920, 1200, {1280, 960}}, {2560, 1440, {1280, 960}}, {1366, 728, {904, 678}},
+      {1280, 1024, {1264, 948}}, {1920, 1000, {1268, 951}}, {336, 288, {320, 240}},
+      {320, 200, {264, 198}},    {300, 200, {264, 198}},    {640, 200, {264, 198}},
+      {335, 288, {332, 249}},
+  };
+  for (const Case& c : cases) {
+    const WindowSize size = DefaultWindowSize(c.usable_w, c.usable_h);
+    EXPECT_EQ(size, c.expected) << c.usable_w << "x" << c.usable_h << " gave " << size.w << "x" << size.h;
+    EXPECT_EQ(size.w * 3, size.h * 4);
+  }
 }
 
 // SDL's side of the keys: scancodes taken as the HID usages they are, SDL's modifier bits as the BIOS

@@ -93,6 +93,7 @@ std::string WriteIndexedPng(const std::string& path, int width, int height, cons
                             const DacPalette& palette) {
   if (width <= 0 || height <= 0 || pixels == nullptr) return "no picture";
   std::vector<png_bytep> rows;
+  rows.reserve(static_cast<size_t>(height));
   for (int y = 0; y < height; ++y)
     rows.push_back(const_cast<png_bytep>(pixels + static_cast<size_t>(y) * width));
   png_color colours[kPaletteEntries];
@@ -114,6 +115,7 @@ std::string WriteRgbPng(const std::string& path, int width, int height, const ui
   std::vector<uint8_t> rgb(pixels * 3);
   ArgbToBytes(argb, pixels, PixelBytes::kRgb, rgb.data());
   std::vector<png_bytep> rows;
+  rows.reserve(static_cast<size_t>(height));
   for (int y = 0; y < height; ++y) rows.push_back(rgb.data() + static_cast<size_t>(y) * width * 3);
   return WritePng(path, rows, [&](png_structp png, png_infop info) {
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,

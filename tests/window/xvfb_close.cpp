@@ -8,7 +8,7 @@
 #include <cstring>
 #include <thread>
 
-#include "window/xvfb.h"
+#include "xvfb.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <wayland-client.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -51,7 +50,7 @@ const wl_registry_listener kRegistryListener = {Global, GlobalRemove};
 
 }  // namespace
 
-bool WaylandLetsSdlStart() {
+bool WaylandLetsSdlStart(std::string& why) {
   if (!SdlWouldPickWayland()) return true;
   wl_display* display = wl_display_connect(nullptr);
   if (display == nullptr) return true;  // SDL finds no compositor either, and says so
@@ -62,8 +61,6 @@ bool WaylandLetsSdlStart() {
   wl_registry_destroy(registry);
   wl_display_disconnect(display);
   if (!answered || !globals.compositor || globals.seat) return true;
-  std::fprintf(stderr,
-               "intro: the Wayland compositor has no seat (no keyboard) to run a window with; to run without "
-               "a window use: introtool record PROGRAM_FILE --out DIR\n");
+  why = "the Wayland compositor has no seat (no keyboard) to run a window with";
   return false;
 }

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <string>
 
 #include "hosts/sdl/display_server.h"
 
@@ -18,6 +19,6 @@ std::unique_ptr<Presenter> CreateWaylandShmPresenter(SDL_Window* window);
 std::unique_ptr<EventWait> CreateWaylandEventWait(SDL_Window* window);
 
 // Before SDL starts: when SDL would run on Wayland, one round trip to the compositor's registry, and a
-// compositor without a seat (no keyboard: SDL 2.26 crashes in its start there) gets one line on
-// standard error and false. True in every other case (SDL then says what is wrong, if anything).
-bool WaylandLetsSdlStart();
+// compositor without a seat (no keyboard: SDL 2.26 crashes in its start there) gives false and the
+// reason in `why`. True in every other case (SDL then says what is wrong, if anything).
+bool WaylandLetsSdlStart(std::string& why);

@@ -170,15 +170,16 @@ int RunInWindow(void (*program)(), DisplayServerFactory make_display_server,
   InstallQuitHandlers(QuitAtOnce);
   SetWindowHints();
   WindowStats stats;
-  if (std::string why; let_sdl_start != nullptr && !let_sdl_start(why)) {
-    std::fprintf(stderr, "%s: %s; to run without a window use: introtool record PROGRAM_FILE --out DIR\n",
-                 error_name.c_str(), why.c_str());
-    return 1;
-  }
 
   // What the libraries beneath SDL say as they look for a display is held back, and shown only when a
   // display was found: without one, the line below is the only one.
   HoldStandardError();
+  if (std::string why; let_sdl_start != nullptr && !let_sdl_start(why)) {
+    ReleaseStandardError(false);
+    std::fprintf(stderr, "%s: %s; to run without a window use: introtool record PROGRAM_FILE --out DIR\n",
+                 error_name.c_str(), why.c_str());
+    return 1;
+  }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     ReleaseStandardError(false);
     if (NamedIn(SDL_GetHint(SDL_HINT_VIDEODRIVER), "kmsdrm")) {

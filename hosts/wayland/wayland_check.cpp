@@ -52,6 +52,9 @@ const wl_registry_listener kRegistryListener = {Global, GlobalRemove};
 
 bool WaylandLetsSdlStart(std::string& why) {
   if (!SdlWouldPickWayland()) return true;
+  // No compositor can be named: SDL finds none either, and says so.
+  const char* socket = std::getenv("WAYLAND_DISPLAY");
+  if (!Set("XDG_RUNTIME_DIR") && (socket == nullptr || socket[0] != '/')) return true;
   wl_display* display = wl_display_connect(nullptr);
   if (display == nullptr) return true;  // SDL finds no compositor either, and says so
   Globals globals;

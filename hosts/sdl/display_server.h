@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <string>
 
 #include "hosts/sdl/event_wait.h"
 #include "hosts/sdl/presenter.h"
@@ -25,12 +26,20 @@ class DisplayServer {
   virtual std::unique_ptr<Presenter> CreatePresenter(SDL_Window* window) = 0;
   // A wait on the server's connection for this window; nullptr when the window waits in SDL.
   virtual std::unique_ptr<EventWait> CreateEventWait(SDL_Window* window) = 0;
+  // Why the server's screen can take no window of the intro's (its depth, say), as a phrase; nullptr
+  // when it can.
+  virtual const char* Unsupported() const { return nullptr; }
 };
 
 // The display server for SDL's video driver (SDL_GetCurrentVideoDriver()), the null one when this build
 // has none for it. Never nullptr.
 std::unique_ptr<DisplayServer> MakeDisplayServer(const char* video_driver);
 using DisplayServerFactory = std::unique_ptr<DisplayServer> (*)(const char* video_driver);
+
+// Before SDL starts: false when a display server of this build found that SDL would start on a display
+// it cannot run a window on, with the reason in `why`. Made with MakeDisplayServer.
+bool DisplayServersLetSdlStart(std::string& why);
+using DisplayServerCheck = bool (*)(std::string& why);
 
 // The null display server: nothing beyond SDL.
 std::unique_ptr<DisplayServer> MakeNullDisplayServer();

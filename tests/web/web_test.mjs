@@ -65,7 +65,7 @@ function run(name, folder, command, args, exitCode) {
   return out;
 }
 const introtool = [path.join(native, 'tools/introtool'), 'record'];
-const underNode = ['node', path.join(repo, 'build/web-cmake/hosts/web/intro_record.js')];
+const underNode = ['node', path.join(repo, 'build/web-cmake/tests/web/intro_record.js')];
 const runs = {
   default: run('default', folders.default, introtool, ['--snapshots'], 0),
   altered: run('altered', folders.altered, introtool, ['--snapshots'], 0),

@@ -82,7 +82,6 @@ function startIntro(element, options = {}) {
     if (ended) return false;
     ended = true;
     if (host) host.stop();
-    if (runs.get(element) === handle) runs.delete(element);
     settle[how](value);
     return true;
   };
@@ -95,9 +94,14 @@ function startIntro(element, options = {}) {
   };
   const handle = Object.assign(exit, {
     stop() {
-      if (!end('resolve', null)) return;
-      box.remove();
-      if (givenCanvas) element.removeAttribute('style');
+      end('resolve', null);
+      if (runs.get(element) === handle) runs.delete(element);
+      if (givenCanvas) {
+        givenCanvas.removeAttribute('style');
+        box.replaceWith(givenCanvas);
+      } else {
+        box.remove();
+      }
     },
   });
   runs.set(element, handle);

@@ -16,10 +16,11 @@ function makeIntroFiles({programName, programBytes, releaseBase, chosenFiles, ti
   // A step of a request that may never finish: its result, or (after timeoutMs) the run ends.
   async function timed(what, promise) {
     let timer;
-    const late = new Promise((resolve) => {
+    const late = {};
+    const lateness = new Promise((resolve) => {
       timer = setTimeout(() => resolve(late), timeoutMs);
     });
-    const result = await Promise.race([promise, late]);
+    const result = await Promise.race([promise, lateness]);
     clearTimeout(timer);
     if (result === late) {
       fail(new Error(`the server did not answer for ${what} within ${Math.round(timeoutMs / 1000)} s`));

@@ -7,7 +7,7 @@
 # make web: the browser page in build/web; make web-run serves it; make test-web runs its tests.
 PRESET ?= default
 BUILD := build/$(PRESET)
-RELEASE := build/release
+RELEASE := $(BUILD)/release
 INTRO := quorvantis
 
 .PHONY: all deps test-deps configure build release run test test-native bench asan tsan package package-deps docs-pictures clean web web-run test-web

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "hosts/linux/posix_system.h"
+#include "hosts/posix/posix_system.h"
 #include "integrity/checksum.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "resources/trailer.h"
+#include "support/memory_files.h"
 
 namespace {
 

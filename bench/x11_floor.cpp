@@ -25,7 +25,7 @@
 
 #include "effects/starfield.h"
 #include "effects/wave_tables.h"
-#include "hosts/linux/posix_system.h"
+#include "hosts/posix/posix_system.h"
 #include "intro/run_intro.h"
 #include "monitor/monitor_colours.h"
 #include "monitor/monitor_painter.h"

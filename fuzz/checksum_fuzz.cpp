@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "resources/trailer.h"
+#include "support/memory_files.h"
 #include "support/program_file.h"
 
 namespace {

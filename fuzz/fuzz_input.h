@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
-#include "hosts/linux/posix_system.h"
+#include "hosts/posix/posix_system.h"
 
 // Every fuzz target reads its files through the POSIX system.
 inline const bool kPosixSystemInstalled = (InstallSystem(&ThePosixSystem()), true);

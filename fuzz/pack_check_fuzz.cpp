@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "introtool/packer.h"
+#include "introtool/pack_checks.h"
 #include "resources/trailer.h"
 #include "support/program_file.h"
 

@@ -13,6 +13,7 @@
 #include "platform/process.h"
 #include "resources/picture.h"
 #include "resources/trailer.h"
+#include "support/memory_files.h"
 #include "support/program_file.h"
 
 namespace {

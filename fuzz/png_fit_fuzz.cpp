@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "introtool/packer.h"
+#include "introtool/pack_checks.h"
 #include "introtool/picture_fit.h"
 
 // The quantiser's many short-lived buffers of every size would otherwise pile up in AddressSanitizer's

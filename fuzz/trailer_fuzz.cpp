@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "resources/trailer.h"
+#include "support/memory_files.h"
 
 namespace {
 

@@ -167,24 +167,7 @@ std::string HeadlessHost::TimelineJsonLines() const {
 }
 
 int RunHeadless(HeadlessHost& host, void (*program)()) {
-  InstallHost(&host);
-  ResetMachine();
-  // The end of the run is the end of a process: files left open are closed, the host uninstalled,
-  // whatever way the program left (an exception other than ProgramExit propagates to the caller).
-  struct EndOfRun {
-    ~EndOfRun() {
-      std::fflush(stdout);
-      CloseAllFiles();
-      InstallHost(nullptr);
-    }
-  } end_of_run;
-  host.PumpInput();
-  try {
-    program();
-  } catch (const ProgramExit& exit) {
-    return exit.code;
-  }
-  return 0;
+  return RunOnFreshMachine(host, program, [&host] { host.PumpInput(); });
 }
 
 std::string TextScreenLines() {

@@ -1,23 +1,18 @@
 #include "hosts/sdl/intro_thread.h"
 
-#include "hosts/sdl/desktop_os.h"
+#include "hosts/os/os_services.h"
 #include "hosts/sdl/window_host.h"
-#include "platform/process.h"
+#include "platform/machine.h"
 
-int RunProgram(void (*program)()) {
+int RunTimedProgram(void (*program)()) {
   // Wake-ups from the retrace waits land within microseconds of their deadline.
   PrepareTimingThread();
-  try {
-    program();
-  } catch (const ProgramExit& exit) {
-    return exit.code;
-  }
-  return 0;
+  return RunProgram(program);
 }
 
 std::thread StartIntroThread(void (*program)(), std::atomic<int>& exit_code) {
   return std::thread([program, &exit_code] {
-    exit_code = RunProgram(program);
+    exit_code = RunTimedProgram(program);
     WakeMonitor();
   });
 }

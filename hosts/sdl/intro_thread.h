@@ -6,7 +6,7 @@
 
 // Runs program on this thread (whose waits then wake within microseconds of their deadlines): its exit
 // code, whether it returned or ended through EndProgram.
-int RunProgram(void (*program)());
+int RunTimedProgram(void (*program)());
 
 // Starts program on a thread of its own; when it ends (returning or through EndProgram), exit_code gets
 // its code and the monitor is woken.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "hosts/sdl/desktop_os.h"
+#include "hosts/os/os_services.h"
 #include "hosts/sdl/sdl_keys.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -16,7 +16,7 @@ constexpr int64_t kAcknowledgementWaitNs = 20'000'000;
 
 }  // namespace
 
-MonitorLoop::MonitorLoop(SDL_Window* window, Presenter& presenter, WindowHost& host, SdlEventWait& event_wait,
+MonitorLoop::MonitorLoop(SDL_Window* window, Presenter& presenter, WindowHost& host, EventWait* event_wait,
                          WindowStats& stats)
     : window_(window), presenter_(presenter), host_(host), event_wait_(event_wait), stats_(stats) {
   if (presenter_.WantsSystemEvents()) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
@@ -77,19 +77,19 @@ void MonitorLoop::Handle(const SDL_Event& event) {
 
 void MonitorLoop::HandleEvents(int64_t timeout_ns) {
   SDL_Event event;
-  if (event_wait_.Active()) {
+  if (event_wait_ != nullptr) {
     // One wait (which reads the display only when it has something), then what is queued. While the
     // display has yet to acknowledge the last picture, the next one will take that acknowledgement (and
     // any input that came with it): a wait of about a refresh is not on the display and reads nothing.
     // A longer one reads what the display sent first, and waits on it once the acknowledgement is in.
     if (presenter_.AwaitingDisplay() && timeout_ns <= kAcknowledgementWaitNs) {
-      event_wait_.WaitNotOnDisplay(timeout_ns);
+      event_wait_->WaitNotOnDisplay(timeout_ns);
     } else {
       presenter_.ReadAcknowledgements();
       if (presenter_.AwaitingDisplay()) {
-        event_wait_.WaitNotOnDisplay(std::min(timeout_ns, kAcknowledgementWaitNs));
+        event_wait_->WaitNotOnDisplay(std::min(timeout_ns, kAcknowledgementWaitNs));
       } else {
-        event_wait_.Wait(timeout_ns);
+        event_wait_->Wait(timeout_ns);
       }
     }
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(event);

@@ -11,25 +11,26 @@
 #include <atomic>
 #include <cstdint>
 
+#include "hosts/sdl/event_wait.h"
 #include "hosts/sdl/presenter.h"
-#include "hosts/sdl/sdl_event_wait.h"
 #include "hosts/sdl/window_host.h"
 #include "hosts/sdl/window_stats.h"
 
 class MonitorLoop final : public WindowServer {
  public:
-  MonitorLoop(SDL_Window* window, Presenter& presenter, WindowHost& host, SdlEventWait& event_wait,
+  // event_wait: the display server's wait on its connection, or nullptr to wait in SDL.
+  MonitorLoop(SDL_Window* window, Presenter& presenter, WindowHost& host, EventWait* event_wait,
               WindowStats& stats);
 
   // On the monitor's own thread: runs until exit_code is set (>= 0). Closing the window, Alt+F4 and
   // SDL's quit end the process at once instead, here and in ServeUntil.
   void Run(const std::atomic<int>& exit_code);
-  // In the intro's waits, on its thread (needs an active event wait).
+  // In the intro's waits, on its thread (needs the display server's event wait).
   void ServeUntil(int64_t until_ns, bool until_key) override;
 
  private:
-  // Waits up to timeout_ns for input (on the display itself when the event wait is active, else in
-  // SDL), then handles what came.
+  // Waits up to timeout_ns for input (on the display itself when there is an event wait, else in SDL), then
+  // handles what came.
   void HandleEvents(int64_t timeout_ns);
   void Handle(const SDL_Event& event);
   [[noreturn]] void Quit();
@@ -47,7 +48,7 @@ class MonitorLoop final : public WindowServer {
   SDL_Window* window_;
   Presenter& presenter_;
   WindowHost& host_;
-  SdlEventWait& event_wait_;
+  EventWait* event_wait_;
   WindowStats& stats_;
   bool fullscreen_ = false;
   bool dirty_ = false;

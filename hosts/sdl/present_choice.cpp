@@ -6,7 +6,6 @@
 
 #include "hosts/sdl/renderer_presenter.h"
 #include "hosts/sdl/surface_presenter.h"
-#include "hosts/sdl/system_window.h"
 
 namespace {
 
@@ -41,7 +40,7 @@ std::unique_ptr<Presenter> MakeSurface(SDL_Window* window) {
 
 }  // namespace
 
-PresentedWindow OpenPresentedWindow(int w, int h) {
+PresentedWindow OpenPresentedWindow(int w, int h, DisplayServer& display_server) {
   const Way way = ChosenWay();
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   // A renderer on OpenGL needs a window made for it (else SDL makes the window again: it maps twice).
@@ -53,10 +52,10 @@ PresentedWindow OpenPresentedWindow(int w, int h) {
   SDL_Window* window =
       SDL_CreateWindow("quorvantis", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (window == nullptr) return presented;
-  // The chosen way, then the others in the order system's own, window surface, renderer.
+  // The chosen way, then the others in the order the display server's own, window surface, renderer.
   if (way == Way::kRenderer) presented.presenter = MakeRenderer(window);
   if (presented.presenter == nullptr && way == Way::kSystem)
-    presented.presenter = CreateSystemPresenter(window);
+    presented.presenter = display_server.CreatePresenter(window);
   if (presented.presenter == nullptr) presented.presenter = MakeSurface(window);
   if (presented.presenter == nullptr && way != Way::kRenderer) presented.presenter = MakeRenderer(window);
   if (presented.presenter == nullptr) {

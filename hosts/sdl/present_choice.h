@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "hosts/sdl/display_server.h"
 #include "hosts/sdl/presenter.h"
 
 struct PresentedWindow {
@@ -12,6 +13,6 @@ struct PresentedWindow {
   std::unique_ptr<Presenter> presenter;
 };
 
-// Opens the window at w x h with the presenter chosen for it; window == nullptr (and SDL's error set)
-// when neither could be had.
-PresentedWindow OpenPresentedWindow(int w, int h);
+// Opens the window at w x h with the presenter chosen for it (the display server's own among the
+// choices); window == nullptr (and SDL's error set) when neither could be had.
+PresentedWindow OpenPresentedWindow(int w, int h, DisplayServer& display_server);

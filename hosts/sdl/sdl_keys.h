@@ -1,24 +1,15 @@
-// The keyboard as the BIOS sees it: SDL key presses turned into keys (character code and scan code),
-// the break keystroke, and the window's own hotkeys, which never reach the intro as keys.
+// SDL's key presses in the terms of the BIOS keyboard rules (platform/bios_keys.h): SDL's scancodes are
+// USB HID usages already, and its modifier bits become the rules' own.
 #pragma once
 
 #include <SDL.h>
 
-#include <cstdint>
+#include "platform/bios_keys.h"
 
-enum class KeyAction {
-  kIgnore,            // modifiers alone, keys the BIOS keeps to itself
-  kKey,               // a key for the intro's queue
-  kBreak,             // Ctrl+Pause (Ctrl+Break)
-  kToggleFullscreen,  // Alt+Enter
-  kClose,             // Alt+F4: the same as closing the window
-};
+// The HID usage of the key (its scancode; for an event that names only the key, the scancode SDL's
+// keymap gives it) and the modifiers held.
+uint16_t HidUsageOf(const SDL_Keysym& key);
+uint8_t ModifiersOf(const SDL_Keysym& key);
 
-struct KeyPress {
-  KeyAction action = KeyAction::kIgnore;
-  uint8_t ch = 0;    // character code; 0 for keys without one
-  uint8_t scan = 0;  // BIOS scan code, the second code of keys without a character code
-};
-
-// What one SDL_KEYDOWN means. Character codes follow the US layout.
+// What one SDL_KEYDOWN means.
 KeyPress TranslateKeyDown(const SDL_Keysym& key, bool repeat);

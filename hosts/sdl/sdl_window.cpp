@@ -18,12 +18,11 @@
 #include <string>
 #include <thread>
 
-#include "hosts/sdl/desktop_os.h"
+#include "hosts/os/os_services.h"
+#include "hosts/sdl/display_server.h"
 #include "hosts/sdl/intro_thread.h"
 #include "hosts/sdl/monitor_loop.h"
 #include "hosts/sdl/present_choice.h"
-#include "hosts/sdl/sdl_event_wait.h"
-#include "hosts/sdl/system_window.h"
 #include "hosts/sdl/window_host.h"
 #include "hosts/sdl/window_stats.h"
 #include "platform/host.h"
@@ -103,7 +102,7 @@ WindowSize DefaultWindowSize(int usable_w, int usable_h) {
   return WindowSize{units * 4, units * 3};
 }
 
-int RunInWindow(void (*program)()) {
+int RunInWindow(void (*program)(), DisplayServerFactory make_display_server) {
   // SIGINT and SIGTERM end the process at once, also while SDL starts up.
   InstallQuitHandlers(QuitAtOnce);
   SetWindowHints();
@@ -122,10 +121,12 @@ int RunInWindow(void (*program)()) {
     SDL_Quit();
     return 1;
   }
-  WatchDisplayConnection(DisplayLost);
+  std::unique_ptr<DisplayServer> display_server = make_display_server(driver);
+  if (display_server == nullptr) display_server = MakeNullDisplayServer();
+  display_server->WatchConnection(DisplayLost);
   RegisterWakeEvent();
   const WindowSize size = OpeningSize();
-  PresentedWindow presented = OpenPresentedWindow(size.w, size.h);
+  PresentedWindow presented = OpenPresentedWindow(size.w, size.h, *display_server);
   if (presented.window == nullptr) {
     SayNoWindow("cannot open a window");
     SDL_Quit();
@@ -137,17 +138,17 @@ int RunInWindow(void (*program)()) {
 
   std::atomic<int> exit_code{-1};
   {
-    SdlEventWait event_wait(window);
+    const std::unique_ptr<EventWait> event_wait = display_server->CreateEventWait(window);
     auto host = std::make_unique<WindowHost>();
     InstallHost(host.get());
     ResetMachine();
     host->LatchInitialState();
-    MonitorLoop monitor(window, *presented.presenter, *host, event_wait, stats);
-    if (event_wait.Active()) {
+    MonitorLoop monitor(window, *presented.presenter, *host, event_wait.get(), stats);
+    if (event_wait != nullptr) {
       // The intro runs on this thread and the window is served in its waits: one wake-up per refresh
       // shows the picture and goes on with the intro.
       host->ServeInWaits(&monitor);
-      exit_code = RunProgram(program);
+      exit_code = RunTimedProgram(program);
       host->ServeInWaits(nullptr);
     } else {
       std::thread intro = StartIntroThread(program, exit_code);

@@ -1,14 +1,18 @@
 // The window host: the adapter shown in an SDL window, keys from the keyboard, a real clock.
 #pragma once
 
-// Opens the window, runs program on its own thread and returns its exit code. Closing the window,
+#include "hosts/sdl/display_server.h"
+
+// Opens the window, runs program (on the window's thread when the display server has an event wait,
+// else on its own) and returns its exit code; make_display_server gives what the window uses of the
+// display server beneath SDL (MakeDisplayServer, or MakeNullDisplayServer for SDL alone). Closing the window,
 // Alt+F4, SIGINT and SIGTERM end the process at once with exit code 255 and no text.
 // Console text is mirrored to standard output; if its last line had no line break, one is added there
 // when the process ends (the emulated screen is left as it is).
 // Returns 1 with a one-line message on standard error when no display can be opened.
 // With INTRO_WINDOW_STATS set in the environment, a line of timing figures goes to standard error
 // at the end (presented frames, their rate, the first picture's time).
-int RunInWindow(void (*program)());
+int RunInWindow(void (*program)(), DisplayServerFactory make_display_server);
 
 struct WindowSize {
   int w = 0;

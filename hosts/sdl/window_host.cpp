@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "hosts/sdl/desktop_os.h"
+#include "hosts/os/os_services.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 
@@ -39,7 +39,7 @@ void WindowHost::WaitUntilNs(int64_t t_ns) {
   const int64_t refresh = RetraceIndexAt(std::max<int64_t>(t_ns, 0));
   // Served in the waits, the adapter is looked at by every wait (nothing changes it while one lasts);
   // else by the first wait into each refresh, which is what the monitor thread shows from then on.
-  if (server_ != nullptr || refresh != latched_refresh_) Latch(refresh);
+  if (server_ != nullptr || refresh != latch_.LatchedRefresh()) Latch(refresh);
   // The frame loop waits for a retrace to start and at once for it to end: a wait for the start sleeps
   // on to the end, so that one wake-up does for both (to the program it is a wake-up 64 us late).
   const int64_t wake_ns = t_ns > 0 && RetraceStartNs(refresh) == t_ns ? t_ns + kRetraceLengthNs : t_ns;
@@ -53,7 +53,7 @@ void WindowHost::WaitUntilNs(int64_t t_ns) {
 
 void WindowHost::WaitForKey() {
   const int64_t refresh = RetraceIndexAt(NowNs());
-  if (server_ != nullptr || refresh != latched_refresh_) Latch(refresh);
+  if (server_ != nullptr || refresh != latch_.LatchedRefresh()) Latch(refresh);
   if (server_ != nullptr) {
     server_->ServeUntil(NowNs() + 100'000'000, true);
     return;
@@ -83,42 +83,16 @@ void WindowHost::KeyPosted() {
   key_cv_.notify_all();
 }
 
-const MonitorState* WindowHost::TakeLatched() {
-  std::lock_guard lock(latch_mutex_);
-  if (latched_generation_ == taken_generation_) return nullptr;
-  taken_generation_ = latched_generation_;
-  held_ = latest_;
-  return &states_[latest_];
-}
+const MonitorState* WindowHost::TakeLatched() { return latch_.Take(); }
 
 WindowHost::Stats WindowHost::PresentStats() const {
   return Stats{presented_.load(), first_present_ns_.load(), last_present_ns_.load()};
 }
 
-// A copy of what the adapter shows from now on, taken only when it shows something else than the latest
-// one; the monitor thread is woken only then. Three states take turns, so that nothing is copied but
-// the adapter itself: the latest latched one (only ever replaced here), the one the main thread took
-// last (only ever moved to the latest under the lock), and the one captured into, which is neither. When
-// the window is served in the waits, the monitor is done with what it took before the intro goes on,
-// and the latest state is captured into again.
+// A copy of what the adapter shows from now on (when it shows something new); the monitor thread is
+// woken only then. When the window is served in the waits, the monitor is done with what it took before
+// the intro goes on.
 void WindowHost::Latch(int64_t refresh) {
-  latched_refresh_ = refresh;
-  if (latched_generation_ != 0 && AdapterShows(states_[latest_])) return;
-  if (server_ != nullptr) {
-    CaptureMonitorState(states_[latest_]);
-    ++latched_generation_;
-    return;
-  }
-  int scratch = 0;
-  {
-    std::lock_guard lock(latch_mutex_);
-    while (scratch == latest_ || scratch == held_) ++scratch;
-  }
-  CaptureMonitorState(states_[scratch]);
-  {
-    std::lock_guard lock(latch_mutex_);
-    latest_ = scratch;
-    ++latched_generation_;
-  }
+  if (!latch_.Latch(refresh, server_ != nullptr) || server_ != nullptr) return;
   if (monitor_watching_.load(std::memory_order_relaxed) && !monitor_comes_.load()) WakeMonitor();
 }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "monitor/monitor_latch.h"
 #include "monitor/monitor_state.h"
 #include "platform/host.h"
 
@@ -73,13 +74,7 @@ class WindowHost : public Host {
 
   const int64_t start_ns_;
   WindowServer* server_ = nullptr;
-  int64_t latched_refresh_ = -1;
-  std::mutex latch_mutex_;
-  MonitorState states_[3];
-  int latest_ = 0;  // written by the intro thread only, under the lock
-  int held_ = -1;   // written by the main thread only, under the lock
-  std::atomic<uint64_t> latched_generation_{0};
-  uint64_t taken_generation_ = 0;
+  MonitorLatch latch_;
   std::mutex key_mutex_;
   std::condition_variable key_cv_;
   std::atomic<bool> monitor_watching_{true};

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "hosts/sdl/desktop_os.h"
+#include "hosts/os/os_services.h"
 #include "platform/display.h"
 
 namespace {

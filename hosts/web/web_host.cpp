@@ -3,7 +3,9 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstring>
 
+#include "platform/bios_keys.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 
@@ -25,13 +27,28 @@ EM_JS(void, web_text, (const char* text, size_t length, int line_break),
 constexpr int kInputNone = -1;
 constexpr int kInputBreak = -2;
 
+// 0xAARRGGBB pixels as the canvas takes them: red, green, blue, alpha bytes (the one conversion), kept
+// as 32-bit words. The scaler mixes each byte on its own, so it works the same on either order.
+void ToCanvasWords(const uint32_t* argb, size_t count, uint32_t* out) {
+  static std::vector<uint8_t> bytes;
+  bytes.resize(count * 4);
+  ArgbToBytes(argb, count, PixelBytes::kRgba, bytes.data());
+  std::memcpy(out, bytes.data(), bytes.size());
+}
+
+void FillBlack(uint32_t* store, int pitch, int x, int y, int w, int h) {
+  for (int row = y; row < y + h; ++row) {
+    std::fill_n(store + static_cast<size_t>(row) * pitch + x, std::max(w, 0), 0xFF000000u);
+  }
+}
+
 }  // namespace
 
 int64_t WebHost::NowNs() { return static_cast<int64_t>(web_now_ms() * 1e6); }
 
 void WebHost::WaitUntilNs(int64_t t_ns) {
   const int64_t refresh = RetraceIndexAt(std::max<int64_t>(t_ns, 0));
-  if (refresh != latched_refresh_) Latch(refresh);
+  if (refresh != latch_.LatchedRefresh()) Latch(refresh);
   if (NowNs() >= t_ns) return;
   web_wait_until_ms(static_cast<double>(t_ns) / 1e6);
 }
@@ -62,60 +79,44 @@ void WebHost::OnText(int, std::string_view text, bool line_break) {
 
 void WebHost::LatchNow() { Latch(RetraceIndexAt(std::max<int64_t>(NowNs(), 0))); }
 
-void WebHost::Latch(int64_t refresh) {
-  latched_refresh_ = refresh;
-  if (latched_generation_ > 0 && AdapterShows(latched_)) return;
-  CaptureMonitorState(latched_);
-  latched_frames_ = PresentedFrames();
-  ++latched_generation_;
-}
-
-namespace {
-
-// The canvas takes red, green, blue, alpha bytes: on this little-endian machine, 0xAABBGGRR words. The
-// scaler mixes each byte on its own, so it works the same on either order.
-uint32_t CanvasWord(uint32_t argb) {
-  return 0xFF000000u | (argb & 0x0000FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
-}
-
-void FillBlack(uint32_t* store, int pitch, int x, int y, int w, int h) {
-  for (int row = y; row < y + h; ++row) {
-    std::fill_n(store + static_cast<size_t>(row) * pitch + x, std::max(w, 0), 0xFF000000u);
-  }
-}
-
-}  // namespace
+// The page's one thread both latches and draws: the drawing is done with what it took.
+void WebHost::Latch(int64_t refresh) { latch_.Latch(refresh, true); }
 
 void WebHost::Draw(int width, int height, bool whole) {
-  if (latched_generation_ == 0 || width <= 0 || height <= 0) return;
+  const MonitorState* taken = latch_.Take();
+  if (taken != nullptr) {
+    drawn_ = *taken;
+    drawn_frames_ = latch_.TakenFrames();
+    anything_drawn_ = true;
+  }
+  if (!anything_drawn_ || width <= 0 || height <= 0) return;
   const bool cursor_lit = CursorLitAt(RetraceIndexAt(std::max<int64_t>(NowNs(), 0)));
-  const bool blinked = latched_.mode == kModeText && cursor_lit != drawn_cursor_lit_;
+  const bool blinked = drawn_.mode == kModeText && cursor_lit != drawn_cursor_lit_;
   if (width != store_w_ || height != store_h_) {
     store_w_ = width;
     store_h_ = height;
     store_.assign(static_cast<size_t>(width) * height, 0xFF000000u);
     whole = true;
   }
-  if (latched_generation_ == drawn_generation_ && !blinked && !whole) return;
+  if (taken == nullptr && !blinked && !whole) return;
   if (whole) scaler_.Invalidate();
-  drawn_ = latched_;
   drawn_.cursor_lit = cursor_lit;
-  drawn_generation_ = latched_generation_;
   drawn_cursor_lit_ = cursor_lit;
 
   const PictureRect fit = FitPicture(width, height);
   uint32_t* origin = store_.data() + static_cast<size_t>(fit.y) * width + fit.x;
   changed_.clear();
   if (drawn_.mode == kModeGraphics) {
+    uint32_t argb[kPaletteEntries];
     uint32_t colours[kPaletteEntries];
-    PaletteToArgb(drawn_.palette, colours);
-    for (uint32_t& colour : colours) colour = CanvasWord(colour);
+    PaletteToArgb(drawn_.palette, argb);
+    ToCanvasWords(argb, kPaletteEntries, colours);
     scaler_.ScaleIndexed(drawn_.pixels, colours, origin, width, fit.w, fit.h, changed_);
   } else {
     int src_w = 0;
     int src_h = 0;
     RenderMonitorImage(drawn_, text_, src_w, src_h);
-    for (uint32_t& pixel : text_) pixel = CanvasWord(pixel);
+    ToCanvasWords(text_.data(), text_.size(), text_.data());
     scaler_.Scale(text_.data(), src_w, src_h, origin, width, fit.w, fit.h);
     changed_.push_back(PictureRect{0, 0, fit.w, fit.h});
   }
@@ -137,7 +138,7 @@ void WebHost::Draw(int width, int height, bool whole) {
     }
     put = PictureRect{x0, y0, x1 - x0, y1 - y0};
   }
-  web_put_picture(store_.data(), width, height, put.x, put.y, put.w, put.h, latched_frames_);
+  web_put_picture(store_.data(), width, height, put.x, put.y, put.w, put.h, drawn_frames_);
 }
 
 WebHost& TheWebHost() {
@@ -148,4 +149,13 @@ WebHost& TheWebHost() {
 // The page's animation frames: the canvas's backing store size in device pixels.
 extern "C" EMSCRIPTEN_KEEPALIVE void web_draw(int width, int height, int whole) {
   TheWebHost().Draw(width, height, whole != 0);
+}
+
+// What a key going down on the page means, by its HID usage (KeyboardEvent.code's key) and the modifier
+// bits of platform/bios_keys.h: the KeyAction's number | character code << 8 | scan code << 16. The page
+// queues keys and the break itself (a queue as bounded as the BIOS's) and acts on the hotkeys.
+extern "C" EMSCRIPTEN_KEEPALIVE int web_key_press(int usage, int modifiers, int repeat) {
+  const KeyPress press =
+      TranslateKeyPress(static_cast<uint16_t>(usage), static_cast<uint8_t>(modifiers), repeat != 0);
+  return static_cast<int>(press.action) | press.ch << 8 | press.scan << 16;
 }

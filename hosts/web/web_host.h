@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "monitor/monitor_image.h"
+#include "monitor/monitor_latch.h"
 #include "platform/host.h"
 
 class WebHost : public Host {
@@ -32,12 +33,10 @@ class WebHost : public Host {
  private:
   void Latch(int64_t refresh);
 
-  int64_t latched_refresh_ = -1;
-  uint64_t latched_generation_ = 0;
-  uint32_t latched_frames_ = 0;  // frames presented when the latched state was taken
-  uint64_t drawn_generation_ = 0;
+  MonitorLatch latch_;
+  bool anything_drawn_ = false;
+  uint32_t drawn_frames_ = 0;  // frames presented when the drawn state was latched
   bool drawn_cursor_lit_ = false;
-  MonitorState latched_{};
   MonitorState drawn_{};
   MonitorScaler scaler_;
   int store_w_ = 0;

@@ -38,58 +38,54 @@ function makeKeyQueue() {
 const kBreakInput = -2;
 const kSpaceInput = 32 | (0x39 << 8);
 
-// The PC keyboard as the BIOS sees it, from the page's key events (US layout scan codes).
-const kScanCodes = {
-  Escape: 0x01, Digit1: 0x02, Digit2: 0x03, Digit3: 0x04, Digit4: 0x05, Digit5: 0x06, Digit6: 0x07,
-  Digit7: 0x08, Digit8: 0x09, Digit9: 0x0a, Digit0: 0x0b, Minus: 0x0c, Equal: 0x0d, Backspace: 0x0e,
-  Tab: 0x0f, KeyQ: 0x10, KeyW: 0x11, KeyE: 0x12, KeyR: 0x13, KeyT: 0x14, KeyY: 0x15, KeyU: 0x16,
-  KeyI: 0x17, KeyO: 0x18, KeyP: 0x19, BracketLeft: 0x1a, BracketRight: 0x1b, Enter: 0x1c, KeyA: 0x1e,
-  KeyS: 0x1f, KeyD: 0x20, KeyF: 0x21, KeyG: 0x22, KeyH: 0x23, KeyJ: 0x24, KeyK: 0x25, KeyL: 0x26,
-  Semicolon: 0x27, Quote: 0x28, Backquote: 0x29, Backslash: 0x2b, KeyZ: 0x2c, KeyX: 0x2d, KeyC: 0x2e,
-  KeyV: 0x2f, KeyB: 0x30, KeyN: 0x31, KeyM: 0x32, Comma: 0x33, Period: 0x34, Slash: 0x35,
-  NumpadMultiply: 0x37, Space: 0x39, NumpadSubtract: 0x4a, NumpadAdd: 0x4e, NumpadEnter: 0x1c,
-  NumpadDivide: 0x35,
-};
-// Keys without a character code: 0 and then this scan code.
-const kExtendedScanCodes = {
-  F1: 0x3b, F2: 0x3c, F3: 0x3d, F4: 0x3e, F5: 0x3f, F6: 0x40, F7: 0x41, F8: 0x42, F9: 0x43, F10: 0x44,
-  F11: 0x85, F12: 0x86, Home: 0x47, ArrowUp: 0x48, PageUp: 0x49, ArrowLeft: 0x4b, ArrowRight: 0x4d,
-  End: 0x4f, ArrowDown: 0x50, PageDown: 0x51, Insert: 0x52, Delete: 0x53,
-};
-// Keys the BIOS keeps to itself.
-const kIgnoredKeys = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'CapsLock', 'NumLock',
-                              'ScrollLock', 'Dead', 'Unidentified', 'Process', 'Compose', 'ContextMenu']);
+// The browser's KeyboardEvent.code as a USB HID usage (keyboard page 0x07): the key's place on the
+// keyboard. The BIOS's rules (character and scan codes, the break, the hotkeys) are the intro's own
+// (platform/bios_keys.h), reached through the module's web_key_press.
+const kHidUsages = (() => {
+  const usages = {};
+  for (let i = 0; i < 26; ++i) usages[`Key${String.fromCharCode(65 + i)}`] = 0x04 + i;
+  for (let i = 1; i <= 9; ++i) usages[`Digit${i}`] = 0x1d + i;
+  usages.Digit0 = 0x27;
+  for (let i = 1; i <= 12; ++i) usages[`F${i}`] = 0x39 + i;
+  for (let i = 1; i <= 9; ++i) usages[`Numpad${i}`] = 0x58 + i;
+  const named = {
+    Enter: 0x28, Escape: 0x29, Backspace: 0x2a, Tab: 0x2b, Space: 0x2c, Minus: 0x2d, Equal: 0x2e,
+    BracketLeft: 0x2f, BracketRight: 0x30, Backslash: 0x31, IntlHash: 0x32, Semicolon: 0x33, Quote: 0x34,
+    Backquote: 0x35, Comma: 0x36, Period: 0x37, Slash: 0x38, CapsLock: 0x39, PrintScreen: 0x46,
+    ScrollLock: 0x47, Pause: 0x48, Insert: 0x49, Home: 0x4a, PageUp: 0x4b, Delete: 0x4c, End: 0x4d,
+    PageDown: 0x4e, ArrowRight: 0x4f, ArrowLeft: 0x50, ArrowDown: 0x51, ArrowUp: 0x52, NumLock: 0x53,
+    NumpadDivide: 0x54, NumpadMultiply: 0x55, NumpadSubtract: 0x56, NumpadAdd: 0x57, NumpadEnter: 0x58,
+    Numpad0: 0x62, NumpadDecimal: 0x63, IntlBackslash: 0x64, ContextMenu: 0x65, ControlLeft: 0xe0,
+    ShiftLeft: 0xe1, AltLeft: 0xe2, MetaLeft: 0xe3, ControlRight: 0xe4, ShiftRight: 0xe5, AltRight: 0xe6,
+    MetaRight: 0xe7,
+  };
+  return Object.assign(usages, named);
+})();
 
-// One key press: null (not a key), 'fullscreen', or an input for the queue.
+// The modifier bits of platform/bios_keys.h.
+function keyModifiers(e) {
+  const locked = (name) => (e.getModifierState && e.getModifierState(name)) || false;
+  return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) | (e.metaKey ? 8 : 0) |
+         (locked('CapsLock') ? 16 : 0) | (locked('NumLock') ? 32 : 0);
+}
+
+// The KeyAction numbers of platform/bios_keys.h.
+const kKeyKey = 1;
+const kKeyBreak = 2;
+const kKeyToggleFullscreen = 3;
+
+// One key press: null (not a key), 'fullscreen', or an input for the queue. F11 toggles fullscreen too,
+// as it does in browsers. Ctrl+Pause comes as code 'Pause' (its key is 'Cancel').
 function translateKey(e) {
-  if (e.altKey && (e.key === 'Enter' || e.code === 'Enter' || e.code === 'NumpadEnter')) return 'fullscreen';
-  if (e.key === 'F11' && !e.ctrlKey && !e.altKey) return 'fullscreen';
-  if (e.metaKey || kIgnoredKeys.has(e.key)) return null;
-  if (e.ctrlKey && (e.code === 'Pause' || e.key === 'Pause' || e.key === 'Cancel')) return kBreakInput;
-  const key = (ch, scan) => ch | (scan << 8);
-  const scan = kScanCodes[e.code] || 0;
-  if (/^Key[A-Z]$/.test(e.code)) {
-    const letter = e.code.charCodeAt(3) - 65;
-    if (e.altKey) return key(0, scan);
-    if (e.ctrlKey) return key(letter + 1, scan);
+  if (e.code === 'F11' && !e.ctrlKey && !e.altKey) return 'fullscreen';
+  if (!runtimeInitialized) return null;
+  const usage = kHidUsages[e.code];
+  if (usage === undefined) return null;
+  const meaning = Module['_web_key_press'](usage, keyModifiers(e), e.repeat ? 1 : 0);
+  switch (meaning & 0xff) {
+    case kKeyKey: return ((meaning >> 8) & 0xff) | (((meaning >> 16) & 0xff) << 8);
+    case kKeyBreak: return kBreakInput;
+    case kKeyToggleFullscreen: return 'fullscreen';
+    default: return null;  // kKeyIgnore, and Alt+F4 (a page has no window of its own to close)
   }
-  if (e.altKey && /^Digit[0-9]$/.test(e.code)) {
-    const digit = e.code.charCodeAt(5) - 48;
-    return key(0, digit === 0 ? 0x81 : 0x78 + digit - 1);
-  }
-  const extended = kExtendedScanCodes[e.key] || kExtendedScanCodes[e.code];
-  if (extended) return key(0, extended);
-  if (e.altKey) return null;
-  switch (e.key) {
-    case 'Enter': return key(e.ctrlKey ? 10 : 13, 0x1c);
-    case 'Escape': return key(27, 0x01);
-    case 'Backspace': return key(e.ctrlKey ? 127 : 8, 0x0e);
-    case 'Tab': return e.shiftKey ? key(0, 0x0f) : key(9, 0x0f);
-    default: break;
-  }
-  if (typeof e.key === 'string' && e.key.length === 1) {
-    const code = e.key.charCodeAt(0);
-    return code >= 32 && code < 127 ? key(code, scan) : key(0, scan);
-  }
-  return null;
 }

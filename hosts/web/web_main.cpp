@@ -26,17 +26,13 @@ int main() {
   program_url.pop_back();
   SetProgramPath(program_url);
   InstallSystem(&TheWebSystem());
-  InstallHost(&TheWebHost());
-  ResetMachine();
   ResetIntroState();
-  web_start_clock();
-  TheWebHost().LatchNow();
-  int code = 0;
-  try {
-    RunIntro();
-  } catch (const ProgramExit& exit) {
-    code = exit.code;
-  }
+  const int code = RunOnFreshMachine(
+      TheWebHost(), [] { RunIntro(); },
+      [] {
+        web_start_clock();
+        TheWebHost().LatchNow();
+      });
   TheWebHost().LatchNow();
   web_finish(code);
   return code;

@@ -5,20 +5,21 @@
 #include <SDL.h>
 #include <windows.h>
 
+#include "hosts/os/os_services.h"
+#include "hosts/sdl/display_server.h"
 #include "hosts/sdl/sdl_window.h"
-#include "hosts/windows/windows_os.h"
 #include "hosts/windows/windows_system.h"
 #include "intro/run_intro.h"
 #include "platform/process.h"
 
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*command_line*/, int /*show*/) {
-  AttachStandardStreams();
+  PrepareStandardStreams();
   SDL_SetMainReady();
   // Window sizes in the display's own pixels, so that Windows does not stretch the picture (blurred) on
   // a display scaled above 100 %.
   SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
-  SetProgramPath(OwnProgramPath());
+  SetProgramPath(OwnProgramPath(nullptr));
   InstallSystem(&TheWindowsSystem());
   ResetIntroState();
-  return RunInWindow([] { RunIntro(); });
+  return RunInWindow([] { RunIntro(); }, MakeDisplayServer);
 }

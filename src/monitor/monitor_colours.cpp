@@ -59,3 +59,14 @@ void RenderMonitorImage(const MonitorState& state, std::vector<uint32_t>& argb, 
     }
   }
 }
+
+void ArgbToBytes(const uint32_t* argb, size_t count, PixelBytes layout, uint8_t* out) {
+  const bool alpha = layout == PixelBytes::kRgba;
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t pixel = argb[i];
+    *out++ = static_cast<uint8_t>(pixel >> 16);
+    *out++ = static_cast<uint8_t>(pixel >> 8);
+    *out++ = static_cast<uint8_t>(pixel);
+    if (alpha) *out++ = 0xFF;
+  }
+}

@@ -3,8 +3,6 @@
 // gives a short read.
 #include "platform/files.h"
 
-#include <algorithm>
-#include <map>
 #include <set>
 #include <string>
 
@@ -13,7 +11,6 @@
 
 namespace {
 
-std::map<std::string, std::vector<uint8_t>, std::less<>> memory_files;
 int open_files = 0;
 std::set<int64_t> open_host_handles;  // closed by CloseAllFiles when a run ends with files still open
 
@@ -23,10 +20,6 @@ std::set<int64_t> open_host_handles;  // closed by CloseAllFiles when a run ends
 
 FileHandle OpenNamedFile(std::string_view name, int* error) {
   *error = 0;
-  if (const auto it = memory_files.find(name); it != memory_files.end()) {
-    ++open_files;
-    return FileHandle{-1, &it->second, 0};
-  }
   if (name.empty()) {
     *error = kErrorFileNotFound;
     return {};
@@ -35,21 +28,12 @@ FileHandle OpenNamedFile(std::string_view name, int* error) {
   if (handle < 0) return {};
   ++open_files;
   open_host_handles.insert(handle);
-  return FileHandle{handle, nullptr, 0};
+  return FileHandle{handle, 0};
 }
 
 // Reads up to count bytes at the handle's position; -1 with *error on a host error.
 int64_t ReadAt(FileHandle& file, void* destination, size_t count, int* error) {
   if (file.position < 0) return 0;
-  if (file.memory != nullptr) {
-    const auto size = static_cast<int64_t>(file.memory->size());
-    if (file.position >= size) return 0;
-    const size_t available = static_cast<size_t>(size - file.position);
-    const size_t n = count < available ? count : available;
-    std::copy_n(file.memory->data() + file.position, n, static_cast<uint8_t*>(destination));
-    file.position += static_cast<int64_t>(n);
-    return static_cast<int64_t>(n);
-  }
   size_t done = 0;
   while (done < count) {
     const int64_t n = CurrentSystem().ReadFileAt(
@@ -77,7 +61,6 @@ FileHandle TryOpenFile(std::string_view name, int* error) {
 }
 
 __attribute__((noinline)) int64_t FileSize(FileHandle& file) {
-  if (file.memory != nullptr) return static_cast<int64_t>(file.memory->size());
   if (!file.IsOpen()) Fail(kErrorInvalidHandle, __builtin_return_address(0));
   int error = 0;
   const int64_t size = CurrentSystem().FileSize(file.host_handle, &error);
@@ -111,17 +94,10 @@ __attribute__((noinline)) void FileClose(FileHandle& file) {
   const int64_t handle = file.host_handle;
   file = FileHandle{};
   --open_files;
-  if (handle < 0) return;
   open_host_handles.erase(handle);
   if (const int error = CurrentSystem().CloseFile(handle); error != 0)
     Fail(error, __builtin_return_address(0));
 }
-
-void MountMemoryFile(std::string name, std::vector<uint8_t> bytes) {
-  memory_files[std::move(name)] = std::move(bytes);
-}
-
-void UnmountMemoryFiles() { memory_files.clear(); }
 
 int OpenFileCount() { return open_files; }
 

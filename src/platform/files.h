@@ -10,10 +10,9 @@
 #include <vector>
 
 struct FileHandle {
-  int64_t host_handle = -1;                      // a file of the host system
-  const std::vector<uint8_t>* memory = nullptr;  // or a mounted memory file
+  int64_t host_handle = -1;  // a file of the host system
   int64_t position = 0;
-  bool IsOpen() const { return host_handle >= 0 || memory != nullptr; }
+  bool IsOpen() const { return host_handle >= 0; }
 };
 
 // Opens an existing file for reading; failure is fatal (2 not found, 3 path not found, 5 access denied...).
@@ -28,9 +27,6 @@ void FileRead(FileHandle& file, void* destination, size_t count);
 size_t FileReadSome(FileHandle& file, void* destination, size_t count);
 void FileClose(FileHandle& file);
 
-// Memory files, for tests and fuzzing: an open of exactly this name reads these bytes instead.
-void MountMemoryFile(std::string name, std::vector<uint8_t> bytes);
-void UnmountMemoryFiles();
 // Counts of opens, for tests that check that nothing is cached or left open.
 int OpenFileCount();
 // What the end of a process does: closes every file still open (a run that ended through FatalError).

@@ -11,6 +11,7 @@
 #include "integrity/checksum.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "support/memory_files.h"
 #include "support/program_file.h"
 
 namespace {

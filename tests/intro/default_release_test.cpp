@@ -1,4 +1,4 @@
-// The default release as the build packs it (build/release: the intro, its pictures from the art
+// The default release as the build packs it (build/default/release: the intro, its pictures from the art
 // generator and its two release files), run through `introtool record` from its own folder, where the
 // check passes, and from an empty folder, where it fails. These runs see the real art and the real
 // release files; the other tests use synthetic program files.

@@ -7,6 +7,7 @@
 #include "platform/display.h"
 #include "platform/files.h"
 #include "support/headless_run.h"
+#include "support/memory_files.h"
 #include "support/program_file.h"
 
 namespace {

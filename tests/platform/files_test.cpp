@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "fresh_platform.h"
-#include "hosts/linux/posix_system.h"
+#include "hosts/posix/posix_system.h"
 #include "support/headless_run.h"
+#include "support/memory_files.h"
 #include "support/program_file.h"
 #include "support/without_root.h"
 

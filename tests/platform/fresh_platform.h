@@ -12,6 +12,7 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/process.h"
+#include "support/memory_files.h"
 
 class FreshPlatform : public ::testing::Test {
  protected:

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "reliability_support.h"
+#include "support/memory_files.h"
 #include "support/without_root.h"
 
 namespace reliability {

@@ -23,6 +23,7 @@
 #include "platform/process.h"
 #include "resources/picture.h"
 #include "support/headless_run.h"
+#include "support/memory_files.h"
 #include "support/program_file.h"
 
 namespace {

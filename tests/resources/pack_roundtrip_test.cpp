@@ -12,9 +12,12 @@
 
 #include "integrity/checksum.h"
 #include "introtool/introtool.h"
-#include "introtool/packer.h"
+#include "introtool/pack_checks.h"
+#include "introtool/pack_writer.h"
+#include "introtool/trailer_view.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "support/memory_files.h"
 #include "support/program_file.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "resources/picture.h"
+#include "support/memory_files.h"
 #include "support/program_file.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include "intro/run_intro.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "support/memory_files.h"
 #include "support/program_file.h"
 
 enum class Verdict { kPassed, kAltered };

@@ -10,6 +10,7 @@
 #include "hosts/headless/headless_host.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "support/memory_files.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "introtool/packer.h"
+#include "introtool/pack_checks.h"
 #include "resources/picture.h"
 #include "support/headless_run.h"
 #include "support/png_reader.h"

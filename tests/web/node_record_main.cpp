@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
-#include "hosts/linux/posix_system.h"
+#include "hosts/posix/posix_system.h"
 #include "intro/run_intro.h"
 #include "monitor/monitor_image.h"
 #include "platform/display.h"

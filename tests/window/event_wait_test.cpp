@@ -6,8 +6,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 
-#include "hosts/sdl/sdl_event_wait.h"
+#include "hosts/x11/x11_display_server.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ class EventWaitTest : public ::testing::Test {
     SDL_Quit();
   }
   // Waits until SDL's queue is empty and the display has nothing more to say for a moment.
-  static void Drain(SdlEventWait& wait) {
+  static void Drain(EventWait& wait) {
     SDL_Event event;
     for (int i = 0; i < 20; ++i) {
       wait.Wait(20'000'000);
@@ -42,8 +43,9 @@ class EventWaitTest : public ::testing::Test {
 };
 
 TEST_F(EventWaitTest, WithNothingFromTheDisplayTheWaitRunsToItsTimeout) {
-  SdlEventWait wait(window_);
-  ASSERT_TRUE(wait.Active()) << "the wait did not reach the X connection";
+  const std::unique_ptr<EventWait> made = CreateX11EventWait(window_);
+  ASSERT_NE(made, nullptr) << "the wait did not reach the X connection";
+  EventWait& wait = *made;
   Drain(wait);
   // Both waits, on the display and not on it: never shorter than asked, to the nanosecond.
   for (const bool on_display : {true, false}) {
@@ -60,8 +62,9 @@ TEST_F(EventWaitTest, WithNothingFromTheDisplayTheWaitRunsToItsTimeout) {
 }
 
 TEST_F(EventWaitTest, InputFromTheDisplayEndsTheWaitAndReachesSdlsQueue) {
-  SdlEventWait wait(window_);
-  ASSERT_TRUE(wait.Active());
+  const std::unique_ptr<EventWait> made = CreateX11EventWait(window_);
+  ASSERT_NE(made, nullptr);
+  EventWait& wait = *made;
   Drain(wait);
   // Showing the window makes the server send the window's map and expose events.
   SDL_ShowWindow(window_);

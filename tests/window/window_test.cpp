@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "hosts/sdl/display_server.h"
 #include "hosts/sdl/sdl_keys.h"
 #include "hosts/sdl/sdl_window.h"
 #include "platform/console.h"
@@ -31,51 +32,36 @@ SDL_Keysym Sym(SDL_Keycode sym, Uint16 mod = KMOD_NONE, SDL_Scancode scancode = 
   return key;
 }
 
-TEST(TranslateKeyTest, KeyPressesBecomeBiosKeysAndHotkeysStayWithTheWindow) {
+// SDL's side of the keys: scancodes taken as the HID usages they are, SDL's modifier bits as the BIOS
+// rules' own, and the Pause key known by its keysym alone. (The rules themselves: platform's tests.)
+TEST(TranslateKeyTest, SdlKeyPressesReachTheBiosRulesAsHidUsagesAndModifiers) {
   struct Case {
     const char* name;
     SDL_Keysym key;
     bool repeat;
     KeyAction action;
     uint8_t ch;
-    uint8_t scan;  // checked for keys without a character code
+    uint8_t scan;
   };
   const Case cases[] = {
-      {"a", Sym(SDLK_a), false, KeyAction::kKey, 'a', 0},
-      {"shift a", Sym(SDLK_a, KMOD_LSHIFT), false, KeyAction::kKey, 'A', 0},
-      {"caps a", Sym(SDLK_a, KMOD_CAPS), false, KeyAction::kKey, 'A', 0},
-      {"caps shift a", Sym(SDLK_a, KMOD_CAPS | KMOD_RSHIFT), false, KeyAction::kKey, 'a', 0},
-      {"space", Sym(SDLK_SPACE), false, KeyAction::kKey, ' ', 0},
-      {"shift 1", Sym(SDLK_1, KMOD_LSHIFT), false, KeyAction::kKey, '!', 0},
-      {"shift slash", Sym(SDLK_SLASH, KMOD_LSHIFT), false, KeyAction::kKey, '?', 0},
-      {"enter", Sym(SDLK_RETURN), false, KeyAction::kKey, 13, 0},
-      {"escape", Sym(SDLK_ESCAPE), false, KeyAction::kKey, 27, 0},
-      {"ctrl c is a key, not the break", Sym(SDLK_c, KMOD_LCTRL), false, KeyAction::kKey, 3, 0},
-      {"F1", Sym(SDLK_F1), false, KeyAction::kKey, 0, 0x3B},
-      {"up", Sym(SDLK_UP), false, KeyAction::kKey, 0, 0x48},
-      {"alt x", Sym(SDLK_x, KMOD_LALT), false, KeyAction::kKey, 0, 0x2D},
-      {"repeat of a held key", Sym(SDLK_b), true, KeyAction::kKey, 'b', 0},
-      {"ctrl pause", Sym(SDLK_PAUSE, KMOD_RCTRL), false, KeyAction::kBreak, 3, 0},
-      {"ctrl break scancode", Sym(SDLK_UNKNOWN, KMOD_LCTRL, SDL_SCANCODE_PAUSE), false, KeyAction::kBreak, 3,
-       0},
-      {"pause alone", Sym(SDLK_PAUSE), false, KeyAction::kIgnore, 0, 0},
-      {"alt enter", Sym(SDLK_RETURN, KMOD_LALT), false, KeyAction::kToggleFullscreen, 0, 0},
-      {"alt keypad enter", Sym(SDLK_KP_ENTER, KMOD_RALT), false, KeyAction::kToggleFullscreen, 0, 0},
-      {"alt enter held", Sym(SDLK_RETURN, KMOD_LALT), true, KeyAction::kIgnore, 0, 0},
-      {"alt F4", Sym(SDLK_F4, KMOD_LALT), false, KeyAction::kClose, 0, 0},
-      {"shift alone", Sym(SDLK_LSHIFT, KMOD_LSHIFT), false, KeyAction::kIgnore, 0, 0},
-      {"alt alone", Sym(SDLK_LALT, KMOD_LALT), false, KeyAction::kIgnore, 0, 0},
-      {"super e", Sym(SDLK_e, KMOD_LGUI), false, KeyAction::kIgnore, 0, 0},
+      {"a", Sym(SDLK_a, KMOD_NONE, SDL_SCANCODE_A), false, KeyAction::kKey, 'a', 0x1E},
+      {"left shift a", Sym(SDLK_a, KMOD_LSHIFT, SDL_SCANCODE_A), false, KeyAction::kKey, 'A', 0x1E},
+      {"right shift a", Sym(SDLK_a, KMOD_RSHIFT, SDL_SCANCODE_A), false, KeyAction::kKey, 'A', 0x1E},
+      {"caps a", Sym(SDLK_a, KMOD_CAPS, SDL_SCANCODE_A), false, KeyAction::kKey, 'A', 0x1E},
+      {"right ctrl c", Sym(SDLK_c, KMOD_RCTRL, SDL_SCANCODE_C), false, KeyAction::kKey, 3, 0x2E},
+      {"right alt x", Sym(SDLK_x, KMOD_RALT, SDL_SCANCODE_X), false, KeyAction::kKey, 0, 0x2D},
+      {"num lock keypad 7", Sym(SDLK_KP_7, KMOD_NUM, SDL_SCANCODE_KP_7), false, KeyAction::kKey, '7', 0},
+      {"the place of a, whatever the layout names it", Sym(SDLK_q, KMOD_NONE, SDL_SCANCODE_A), false,
+       KeyAction::kKey, 'a', 0x1E},
+      {"ctrl pause by its keysym alone", Sym(SDLK_PAUSE, KMOD_LCTRL), false, KeyAction::kBreak, 3, 0x46},
+      {"alt enter held", Sym(SDLK_RETURN, KMOD_LALT, SDL_SCANCODE_RETURN), true, KeyAction::kIgnore, 0, 0},
+      {"super e", Sym(SDLK_e, KMOD_LGUI, SDL_SCANCODE_E), false, KeyAction::kIgnore, 0, 0},
   };
   for (const Case& c : cases) {
     const KeyPress press = TranslateKeyDown(c.key, c.repeat);
     EXPECT_EQ(press.action, c.action) << c.name;
-    if (c.action == KeyAction::kKey || c.action == KeyAction::kBreak) {
-      EXPECT_EQ(press.ch, c.ch) << c.name;
-    }
-    if (c.action == KeyAction::kKey && c.ch == 0) {
-      EXPECT_EQ(press.scan, c.scan) << c.name;
-    }
+    EXPECT_EQ(press.ch, c.ch) << c.name;
+    EXPECT_EQ(press.scan, c.scan) << c.name;
   }
 }
 
@@ -145,14 +131,14 @@ class WindowTest : public ::testing::Test {
 TEST_F(WindowTest, AKeyPressEndsTheAnimationAndStaysPendingUntilTaken) {
   push_after_frames = 5;
   presses = {{SDLK_x, KMOD_NONE}};
-  EXPECT_EQ(RunInWindow(AnimateThenTakeAllKeys), 0);
+  EXPECT_EQ(RunInWindow(AnimateThenTakeAllKeys, MakeDisplayServer), 0);
   EXPECT_GE(seen.frames_when_key_pending, 6u);
   EXPECT_EQ(seen.codes, (std::vector<int>{'x'}));
 }
 
 TEST_F(WindowTest, ExtendedKeyGivesZeroThenItsScanCode) {
   presses = {{SDLK_F10, KMOD_NONE}};
-  EXPECT_EQ(RunInWindow(AnimateThenTakeAllKeys), 0);
+  EXPECT_EQ(RunInWindow(AnimateThenTakeAllKeys, MakeDisplayServer), 0);
   EXPECT_EQ(seen.codes, (std::vector<int>{0, 0x44}));
 }
 
@@ -160,14 +146,14 @@ TEST_F(WindowTest, AltEnterAndModifiersAloneAreNotKeys) {
   push_after_frames = 2;
   presses = {
       {SDLK_RETURN, KMOD_LALT}, {SDLK_LSHIFT, KMOD_LSHIFT}, {SDLK_RETURN, KMOD_LALT}, {SDLK_q, KMOD_NONE}};
-  EXPECT_EQ(RunInWindow(AnimateThenTakeAllKeys), 0);
+  EXPECT_EQ(RunInWindow(AnimateThenTakeAllKeys, MakeDisplayServer), 0);
   EXPECT_EQ(seen.codes, (std::vector<int>{'q'}));
 }
 
 TEST_F(WindowTest, CtrlPauseIsTheBreakKeystroke) {
   presses = {{SDLK_PAUSE, KMOD_LCTRL}};
   // The break ends the loop like any key; taking it acts on the break request: exit code 255.
-  EXPECT_EQ(RunInWindow(AnimateThenTakeAllKeys), kExitBreak);
+  EXPECT_EQ(RunInWindow(AnimateThenTakeAllKeys, MakeDisplayServer), kExitBreak);
   EXPECT_GE(seen.frames_when_key_pending, 1u);
   EXPECT_TRUE(seen.codes.empty());
 }
@@ -249,7 +235,7 @@ TEST_F(WindowTest, ClosingTheWindowOrASignalEndsTheProcessAtOnceWith255AndNoText
                         {"SIGTERM", RaiseSigterm}};
   for (const Case& c : cases) {
     ending = c.end;
-    const ChildResult child = RunChild([] { _exit(RunInWindow(WaitOnAfterEnding)); });
+    const ChildResult child = RunChild([] { _exit(RunInWindow(WaitOnAfterEnding, MakeDisplayServer)); });
     ASSERT_TRUE(WIFEXITED(child.status)) << c.name << ": status " << child.status;
     EXPECT_EQ(WEXITSTATUS(child.status), kExitBreak) << c.name;
     EXPECT_EQ(child.out, "") << c.name;
@@ -295,7 +281,7 @@ TEST_F(WindowTest, MirroredTextEndsWithALineBreakOnStandardOutputHoweverTheProce
   for (const Case& c : cases) {
     printed = c.printed;
     end_by_signal = c.by_signal;
-    const ChildResult child = RunChild([] { _exit(RunInWindow(PrintThenEnd)); });
+    const ChildResult child = RunChild([] { _exit(RunInWindow(PrintThenEnd, MakeDisplayServer)); });
     ASSERT_TRUE(WIFEXITED(child.status)) << c.name << ": status " << child.status;
     EXPECT_EQ(WEXITSTATUS(child.status), c.by_signal ? kExitBreak : 0) << c.name;
     EXPECT_EQ(child.out, c.out) << c.name;
@@ -307,7 +293,7 @@ TEST_F(WindowTest, WithoutADisplayOneLineNamesTheCauseAndTheHeadlessWay) {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     setenv("SDL_VIDEODRIVER", "x11", 1);
-    _exit(RunInWindow([] { EndProgram(0); }));
+    _exit(RunInWindow([] { EndProgram(0); }, MakeDisplayServer));
   });
   ASSERT_TRUE(WIFEXITED(child.status));
   EXPECT_EQ(WEXITSTATUS(child.status), 1);
@@ -332,7 +318,7 @@ void PresentTenFrames() {
 TEST_F(WindowTest, StatsLineCountsThePresentedFramesAndTimesTheFirstPictureFromTheProcessStart) {
   const ChildResult child = RunChild([] {
     setenv("INTRO_WINDOW_STATS", "1", 1);
-    _exit(RunInWindow(PresentTenFrames));
+    _exit(RunInWindow(PresentTenFrames, MakeDisplayServer));
   });
   ASSERT_TRUE(WIFEXITED(child.status));
   EXPECT_EQ(WEXITSTATUS(child.status), 0);
@@ -378,7 +364,8 @@ int RunChildWhoseReaderGoes(void (*body)(), int lines) {
 
 TEST_F(WindowTest, WhenTheTerminalCopysReaderGoesAwayTheRunGoesOnToItsOwnExitCode) {
   for (const int lines : {0, 1}) {
-    const int status = RunChildWhoseReaderGoes([] { _exit(RunInWindow(PrintManyLinesThenEnd)); }, lines);
+    const int status =
+        RunChildWhoseReaderGoes([] { _exit(RunInWindow(PrintManyLinesThenEnd, MakeDisplayServer)); }, lines);
     ASSERT_TRUE(WIFEXITED(status)) << "reader took " << lines << " lines; status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0) << "reader took " << lines << " lines";
   }
@@ -404,7 +391,7 @@ TEST_F(WindowTest, LosingTheDisplayMidRunEndsItAtOnceWithOneLineAfterTheTerminal
       [] {
         setenv("DISPLAY", own_display.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
-        _exit(RunInWindow(PrintPartOfALineThenAnimate));
+        _exit(RunInWindow(PrintPartOfALineThenAnimate, MakeDisplayServer));
       },
       [] {
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
@@ -458,7 +445,7 @@ TEST_F(WindowTest, OnX11KeysPressedOnTheDisplayReachTheAnimationAndAWaitForAKey)
       [] {
         setenv("DISPLAY", own_display.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
-        _exit(RunInWindow(AnimateThenWaitForASecondKey));
+        _exit(RunInWindow(AnimateThenWaitForASecondKey, MakeDisplayServer));
       },
       TypeXThenY);
   ASSERT_TRUE(WIFEXITED(child.status)) << child.err;
@@ -491,7 +478,7 @@ TEST_F(WindowTest, AWhollyCoveredWindowIsNotDrawnUntilItShowsAgain) {
         setenv("DISPLAY", own_display.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         setenv("INTRO_WINDOW_STATS", "1", 1);
-        _exit(RunInWindow(AnimateThreeSeconds));
+        _exit(RunInWindow(AnimateThreeSeconds, MakeDisplayServer));
       },
       CoverTheScreenForASecondAndAHalf);
   ASSERT_TRUE(WIFEXITED(child.status)) << child.err;
@@ -540,7 +527,7 @@ TEST_F(WindowTest, OnX11TheWindowPresentsThroughSharedMemoryWithoutOpenGlOnOneTh
     setenv("INTRO_WINDOW_STATS", "1", 1);
     unsetenv("SDL_RENDER_DRIVER");
     unsetenv("INTRO_PRESENT");
-    _exit(RunInWindow(AnimateThenReportTheProcess));
+    _exit(RunInWindow(AnimateThenReportTheProcess, MakeDisplayServer));
   });
   ASSERT_TRUE(WIFEXITED(child.status)) << child.err;
   EXPECT_EQ(WEXITSTATUS(child.status), 0) << child.err;

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "hosts/sdl/desktop_os.h"
-#include "hosts/windows/windows_os.h"
+#include "hosts/os/os_services.h"
+#include "hosts/windows/windows_services.h"
 
 namespace {
 

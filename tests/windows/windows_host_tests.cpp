@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "check.h"
-#include "hosts/sdl/desktop_os.h"
-#include "hosts/windows/windows_os.h"
+#include "hosts/os/os_services.h"
+#include "hosts/windows/windows_services.h"
 #include "hosts/windows/windows_system.h"
 #include "platform/process.h"
 
@@ -71,7 +71,7 @@ std::string ReadAt(int64_t handle, int64_t position, size_t count, int64_t* got)
 // Runs the stream probe (a GUI program beside this one) with its standard output on a pipe, as a shell
 // that redirects it would; gives its exit code and what it wrote.
 int RunProbe(const std::wstring& mode, std::string* output, DWORD creation_flags = 0) {
-  std::wstring probe = WideFromUtf8(OwnProgramPath());
+  std::wstring probe = WideFromUtf8(OwnProgramPath(nullptr));
   probe = probe.substr(0, probe.find_last_of(L"\\/") + 1) + L"windows_stream_probe.exe";
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE read_end = nullptr, write_end = nullptr;
@@ -229,7 +229,7 @@ TEST(WindowsFiles, NamesOutsideAsciiAreOpenedThroughUtf16) {
 }
 
 TEST(WindowsProgram, TheOwnPathNamesThisProgramAndOpensAsARegularFile) {
-  const std::string path = OwnProgramPath();
+  const std::string path = OwnProgramPath(nullptr);
   CHECK(path.size() > 3 && path[1] == ':' && path[2] == '\\');
   const std::string tail = "windows_host_tests.exe";
   CHECK(path.size() > tail.size() && _stricmp(path.c_str() + path.size() - tail.size(), tail.c_str()) == 0);

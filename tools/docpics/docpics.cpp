@@ -57,13 +57,8 @@ bool ReadPng(const std::string& path, Image& image, std::string& error) {
 }
 
 bool WritePng(const std::string& path, const Image& image) {
-  std::vector<uint8_t> rgb;
-  rgb.reserve(image.argb.size() * 3);
-  for (const uint32_t pixel : image.argb) {
-    rgb.push_back(static_cast<uint8_t>(pixel >> 16));
-    rgb.push_back(static_cast<uint8_t>(pixel >> 8));
-    rgb.push_back(static_cast<uint8_t>(pixel));
-  }
+  std::vector<uint8_t> rgb(image.argb.size() * 3);
+  ArgbToBytes(image.argb.data(), image.argb.size(), PixelBytes::kRgb, rgb.data());
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   png.width = static_cast<png_uint_32>(image.width);

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/linux/posix_system.h"
+#include "hosts/posix/posix_system.h"
 #include "introtool/introtool.h"
 
 int main(int argc, char** argv) {

@@ -105,12 +105,9 @@ std::string WriteIndexedPng(const std::string& path, int width, int height, cons
 
 std::string WriteRgbPng(const std::string& path, int width, int height, const uint32_t* argb) {
   if (width <= 0 || height <= 0 || argb == nullptr) return "no picture";
-  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-  for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
-    rgb[3 * i] = static_cast<uint8_t>(argb[i] >> 16);
-    rgb[3 * i + 1] = static_cast<uint8_t>(argb[i] >> 8);
-    rgb[3 * i + 2] = static_cast<uint8_t>(argb[i]);
-  }
+  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+  std::vector<uint8_t> rgb(pixels * 3);
+  ArgbToBytes(argb, pixels, PixelBytes::kRgb, rgb.data());
   std::vector<png_bytep> rows;
   for (int y = 0; y < height; ++y) rows.push_back(rgb.data() + static_cast<size_t>(y) * width * 3);
   return WritePng(path, rows, [&](png_structp png, png_infop info) {

@@ -45,12 +45,7 @@ void RenderVideoFrame(const MonitorState& state, MonitorScaler& scaler, std::vec
     scaler.Scale(argb.data(), w, h, frame.data(), kVideoWidth, kVideoWidth, kVideoHeight);
   }
   rgb.resize(frame.size() * 3);
-  uint8_t* out = rgb.data();
-  for (const uint32_t pixel : frame) {
-    *out++ = static_cast<uint8_t>(pixel >> 16);
-    *out++ = static_cast<uint8_t>(pixel >> 8);
-    *out++ = static_cast<uint8_t>(pixel);
-  }
+  ArgbToBytes(frame.data(), frame.size(), PixelBytes::kRgb, rgb.data());
 }
 
 std::vector<std::string> FfmpegArguments(const std::string& path) {

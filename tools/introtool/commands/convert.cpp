@@ -9,7 +9,7 @@
 #include <string>
 
 #include "introtool/commands/command.h"
-#include "introtool/packer.h"
+#include "introtool/pack_checks.h"
 
 namespace {
 

@@ -8,8 +8,9 @@
 
 #include "hosts/headless/headless_host.h"
 #include "introtool/commands/command.h"
-#include "introtool/packer.h"
+#include "introtool/pack_checks.h"
 #include "introtool/png_writer.h"
+#include "introtool/trailer_view.h"
 #include "platform/display.h"
 #include "platform/process.h"
 #include "resources/picture.h"

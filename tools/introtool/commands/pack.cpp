@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "introtool/commands/command.h"
-#include "introtool/packer.h"
+#include "introtool/pack_writer.h"
+#include "introtool/regular_file.h"
 
 #ifndef INTRO_BUILT_INTRO
 #error "INTRO_BUILT_INTRO names the bare intro of this build tree (empty when there is none)"

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "introtool/commands/command.h"
-#include "introtool/packer.h"
+#include "introtool/regular_file.h"
+#include "introtool/release_fold.h"
+#include "introtool/trailer_view.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // deadline and checks the clock again after it fired, until the clock has reached the deadline. The
 // default timer tick is 15.6 ms: the timer is a high-resolution one where Windows has those (10 1803
 // and later), else a normal one with the timer period set to 1 ms for the program's lifetime.
-#include "hosts/sdl/desktop_os.h"
+#include "hosts/os/os_services.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "hosts/windows/windows_os.h"
+#include "hosts/windows/windows_services.h"
 #include "hosts/windows/windows_system.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
@@ -145,7 +145,7 @@ void SetEnvironmentDefault(const char* name, const char* value) {
 
 bool HighResolutionWaits() { return ThreadTimer().high_resolution; }
 
-std::string OwnProgramPath() {
+std::string OwnProgramPath(const char* /*argv0*/) {
   std::vector<wchar_t> path(MAX_PATH);
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
@@ -155,6 +155,8 @@ std::string OwnProgramPath() {
     path.resize(path.size() * 2);
   }
 }
+
+void PrepareStandardStreams() { AttachStandardStreams(); }
 
 void AttachStandardStreams() {
   HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);

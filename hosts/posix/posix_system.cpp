@@ -1,13 +1,13 @@
-#include "hosts/linux/posix_system.h"
+#include "hosts/posix/posix_system.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
+#include "hosts/posix/unique_fd.h"
 #include "platform/process.h"
 
 namespace {
@@ -47,18 +47,13 @@ int DosErrorFromErrno(int host_errno) {
 
 int64_t PosixSystem::OpenFile(std::string_view name, int* error) {
   const std::string path(name);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    *error = errno == ENOENT ? MissingFileError(path) : DosErrorFromErrno(errno);
+  int open_error = 0;
+  UniqueFd fd = OpenRegularFile(path, &open_error);
+  if (!fd.IsOpen()) {
+    *error = open_error == ENOENT ? MissingFileError(path) : DosErrorFromErrno(open_error);
     return -1;
   }
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    *error = kErrorAccessDenied;
-    return -1;
-  }
-  return fd;
+  return fd.Release();
 }
 
 int64_t PosixSystem::FileSize(int64_t handle, int* error) {
@@ -82,8 +77,8 @@ int64_t PosixSystem::ReadFileAt(int64_t handle, int64_t position, void* destinat
 }
 
 int PosixSystem::CloseFile(int64_t handle) {
-  if (::close(static_cast<int>(handle)) != 0 && errno != EINTR) return DosErrorFromErrno(errno);
-  return 0;
+  const int close_error = UniqueFd(static_cast<int>(handle)).Close();
+  return close_error != 0 ? DosErrorFromErrno(close_error) : 0;
 }
 
 uint32_t PosixSystem::CodeOffset(const void* address) {

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "hosts/sdl/system_window.h"
+#include "hosts/x11/x11_display_server.h"
 #include "monitor/monitor_painter.h"
 
 namespace {
@@ -208,7 +208,7 @@ int OnDisplayLost(Display*) {
 
 }  // namespace
 
-std::unique_ptr<Presenter> CreateSystemPresenter(SDL_Window* window) {
+std::unique_ptr<Presenter> CreateX11ShmPresenter(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
@@ -227,7 +227,7 @@ std::unique_ptr<Presenter> CreateSystemPresenter(SDL_Window* window) {
   return presenter;
 }
 
-void WatchDisplayConnection(void (*lost)(const char* cause)) {
+void WatchX11Connection(void (*lost)(const char* cause)) {
   display_lost = lost;
   XSetIOErrorHandler(OnDisplayLost);
 }

@@ -1,9 +1,12 @@
-// What the desktop window needs of the operating system, one implementation per system
-// (hosts/linux/desktop_os.cpp, hosts/windows/desktop_os.cpp): the clock and waits, the intro thread's
-// timer precision, the terminal copy of the console, the ways to be told to quit, and quitting at once.
+// What a host needs of the operating system, one implementation per system (hosts/posix/os_services.cpp,
+// hosts/windows/os_services.cpp): the clock and waits, the intro thread's timer precision, the terminal
+// copy of the console, the ways to be told to quit, quitting at once, and the program's own path. The
+// files and code offsets the machine reads come from the same folder's HostSystem. No toolkit here: a
+// window host, a terminal host or a test links one system's folder and gets all of it.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // Nanoseconds on the system's monotonic clock (any fixed origin).
@@ -24,3 +27,9 @@ void WriteTerminal(std::string_view text);
 void InstallQuitHandlers(void (*quit)());
 // Ends the process at once with this code, running no destructors.
 [[noreturn]] void QuitProcess(int code);
+
+// Before anything else at the start of the process: the standard streams made safe to use (POSIX:
+// closed ones opened on /dev/null; Windows: a GUI program's inherited handles or its parent's console).
+void PrepareStandardStreams();
+// The full path of the running executable (argv0 when the system cannot say).
+std::string OwnProgramPath(const char* argv0);

@@ -1,14 +1,18 @@
-// The desktop window's operating-system services on Linux.
-#include "hosts/sdl/desktop_os.h"
+// What a host needs of the operating system, on Linux.
+#include "hosts/os/os_services.h"
 
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+
+#include "hosts/posix/unique_fd.h"
 
 namespace {
 
@@ -70,3 +74,21 @@ void InstallQuitHandlers(void (*quit)()) {
 }
 
 void QuitProcess(int code) { _exit(code); }
+
+void PrepareStandardStreams() {
+  // Closed at the start, they are opened on /dev/null before anything else opens a file or a display
+  // connection that would otherwise take their numbers (and get the console's text written into it).
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    UniqueFd opened(open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY));
+    if (opened.IsOpen() && opened.Get() != fd) dup2(opened.Get(), fd);
+    if (opened.Get() == fd) opened.Release();
+  }
+}
+
+std::string OwnProgramPath(const char* argv0) {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length > 0) return std::string(path, static_cast<size_t>(length));
+  return argv0 != nullptr ? argv0 : "";
+}

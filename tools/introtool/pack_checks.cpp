@@ -1,56 +1,22 @@
-// The host side of program files: picture and name checks, packing through a temporary file, reading
-// the trailer back by position and folding release files in large blocks. Every file is opened as a
-// regular file only (a FIFO or a device is refused before anything waits on it or reads it).
-#include "introtool/packer.h"
+// The inputs of `pack` and `convert` checked before anything is written: the executable's header and
+// size, each picture's BMP header, palette and rows against its slot, and the release names. Every
+// file is opened as a regular file only.
+#include "introtool/pack_checks.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
 
+#include "introtool/little_endian.h"
 #include "introtool/picture_fit.h"
+#include "introtool/regular_file.h"
 #include "resources/picture.h"
 
 namespace {
 
-constexpr size_t kBlockBytes = 1 << 20;
-
-uint32_t U32(const uint8_t* b) {
-  return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
-         static_cast<uint32_t>(b[3]) << 24;
-}
-uint32_t U32(const std::vector<uint8_t>& b, size_t at) { return U32(b.data() + at); }
-uint16_t U16(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
-}
-void PutU32(uint8_t* at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
 std::string Describe(const std::string& path, const std::string& what) { return path + ": " + what; }
-
-bool WriteAll(int fd, const uint8_t* data, size_t count) {
-  while (count > 0) {
-    const ssize_t n = ::write(fd, data, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    count -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  return std::filesystem::equivalent(a, b, error) && !error;
-}
 
 // The executable header this project builds: an x86-64 (or arm64) ELF file, a PE file for Windows, or a
 // WebAssembly module (version 1) for the browser.
@@ -86,69 +52,6 @@ std::string ExecutableProblem(int fd, int64_t size) {
 }  // namespace
 
 const std::array<const char*, kImageSlots> kSlotNames = {"farewell", "altered", "integrity", "logo"};
-
-int OpenRegularFile(const std::string& path, std::string* why) {
-  // Non-blocking, so that opening a FIFO returns at once; a terminal never becomes the controlling one.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    *why = std::strerror(errno);
-    return -1;
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    *why = S_ISDIR(info.st_mode) ? "is a folder, not a regular file" : "not a regular file";
-    ::close(fd);
-    return -1;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
-
-std::optional<uint64_t> RegularFileSize(const std::string& path, std::string* why) {
-  const int fd = OpenRegularFile(path, why);
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  ::fstat(fd, &info);
-  ::close(fd);
-  return static_cast<uint64_t>(info.st_size);
-}
-
-int64_t ReadAt(int fd, int64_t position, void* destination, size_t count, std::string* why) {
-  auto* out = static_cast<uint8_t*>(destination);
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::pread(fd, out + done, count - done, static_cast<off_t>(position + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *why = std::strerror(errno);
-      return -1;
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return static_cast<int64_t>(done);
-}
-
-std::string PrintableName(const std::string& name) {
-  std::string out;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      out += c;
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      out += escaped;
-    }
-  }
-  return out;
-}
-
-std::string HexBytes(const std::array<uint8_t, 4>& bytes) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02X %02X %02X %02X", bytes[0], bytes[1], bytes[2], bytes[3]);
-  return text;
-}
 
 std::vector<std::string> CheckPicture(const std::string& path, ImageSlot slot,
                                       const std::vector<uint8_t>& bytes) {
@@ -271,111 +174,6 @@ std::vector<std::string> CheckReleaseNames(const std::string& release_dir,
   return problems;
 }
 
-std::optional<ChecksumBytes> FoldReleaseFiles(const std::string& release_dir,
-                                              const std::vector<std::string>& names, std::string* error) {
-  ChecksumFold fold(kChecksumStart);
-  std::vector<uint8_t> block(kBlockBytes);
-  for (const std::string& name : names) {
-    const std::string path = (std::filesystem::path(release_dir) / name).string();
-    std::string why;
-    const int fd = OpenRegularFile(path, &why);
-    if (fd < 0) {
-      *error = path + ": cannot be read: " + why;
-      return std::nullopt;
-    }
-    for (int64_t position = 0;;) {
-      const int64_t n = ReadAt(fd, position, block.data(), block.size(), &why);
-      if (n < 0) {
-        ::close(fd);
-        *error = path + ": cannot be read: " + why;
-        return std::nullopt;
-      }
-      if (n == 0) break;
-      fold.Update(block.data(), static_cast<size_t>(n));
-      position += n;
-    }
-    fold.EndFile();
-    ::close(fd);
-  }
-  return fold.Value();
-}
-
-std::vector<std::string> PackProgramFile(const PackInputs& in) {
-  std::vector<std::string> problems;
-  std::string why;
-  std::vector<uint8_t> executable;
-  if (const int fd = OpenRegularFile(in.executable, &why); fd < 0) {
-    problems.push_back(in.executable + ": executable cannot be read: " + why);
-  } else {
-    struct stat info {};
-    ::fstat(fd, &info);
-    if (info.st_size == 0) {
-      problems.push_back(in.executable + ": executable is empty");
-    } else if (info.st_size > kMaxExecutableBytes) {
-      problems.push_back(in.executable + ": executable is " + std::to_string(info.st_size) +
-                         " bytes, more than the 64 MiB an intro executable can be");
-    } else if (const std::string problem = ExecutableProblem(fd, info.st_size); !problem.empty()) {
-      problems.push_back(in.executable + ": " + problem);
-    } else {
-      executable.resize(static_cast<size_t>(info.st_size));
-      if (ReadAt(fd, 0, executable.data(), executable.size(), &why) != info.st_size) {
-        problems.push_back(in.executable +
-                           ": executable cannot be read: " + (why.empty() ? "it shrank" : why));
-      }
-    }
-    ::close(fd);
-  }
-  std::array<std::vector<uint8_t>, kImageSlots> pictures;
-  for (int s = 0; s < kImageSlots; ++s) {
-    auto picture = ReadSlotPicture(in.pictures[s], static_cast<ImageSlot>(s), in.dither);
-    if (!picture.problems.empty()) {
-      problems.insert(problems.end(), picture.problems.begin(), picture.problems.end());
-      continue;
-    }
-    pictures[s] = std::move(picture.bmp);
-  }
-  for (auto& line : CheckReleaseNames(in.release_dir, in.release_names)) problems.push_back(std::move(line));
-  if (in.output.empty()) problems.push_back("no output file given");
-  std::vector<std::string> inputs = {in.executable};
-  inputs.insert(inputs.end(), in.pictures.begin(), in.pictures.end());
-  for (const auto& name : in.release_names)
-    inputs.push_back((std::filesystem::path(in.release_dir) / name).string());
-  for (const auto& input : inputs) {
-    if (!in.output.empty() && SameFile(in.output, input)) {
-      problems.push_back(in.output + ": the output would overwrite an input");
-    }
-  }
-  if (!problems.empty()) return problems;
-
-  std::string error;
-  const auto checksum = FoldReleaseFiles(in.release_dir, in.release_names, &error);
-  if (!checksum) return {error};
-
-  std::vector<uint8_t> file = std::move(executable);
-  uint8_t trailer[kTrailerBytes] = {};
-  for (int s = 0; s < kImageSlots; ++s) {
-    PutU32(trailer + 4 * s, static_cast<uint32_t>(file.size()));
-    file.insert(file.end(), pictures[s].begin(), pictures[s].end());
-  }
-  const auto stored = ScrambleReleaseList(BuildReleaseList(in.release_names));
-  std::memcpy(trailer + kTrailerListOffset, stored.data(), stored.size());
-  std::memcpy(trailer + kTrailerChecksumOffset, checksum->data(), checksum->size());
-  file.insert(file.end(), trailer, trailer + kTrailerBytes);
-
-  std::string temp = in.output + ".packXXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return {in.output + ": cannot create a temporary file beside it: " + std::strerror(errno)};
-  const bool written = WriteAll(fd, file.data(), file.size()) && ::fchmod(fd, 0755) == 0 && ::fsync(fd) == 0;
-  const int saved = errno;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || std::rename(temp.c_str(), in.output.c_str()) != 0) {
-    const std::string reason = std::strerror(written && closed ? errno : saved);
-    ::unlink(temp.c_str());
-    return {in.output + ": cannot be written: " + reason};
-  }
-  return {};
-}
-
 SlotPictureInput ReadSlotPicture(const std::string& path, ImageSlot slot, bool dither) {
   const SlotGeometry& g = kSlotGeometry[static_cast<int>(slot)];
   const std::string role = std::string(kSlotNames[static_cast<int>(slot)]) + " picture";
@@ -428,35 +226,30 @@ SlotPictureInput ReadSlotPicture(const std::string& path, ImageSlot slot, bool d
   return out;
 }
 
-std::optional<TrailerView> ReadTrailerView(const std::string& path, std::string* error) {
+ExecutableInput ReadExecutable(const std::string& path) {
+  ExecutableInput out;
   std::string why;
   const int fd = OpenRegularFile(path, &why);
   if (fd < 0) {
-    *error = path + ": cannot be read: " + why;
-    return std::nullopt;
+    out.problems.push_back(path + ": executable cannot be read: " + why);
+    return out;
   }
   struct stat info {};
   ::fstat(fd, &info);
-  if (info.st_size < kTrailerBytes) {
-    ::close(fd);
-    *error = path + ": " + std::to_string(info.st_size) + " bytes, shorter than the 116-byte trailer";
-    return std::nullopt;
+  if (info.st_size == 0) {
+    out.problems.push_back(path + ": executable is empty");
+  } else if (info.st_size > kMaxExecutableBytes) {
+    out.problems.push_back(path + ": executable is " + std::to_string(info.st_size) +
+                           " bytes, more than the 64 MiB an intro executable can be");
+  } else if (const std::string problem = ExecutableProblem(fd, info.st_size); !problem.empty()) {
+    out.problems.push_back(path + ": " + problem);
+  } else {
+    out.bytes.resize(static_cast<size_t>(info.st_size));
+    if (ReadAt(fd, 0, out.bytes.data(), out.bytes.size(), &why) != info.st_size) {
+      out.problems.push_back(path + ": executable cannot be read: " + (why.empty() ? "it shrank" : why));
+      out.bytes.clear();
+    }
   }
-  uint8_t t[kTrailerBytes];
-  const int64_t n = ReadAt(fd, info.st_size - kTrailerBytes, t, sizeof t, &why);
   ::close(fd);
-  if (n != kTrailerBytes) {
-    *error = path + ": cannot be read: " + (n < 0 ? why : "it shrank while read");
-    return std::nullopt;
-  }
-  TrailerView view;
-  view.file_bytes = info.st_size;
-  for (int s = 0; s < kImageSlots; ++s) view.offsets[s] = U32(t + 4 * s);
-  std::array<uint8_t, kReleaseListBytes> stored{};
-  std::memcpy(stored.data(), t + kTrailerListOffset, stored.size());
-  view.plain_list = ScrambleReleaseList(stored);
-  view.names = ParseReleaseList(view.plain_list);
-  std::memcpy(view.reserved.data(), t + kTrailerReservedOffset, 4);
-  std::memcpy(view.expected.data(), t + kTrailerChecksumOffset, 4);
-  return view;
+  return out;
 }

@@ -1,0 +1,19 @@
+// The window on X11, beyond SDL: the MIT-SHM presenter, the wait on the display connection, and the
+// watch on that connection. Xlib is linked directly (SDL runs on the same library).
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+
+#include "hosts/sdl/display_server.h"
+
+// The X11 display server when SDL's video driver is "x11", else nullptr.
+std::unique_ptr<DisplayServer> MakeX11DisplayServer(const char* video_driver);
+
+// The parts, for the display server and the tests: nullptr when the window is not on X11 or the
+// server cannot do it (no MIT-SHM, a remote display, another pixel format).
+std::unique_ptr<Presenter> CreateX11ShmPresenter(SDL_Window* window);
+std::unique_ptr<EventWait> CreateX11EventWait(SDL_Window* window);
+// From now on: a lost connection calls lost(cause), which must not return.
+void WatchX11Connection(void (*lost)(const char* cause));

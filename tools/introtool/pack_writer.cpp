@@ -1,0 +1,72 @@
+// The program file put together from checked inputs and written whole through a temporary file beside
+// the output.
+#include "introtool/pack_writer.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "introtool/little_endian.h"
+#include "introtool/pack_checks.h"
+#include "introtool/regular_file.h"
+#include "introtool/release_fold.h"
+
+std::vector<std::string> PackProgramFile(const PackInputs& in) {
+  std::vector<std::string> problems;
+  ExecutableInput executable = ReadExecutable(in.executable);
+  problems = std::move(executable.problems);
+  std::array<std::vector<uint8_t>, kImageSlots> pictures;
+  for (int s = 0; s < kImageSlots; ++s) {
+    auto picture = ReadSlotPicture(in.pictures[s], static_cast<ImageSlot>(s), in.dither);
+    if (!picture.problems.empty()) {
+      problems.insert(problems.end(), picture.problems.begin(), picture.problems.end());
+      continue;
+    }
+    pictures[s] = std::move(picture.bmp);
+  }
+  for (auto& line : CheckReleaseNames(in.release_dir, in.release_names)) problems.push_back(std::move(line));
+  if (in.output.empty()) problems.push_back("no output file given");
+  std::vector<std::string> inputs = {in.executable};
+  inputs.insert(inputs.end(), in.pictures.begin(), in.pictures.end());
+  for (const auto& name : in.release_names)
+    inputs.push_back((std::filesystem::path(in.release_dir) / name).string());
+  for (const auto& input : inputs) {
+    if (!in.output.empty() && SameFile(in.output, input)) {
+      problems.push_back(in.output + ": the output would overwrite an input");
+    }
+  }
+  if (!problems.empty()) return problems;
+
+  std::string error;
+  const auto checksum = FoldReleaseFiles(in.release_dir, in.release_names, &error);
+  if (!checksum) return {error};
+
+  std::vector<uint8_t> file = std::move(executable.bytes);
+  uint8_t trailer[kTrailerBytes] = {};
+  for (int s = 0; s < kImageSlots; ++s) {
+    PutU32(trailer + 4 * s, static_cast<uint32_t>(file.size()));
+    file.insert(file.end(), pictures[s].begin(), pictures[s].end());
+  }
+  const auto stored = ScrambleReleaseList(BuildReleaseList(in.release_names));
+  std::memcpy(trailer + kTrailerListOffset, stored.data(), stored.size());
+  std::memcpy(trailer + kTrailerChecksumOffset, checksum->data(), checksum->size());
+  file.insert(file.end(), trailer, trailer + kTrailerBytes);
+
+  std::string temp = in.output + ".packXXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return {in.output + ": cannot create a temporary file beside it: " + std::strerror(errno)};
+  const bool written = WriteAll(fd, file.data(), file.size()) && ::fchmod(fd, 0755) == 0 && ::fsync(fd) == 0;
+  const int saved = errno;
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed || std::rename(temp.c_str(), in.output.c_str()) != 0) {
+    const std::string reason = std::strerror(written && closed ? errno : saved);
+    ::unlink(temp.c_str());
+    return {in.output + ": cannot be written: " + reason};
+  }
+  return {};
+}

@@ -43,9 +43,9 @@ int main(int argc, char** argv) {
           std::fprintf(stderr, "painted_reference: more than 256 colours\n");
           return 1;
         }
-        state.palette[it->second] = DacColor{static_cast<uint8_t>(rgba[4 * i] >> 2),
-                                             static_cast<uint8_t>(rgba[4 * i + 1] >> 2),
-                                             static_cast<uint8_t>(rgba[4 * i + 2] >> 2)};
+        state.palette[it->second] =
+            DacColor{static_cast<uint8_t>(rgba[4 * i] >> 2), static_cast<uint8_t>(rgba[4 * i + 1] >> 2),
+                     static_cast<uint8_t>(rgba[4 * i + 2] >> 2)};
       }
       state.pixels[i] = it->second;
     }
@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
     std::fill(out.begin(), out.end(), 0xFF000000u);
     const PictureRect fit = FitPicture(out_w, out_h);
     MonitorScaler scaler;
-    scaler.Scale(argb.data(), in_w, in_h, out.data() + static_cast<size_t>(fit.y) * out_w + fit.x, out_w, fit.w,
-                 fit.h);
+    scaler.Scale(argb.data(), in_w, in_h, out.data() + static_cast<size_t>(fit.y) * out_w + fit.x, out_w,
+                 fit.w, fit.h);
   }
   std::vector<uint8_t> bytes(out.size() * 4);
   for (size_t i = 0; i < out.size(); ++i) {

@@ -79,7 +79,8 @@ const kKeyToggleFullscreen = 3;
 function translateKey(e) {
   if (e.code === 'F11' && !e.ctrlKey && !e.altKey) return 'fullscreen';
   if (!runtimeInitialized) return null;
-  const usage = kHidUsages[e.code];
+  // Some browsers give Ctrl+Pause no code, only its key.
+  const usage = kHidUsages[e.code] ?? (e.key === 'Pause' || e.key === 'Cancel' ? 0x48 : undefined);
   if (usage === undefined) return null;
   const meaning = Module['_web_key_press'](usage, keyModifiers(e), e.repeat ? 1 : 0);
   switch (meaning & 0xff) {

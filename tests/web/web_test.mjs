@@ -252,6 +252,8 @@ for (const browser of browsers()) {
     });
     const outcome = (tab) => tab.evaluate(() => window.introExit.then((code) => ({code}), (error) => ({error: error.message})));
 
+    // The timings, and what needs the window's focus (Firefox gives keys and visibility to one window
+    // at a time), one after the other.
     describe('alone', () => {
       test('shows the "passed." screen at 1280x960 device pixels as the desktop window paints it, for 4000 ms', async () => {
         const {tab, errors, close} = await open('default/', {w: 1280, h: 960});
@@ -284,6 +286,57 @@ for (const browser of browsers()) {
         assert.deepEqual(errors, []);
         await close();
       });
+
+      test('ends with exit code 255 and "^C" after Ctrl+Pause', async () => {
+        const {tab, errors, close} = await open('default/');
+        await animated(tab, 10);
+        await tab.bringToFront();  // keys go to the focused window
+        await tab.keyboard.down('Control');
+        await tab.keyboard.press('Pause');
+        await tab.keyboard.up('Control');
+        assert.deepEqual(await outcome(tab), {code: 255});
+        const text = await tab.$eval('#text', (element) => element.textContent);
+        assert.deepEqual(screenLines(text), textScreen(runs.brk));
+        assert.deepEqual(errors, []);
+        await close();
+      });
+
+      test('toggles fullscreen on F11 and Alt+Enter without taking them as keys', async () => {
+        const {tab, errors, close} = await open('default/');
+        await animated(tab, 10);
+        await tab.bringToFront();  // keys go to the focused window
+        await tab.keyboard.press('F11');
+        await tab.waitForFunction(() => document.fullscreenElement !== null, {timeout: 5000});
+        await tab.keyboard.down('Alt');
+        await tab.keyboard.press('Enter');
+        await tab.keyboard.up('Alt');
+        await tab.waitForFunction(() => document.fullscreenElement === null, {timeout: 5000});
+        // Had either been a key, the animation would have ended.
+        assert.equal(await running(tab), true, 'a fullscreen key was taken as a key');
+        assert.deepEqual(errors, []);
+        await close();
+      });
+
+      test('goes on where the clock says after the page was hidden, without a burst of frames', async () => {
+        const {tab, errors, close} = await open('default/');
+        await animated(tab, 10);
+        const cover = await tab.browserContext().newPage();  // a tab in front of the intro's
+        await cover.bringToFront();
+        await pause(1500);
+        assert.equal(await tab.evaluate(() => document.visibilityState), 'hidden');
+        const hidden = (await draws(tab)).length;
+        await tab.bringToFront();
+        await pause(1000);
+        const back = (await draws(tab)).slice(hidden);
+        assert.ok(back.length > 10, 'the page drew nothing after it showed again');
+        const [first, last] = [back[0], back.at(-1)];
+        const rate = (last.frames - first.frames) * 1000 / (last.time - first.time);
+        // Not faster than the retrace (a burst), and going on (slower only where the machine is busy).
+        assert.ok(rate > 30 && rate < 75, `${rate.toFixed(1)} frames/s after the page showed again`);
+        await cover.close();
+        assert.deepEqual(errors, []);
+        await close();
+      });
     });
 
     describe('alongside each other', {concurrency: true}, () => {
@@ -291,6 +344,7 @@ for (const browser of browsers()) {
         const {tab, errors, close} = await open('default/');
         assert.equal(await tab.$eval('.intro-hint', (hint) => hint.hidden), false);
         await animated(tab, 20);
+        await tab.bringToFront();  // keys go to the focused window
         await tab.keyboard.press(' ');
         assert.deepEqual(await outcome(tab), {code: 0});
         const shown = await draws(tab);
@@ -308,19 +362,6 @@ for (const browser of browsers()) {
         await tab.waitForFunction((n) => window.introDraws.length > n + 5 &&
                                          document.querySelectorAll('.intro-player').length === 1 &&
                                          !document.querySelector('.intro-hint').hidden, {}, drawn);
-        assert.deepEqual(errors, []);
-        await close();
-      });
-
-      test('ends with exit code 255 and "^C" after Ctrl+Pause', async () => {
-        const {tab, errors, close} = await open('default/');
-        await animated(tab, 10);
-        await tab.keyboard.down('Control');
-        await tab.keyboard.press('Pause');
-        await tab.keyboard.up('Control');
-        assert.deepEqual(await outcome(tab), {code: 255});
-        const text = await tab.$eval('#text', (element) => element.textContent);
-        assert.deepEqual(screenLines(text), textScreen(runs.brk));
         assert.deepEqual(errors, []);
         await close();
       });
@@ -401,6 +442,7 @@ for (const browser of browsers()) {
       test('embedded beside a text input: typing there does not reach the intro; a click and a key end the animation', async () => {
         const {tab, errors, close} = await open('default/embed.html');
         await animated(tab, 10);
+        await tab.bringToFront();  // keys go to the focused window
         await tab.type('#greeting', 'hello there');
         assert.equal(await tab.$eval('#greeting', (input) => input.value), 'hello there');
         assert.equal(await running(tab), true, 'typing beside the intro ended it');

@@ -72,6 +72,15 @@ function startIntro(element, options = {}) {
   const replay = make('button', {...notice, bottom: '1em', cursor: 'pointer', border: '1px solid #888'},
                       {hidden: true, type: 'button', textContent: 'Play again', className: 'intro-replay'});
   box.append(hint, message, replay);
+  // Embedded, the first click or tap only gives the intro the focus; the hint says so until it has it.
+  if (options.keys !== 'page' && !options.keyTarget) {
+    const say = () => {
+      hint.textContent = document.activeElement === canvas ? 'press a key or tap' : 'click or tap, then press a key';
+    };
+    canvas.addEventListener('focus', say);
+    canvas.addEventListener('blur', say);
+    say();
+  }
   if (options.focus) canvas.focus({preventScroll: true});
 
   let host = null;

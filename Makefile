@@ -5,7 +5,11 @@
 # make package: the .deb and the release zips in build/package/.
 # make docs-pictures: the README's pictures in docs/, from headless runs of the default release.
 # make web: the browser page in build/web; make web-run serves it; make test-web runs its tests.
+# Builds and tests run on every core (JOBS=N for fewer); the presets name no job count.
 PRESET ?= default
+JOBS ?= $(shell nproc)
+export CMAKE_BUILD_PARALLEL_LEVEL ?= $(JOBS)
+export CTEST_PARALLEL_LEVEL ?= $(JOBS)
 BUILD := build/$(PRESET)
 RELEASE := $(BUILD)/release
 INTRO := quorvantis

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 // A release file of `bytes` pseudo-random bytes in a temp folder, read once so it sits in the page cache.
 fs::path MakeReleaseFile(const std::string& name, size_t bytes) {
-  const fs::path path = fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
+  fs::path path = fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
   std::vector<uint8_t> data(bytes);
   uint32_t state = 12345;
   for (auto& b : data) {

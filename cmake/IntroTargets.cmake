@@ -15,9 +15,8 @@ function(intro_include_root target scope name folder)
   set(root ${PROJECT_BINARY_DIR}/include/${target})
   get_filename_component(parent ${root}/${name} DIRECTORY)
   file(MAKE_DIRECTORY ${parent})
-  if(NOT EXISTS ${root}/${name})
-    file(CREATE_LINK ${folder} ${root}/${name} SYMBOLIC)
-  endif()
+  # Made again at every configure, so that a moved source tree never leaves a stale link.
+  file(CREATE_LINK ${folder} ${root}/${name} SYMBOLIC)
   target_include_directories(${target} ${scope} ${root})
 endfunction()
 
@@ -46,8 +45,8 @@ function(intro_executable target)
 endfunction()
 
 # intro_implements_os(<target>): the target is this build's operating-system services (hosts/os): it
-# sees their header, and whatever links host_os links it after itself.
+# sees their header, and whatever links host_os links it after itself (its own headers stay its own).
 function(intro_implements_os target)
   target_include_directories(${target} PUBLIC $<TARGET_PROPERTY:host_os,INTERFACE_INCLUDE_DIRECTORIES>)
-  target_link_libraries(host_os INTERFACE ${target})
+  target_link_libraries(host_os INTERFACE $<LINK_ONLY:${target}>)
 endfunction()

@@ -23,13 +23,16 @@
 
 namespace {
 
+// Asked for on first use: the clock is read by other files' static objects (the window's stats take
+// the process's start time), which may be made before this file's.
 int64_t CounterFrequency() {
-  LARGE_INTEGER frequency{};
-  QueryPerformanceFrequency(&frequency);
-  return frequency.QuadPart > 0 ? frequency.QuadPart : 1;
+  static const int64_t frequency = [] {
+    LARGE_INTEGER value{};
+    QueryPerformanceFrequency(&value);
+    return value.QuadPart > 0 ? value.QuadPart : 1;
+  }();
+  return frequency;
 }
-
-const int64_t counter_frequency = CounterFrequency();
 
 // One timer per waiting thread; created on the thread's first wait.
 struct WaitTimer {
@@ -105,8 +108,8 @@ int64_t MonotonicNs() {
   LARGE_INTEGER counter{};
   QueryPerformanceCounter(&counter);
   const int64_t ticks = counter.QuadPart;
-  return ticks / counter_frequency * 1'000'000'000 +
-         ticks % counter_frequency * 1'000'000'000 / counter_frequency;
+  const int64_t frequency = CounterFrequency();
+  return ticks / frequency * 1'000'000'000 + ticks % frequency * 1'000'000'000 / frequency;
 }
 
 void SleepUntilMonotonicNs(int64_t deadline_ns) {

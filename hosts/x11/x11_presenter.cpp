@@ -138,7 +138,7 @@ class X11ShmPresenter final : public Presenter {
       return false;
     }
     void* memory = shmat(shm_.shmid, nullptr, 0);
-    if (memory == reinterpret_cast<void*>(-1)) {
+    if (memory == reinterpret_cast<void*>(-1)) {  // NOLINT(performance-no-int-to-ptr): shmat's failure
       shmctl(shm_.shmid, IPC_RMID, nullptr);
       XDestroyImage(image);
       return false;

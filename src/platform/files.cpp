@@ -11,7 +11,6 @@
 
 namespace {
 
-int open_files = 0;
 std::set<int64_t> open_host_handles;  // closed by CloseAllFiles when a run ends with files still open
 
 [[noreturn]] void Fail(int number, const void* return_address) {
@@ -26,7 +25,6 @@ FileHandle OpenNamedFile(std::string_view name, int* error) {
   }
   const int64_t handle = CurrentSystem().OpenFile(name, error);
   if (handle < 0) return {};
-  ++open_files;
   open_host_handles.insert(handle);
   return FileHandle{handle, 0};
 }
@@ -93,16 +91,12 @@ __attribute__((noinline)) void FileClose(FileHandle& file) {
   if (!file.IsOpen()) Fail(kErrorInvalidHandle, __builtin_return_address(0));
   const int64_t handle = file.host_handle;
   file = FileHandle{};
-  --open_files;
   open_host_handles.erase(handle);
   if (const int error = CurrentSystem().CloseFile(handle); error != 0)
     Fail(error, __builtin_return_address(0));
 }
 
-int OpenFileCount() { return open_files; }
-
 void CloseAllFiles() {
   for (const int64_t handle : open_host_handles) CurrentSystem().CloseFile(handle);
   open_host_handles.clear();
-  open_files = 0;
 }

@@ -27,7 +27,5 @@ void FileRead(FileHandle& file, void* destination, size_t count);
 size_t FileReadSome(FileHandle& file, void* destination, size_t count);
 void FileClose(FileHandle& file);
 
-// Counts of opens, for tests that check that nothing is cached or left open.
-int OpenFileCount();
 // What the end of a process does: closes every file still open (a run that ended through FatalError).
 void CloseAllFiles();

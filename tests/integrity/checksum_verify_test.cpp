@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -145,8 +146,8 @@ TEST_F(VerifyReleaseRun, AFileOfTwoGibibytesAndMoreIsFoldedNotSkipped) {
   }
   // The zero groups change acc0..acc2 by nothing and leave a zero fourth byte: the file folds like
   // one zero group followed by its tail.
-  std::vector<uint8_t> model = {0, 0, 0, 0};
-  model.insert(model.end(), tail.begin(), tail.end());
+  std::vector<uint8_t> model(4 + tail.size(), 0);
+  std::copy(tail.begin(), tail.end(), model.begin() + 4);
   const ChecksumBytes expected = ReferenceFold({model});
   ASSERT_NE(expected, ReferenceFold({}));
   Prepare({"BIG2G.DAT"}, expected, {});

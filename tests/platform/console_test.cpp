@@ -72,7 +72,7 @@ TEST_F(ConsoleTest, WritingPastTheLastRowScrollsTextAndAttributesUp) {
 }
 
 TEST_F(ConsoleTest, WrapOnTheLastRowScrolls) {
-  for (int i = 0; i < kTextRows - 1; ++i) PrintLine("r" + std::to_string(i));
+  for (int i = 0; i < kTextRows - 1; ++i) PrintLine(std::string("r").append(std::to_string(i)));
   PrintText(std::string(80, 'w'));
   EXPECT_EQ(ConsoleCursor().row, kTextRows - 1);
   EXPECT_EQ(ConsoleCursor().column, 0);

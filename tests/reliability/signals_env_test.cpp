@@ -48,6 +48,7 @@ Child Start(const fs::path& program, const fs::path& cwd, const std::map<std::st
     if (!value.empty()) env.push_back(name + "=" + value);
   }
   std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
   for (auto& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
 

@@ -126,9 +126,10 @@ TEST(ToolInput, InspectAndVerifyReadOnlyTheTrailerOfA3GigabyteFile) {
   TempFolder folder;
   const fs::path big = folder.path() / "big.exe";
   MakeSparseFile(big, kThreeGigabytes);
-  // Reading it whole would take seconds and gigabytes; the trailer alone is read at once.
+  // Reading it whole would take seconds and gigabytes; the trailer alone is read at once (and, all
+  // zeros, it points at no picture).
   const ToolResult inspect = RunTool(kIntroTool, {"inspect", big.string()}, folder.path(), 20);
-  EXPECT_EQ(inspect.exit_code, 0) << inspect.stderr_text;
+  EXPECT_EQ(inspect.exit_code, 1) << inspect.stderr_text;
   EXPECT_NE(inspect.stdout_text.find("3221225472 bytes, trailer at 3221225356"), std::string::npos)
       << inspect.stdout_text;
   const ToolResult verify = RunTool(kIntroTool, {"verify", big.string()}, folder.path(), 20);

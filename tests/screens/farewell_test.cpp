@@ -7,32 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "content/contact.h"
 #include "font/font.h"
 #include "platform/console.h"
 #include "resources/picture.h"
-#include "screen_run.h"
+#include "support/screen_run.h"
 
 namespace {
-
-struct Line {
-  int16_t x;
-  int16_t y;
-  std::string text;
-};
-
-std::vector<Line> FarewellLines() {
-  return {
-      {90, 20, "... quorvantis ..."},
-      {9, 50, "IRC : #quorvantis/efnet"},
-      {9, 60, "mail: " + std::string(kGroupEmail)},
-      {9, 70, "hp  : " + std::string(kGroupHomePage)},
-      {9, 140, "Join us on #quorvantis or drop a mail"},
-      {9, 150, "and apply for trial membership. we"},
-      {9, 160, "are recruiting new members,"},
-      {9, 170, "especially crackers."},
-  };
-}
 
 constexpr uint8_t kEarlierScreen = 7;
 
@@ -59,8 +39,9 @@ TEST_F(FarewellTest, TypesTheEightLinesThenHoldsFiveSeconds) {
   HeadlessHost host(KeyScript{KeyScript::Trigger::kNever});
   ASSERT_EQ(RunHeadless(host, FarewellOverAnEarlierScreen), 0);
 
+  ASSERT_EQ(GoldenFarewellLines().size(), 8u);
   int64_t typing_ms = 0;
-  for (const Line& line : FarewellLines()) typing_ms += TypingMs(line.text);
+  for (const FarewellLine& line : GoldenFarewellLines()) typing_ms += TypingMs(line.text);
   std::vector<int64_t> expected(static_cast<size_t>(typing_ms), 1);
   expected.push_back(5000);
   EXPECT_EQ(PausesOf(host.Timeline()), expected);
@@ -77,7 +58,7 @@ TEST_F(FarewellTest, LeavesTheLinesOverThePictureOnACleanScreenInYellow) {
 
   std::vector<uint8_t> expected = picture_alone;
   BackBuffer = expected.data();
-  for (const Line& line : FarewellLines()) DrawText(line.x, line.y, line.text);
+  for (const FarewellLine& line : GoldenFarewellLines()) DrawText(line.x, line.y, line.text);
   BackBuffer = nullptr;
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), ScreenMemory)) << "the farewell screen differs";
 

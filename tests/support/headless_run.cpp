@@ -138,7 +138,7 @@ RecordResult RunRecord(const std::string& introtool, const std::filesystem::path
   const std::filesystem::path stdout_path = out_dir.parent_path() / (out_dir.filename().string() + ".stdout");
   const std::filesystem::path stderr_path = out_dir.parent_path() / (out_dir.filename().string() + ".stderr");
   std::string command = "cd " + ShellQuote(work_dir.string()) + " && " + ShellQuote(introtool) + " record";
-  for (const std::string& arg : args) command += " " + ShellQuote(arg);
+  for (const std::string& arg : args) command.append(" ").append(ShellQuote(arg));
   command += " >" + ShellQuote(stdout_path.string()) + " 2>" + ShellQuote(stderr_path.string());
   const int status = std::system(command.c_str());
   RecordResult result;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <string_view>
 
 #include "hosts/posix/posix_system.h"
@@ -18,7 +19,11 @@ class MemoryFilesSystem final : public HostSystem {
 
   int64_t OpenFile(std::string_view name, int* error) override {
     const auto it = files_.find(name);
-    if (it == files_.end()) return beneath_.OpenFile(name, error);
+    if (it == files_.end()) {
+      const int64_t handle = beneath_.OpenFile(name, error);
+      if (handle >= 0) open_beneath_.insert(handle);
+      return handle;
+    }
     const int64_t handle = next_handle_++;
     open_[handle] = it->second;
     return handle;
@@ -39,9 +44,12 @@ class MemoryFilesSystem final : public HostSystem {
   }
   int CloseFile(int64_t handle) override {
     if (open_.erase(handle) != 0) return 0;
+    open_beneath_.erase(handle);
     return beneath_.CloseFile(handle);
   }
   uint32_t CodeOffset(const void* address) override { return beneath_.CodeOffset(address); }
+
+  int OpenCount() const { return static_cast<int>(open_.size() + open_beneath_.size()); }
 
  private:
   // Far above any descriptor number, so that a memory handle is never one of the system's.
@@ -50,6 +58,7 @@ class MemoryFilesSystem final : public HostSystem {
   HostSystem& beneath_;
   std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>, std::less<>> files_;
   std::map<int64_t, std::shared_ptr<const std::vector<uint8_t>>> open_;
+  std::set<int64_t> open_beneath_;
   int64_t next_handle_ = kFirstHandle;
 };
 
@@ -66,3 +75,5 @@ void MountMemoryFile(std::string name, std::vector<uint8_t> bytes) {
 }
 
 void UnmountMemoryFiles() { TheMemoryFiles().UnmountAll(); }
+
+int OpenFileCount() { return TheMemoryFiles().OpenCount(); }

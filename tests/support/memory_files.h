@@ -14,3 +14,6 @@ HostSystem& TheMemoryFilesSystem();
 // From now on an open of exactly this name reads these bytes (the memory system is installed).
 void MountMemoryFile(std::string name, std::vector<uint8_t> bytes);
 void UnmountMemoryFiles();
+// The files open through the memory system now (memory files and the system's own), for tests that
+// check that nothing is cached or left open.
+int OpenFileCount();

@@ -19,9 +19,10 @@ DecodedPng ReadIndexedPng(const std::filesystem::path& path) {
     png_colorp colours = nullptr;
     int count = 0;
     if (png_get_PLTE(png, info, &colours, &count) != 0) out.palette.assign(colours, colours + count);
-    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
-    for (int y = 0; y < out.height; ++y)
-      png_read_row(png, out.pixels.data() + static_cast<size_t>(y) * out.width, nullptr);
+    // Rows as stored (one byte a pixel for the 8-bit indexed files; three for RGB).
+    const size_t row_bytes = png_get_rowbytes(png, info);
+    out.pixels.resize(row_bytes * static_cast<size_t>(out.height));
+    for (int y = 0; y < out.height; ++y) png_read_row(png, out.pixels.data() + row_bytes * y, nullptr);
   }
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(file);

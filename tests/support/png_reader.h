@@ -1,5 +1,5 @@
-// Reading back the indexed PNG files that the tools write: pixels as colour indices, the palette as
-// 8-bit components.
+// Reading back the PNG files that the tools write: the rows as stored (colour indices for an indexed
+// PNG, one byte each; red, green, blue bytes for an RGB one), the palette as 8-bit components.
 #pragma once
 
 #include <png.h>

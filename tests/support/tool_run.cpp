@@ -31,7 +31,7 @@ ToolResult RunTool(const std::string& program, const std::vector<std::string>& a
       ("tool-run-" + std::to_string(::getpid()) + "-" + std::to_string(runs++));
   std::string command = "cd " + ShellWord(work_dir.string()) + " && timeout " + std::to_string(time_limit_s) +
                         " " + ShellWord(program);
-  for (const std::string& arg : args) command += " " + ShellWord(arg);
+  for (const std::string& arg : args) command.append(" ").append(ShellWord(arg));
   command += " </dev/null >" + ShellWord(base.string() + ".out") + " 2>" + ShellWord(base.string() + ".err");
   const int status = std::system(command.c_str());
   ToolResult result;

@@ -370,7 +370,7 @@ TEST_F(PngPacking, RecordShowsVideoProgressOnATerminalAndNothingOtherwise) {
   // (.avi: ffmpeg's quick MPEG-4 encoder.) Under script(1) standard error is a terminal; standard output is
   // set aside.
   std::string inner;
-  for (const std::string& arg : record("shown.avi")) inner += " " + ShellWord(arg);
+  for (const std::string& arg : record("shown.avi")) inner.append(" ").append(ShellWord(arg));
   const ToolResult shown =
       RunTool("script", {"-qec", ShellWord(kIntrotoolPath) + inner + " >/dev/null", "/dev/null"});
   EXPECT_EQ(shown.exit_code, 0) << shown.stdout_text;

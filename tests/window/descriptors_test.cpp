@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "window/xvfb.h"
+#include "xvfb.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "platform/display.h"
 #include "platform/machine.h"
 #include "platform/process.h"
-#include "window/xvfb.h"
+#include "xvfb.h"
 
 namespace {
 
@@ -30,6 +30,22 @@ SDL_Keysym Sym(SDL_Keycode sym, Uint16 mod = KMOD_NONE, SDL_Scancode scancode = 
   key.mod = mod;
   key.scancode = scancode;
   return key;
+}
+
+TEST(WindowSizeTest, WindowOpensAtTwelveEightyByNineSixtyOrTheLargestFourByThreeThatFits) {
+  struct Case {
+    int usable_w, usable_h;
+    WindowSize expected;
+  };
+  const Case cases[] = {
+      {1920, 1200, {1280, 960}}, {2560, 1440, {1280, 960}}, {1366, 728, {904, 678}},
+      {1280, 1024, {1264, 948}}, {1920, 1000, {1268, 951}}, {300, 200, {320, 240}},
+  };
+  for (const Case& c : cases) {
+    const WindowSize size = DefaultWindowSize(c.usable_w, c.usable_h);
+    EXPECT_EQ(size, c.expected) << c.usable_w << "x" << c.usable_h << " gave " << size.w << "x" << size.h;
+    EXPECT_EQ(size.w * 3, size.h * 4);
+  }
 }
 
 // SDL's side of the keys: scancodes taken as the HID usages they are, SDL's modifier bits as the BIOS

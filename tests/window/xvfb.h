@@ -33,7 +33,7 @@ class OwnXServer {
       if (buffer[got - 1] == '\n') break;
     }
     close(fds[0]);
-    if (got > 1) display_ = ":" + std::string(buffer, static_cast<size_t>(got - 1));
+    if (got > 1) display_ = std::string(":").append(buffer, static_cast<size_t>(got - 1));
   }
   ~OwnXServer() { Stop(); }
   OwnXServer(const OwnXServer&) = delete;

@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
+#include "common/slot_bmp.h"
 #include "introtool/little_endian.h"
 #include "introtool/picture_fit.h"
 #include "introtool/regular_file.h"
@@ -47,6 +49,20 @@ std::string ExecutableProblem(int fd, int64_t size) {
     return "is an MS-DOS executable without a PE header, not the intro this project builds";
   }
   return "is not an executable this project builds (neither an ELF nor a PE file nor a WebAssembly module)";
+}
+
+// Whether a file already ends as a packed program file does: each slot's offset in its last 116 bytes
+// points, before them, at a BMP header of that slot's size.
+bool EndsInPackedPictures(const std::vector<uint8_t>& file) {
+  if (file.size() < static_cast<size_t>(kTrailerBytes)) return false;
+  const size_t trailer_at = file.size() - kTrailerBytes;
+  for (int s = 0; s < kImageSlots; ++s) {
+    const size_t at = U32(file.data() + trailer_at + 4 * s);
+    const auto bytes = static_cast<uint32_t>(kSlotGeometry[s].picture_bytes);
+    if (at + bytes > trailer_at || file[at] != 'B' || file[at + 1] != 'M' || U32(file, at + 2) != bytes)
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -222,7 +238,14 @@ SlotPictureInput ReadSlotPicture(const std::string& path, ImageSlot slot, bool d
     bytes = std::move(fitted.bmp);
   }
   out.problems = CheckPicture(path, slot, bytes);
-  if (out.problems.empty()) out.bmp = std::move(bytes);
+  if (!out.problems.empty()) return out;
+  // The header's fields that the checks leave free (the image size, the resolution, the colours used,
+  // the low bytes of the important-colours count) are the slot's own whatever the file claimed: the
+  // loader reads from byte 53 on, but inspect and other readers of the program file read them.
+  const std::vector<uint8_t> own =
+      EncodeSlotBmp(slot, std::vector<uint8_t>(static_cast<size_t>(g.width) * g.height, 0), ColourTable{});
+  std::copy(own.begin(), own.begin() + kPalettePictureOffset, bytes.begin());
+  out.bmp = std::move(bytes);
   return out;
 }
 
@@ -247,6 +270,11 @@ ExecutableInput ReadExecutable(const std::string& path) {
     out.bytes.resize(static_cast<size_t>(info.st_size));
     if (ReadAt(fd, 0, out.bytes.data(), out.bytes.size(), &why) != info.st_size) {
       out.problems.push_back(path + ": executable cannot be read: " + (why.empty() ? "it shrank" : why));
+      out.bytes.clear();
+    } else if (EndsInPackedPictures(out.bytes)) {
+      out.problems.push_back(path +
+                             ": is already a packed program file (it ends in four pictures and a trailer); "
+                             "pack takes the bare intro");
       out.bytes.clear();
     }
   }

@@ -24,7 +24,8 @@ std::vector<std::string> CheckReleaseNames(const std::string& release_dir,
                                            const std::vector<std::string>& names);
 
 // A slot's picture read and checked: the bytes to append, or the problems (one line each, naming the
-// file). An 8-bit BMP is taken as it is; a PNG is made into one (picture_fit.h), fitted to the slot's
+// file). An 8-bit BMP is taken as it is, with the header fields the checks leave free written as the
+// slot's own; a PNG is made into one (picture_fit.h), fitted to the slot's
 // colours when it has to be, dithered when `dither` is set. A file of the wrong size is refused before
 // it is read.
 struct SlotPictureInput {
@@ -34,7 +35,8 @@ struct SlotPictureInput {
 SlotPictureInput ReadSlotPicture(const std::string& path, ImageSlot slot, bool dither);
 
 // The bare intro executable read and checked: its bytes, or the problems (one line each, naming the
-// file). It is a regular file of 1 byte to 64 MiB with a header this project builds.
+// file). It is a regular file of 1 byte to 64 MiB with a header this project builds, and no packed
+// program file (whose pictures and trailer would be packed twice).
 struct ExecutableInput {
   std::vector<uint8_t> bytes;
   std::vector<std::string> problems;

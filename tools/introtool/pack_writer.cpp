@@ -1,17 +1,11 @@
-// The program file put together from checked inputs and written whole through a temporary file beside
-// the output.
+// The program file put together from checked inputs and written whole (output_file.h).
 #include "introtool/pack_writer.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "introtool/little_endian.h"
+#include "introtool/output_file.h"
 #include "introtool/pack_checks.h"
 #include "introtool/regular_file.h"
 #include "introtool/release_fold.h"
@@ -30,7 +24,11 @@ std::vector<std::string> PackProgramFile(const PackInputs& in) {
     pictures[s] = std::move(picture.bmp);
   }
   for (auto& line : CheckReleaseNames(in.release_dir, in.release_names)) problems.push_back(std::move(line));
-  if (in.output.empty()) problems.push_back("no output file given");
+  if (in.output.empty()) {
+    problems.push_back("no output file given");
+  } else if (const std::string why = OutputProblem(in.output); !why.empty()) {
+    problems.push_back(in.output + ": cannot be written: " + why);
+  }
   std::vector<std::string> inputs = {in.executable};
   inputs.insert(inputs.end(), in.pictures.begin(), in.pictures.end());
   for (const auto& name : in.release_names)
@@ -57,16 +55,7 @@ std::vector<std::string> PackProgramFile(const PackInputs& in) {
   std::memcpy(trailer + kTrailerChecksumOffset, checksum->data(), checksum->size());
   file.insert(file.end(), trailer, trailer + kTrailerBytes);
 
-  std::string temp = in.output + ".packXXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return {in.output + ": cannot create a temporary file beside it: " + std::strerror(errno)};
-  const bool written = WriteAll(fd, file.data(), file.size()) && ::fchmod(fd, 0755) == 0 && ::fsync(fd) == 0;
-  const int saved = errno;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || std::rename(temp.c_str(), in.output.c_str()) != 0) {
-    const std::string reason = std::strerror(written && closed ? errno : saved);
-    ::unlink(temp.c_str());
-    return {in.output + ": cannot be written: " + reason};
-  }
+  if (const std::string why = WriteWholeFile(in.output, file, 0755); !why.empty())
+    return {in.output + ": cannot be written: " + why};
   return {};
 }

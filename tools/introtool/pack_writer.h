@@ -1,5 +1,5 @@
 // The packed program file assembled and written: the executable, the four pictures and the trailer,
-// written through a temporary file so that the output is whole or absent.
+// written whole or not at all, and only as a regular file.
 #pragma once
 
 #include <array>

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <csetjmp>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <numeric>
@@ -30,10 +31,16 @@ struct DecodedPng {
   std::string problem;
 };
 
+// What the decoding of the last row may read. It needs a few kilobytes; libpng goes on to inflate
+// whatever image data follows (a file under the size cap can hold gigabytes of it), so more is refused.
+constexpr size_t kLastRowReadLimit = 64 << 10;
+constexpr size_t kNoLimit = SIZE_MAX;
+
 struct PngSource {
   const std::vector<uint8_t>* bytes = nullptr;
   size_t at = 0;
   std::string problem;
+  size_t last_row_from = kNoLimit;  // where the reading of the last row began
 };
 
 [[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
@@ -48,6 +55,8 @@ void ReadBytes(png_structp png, png_bytep out, size_t count) {
   auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
   if (source->bytes->size() - source->at < count)
     png_error(png, "the file ends in the middle of the picture");
+  if (source->last_row_from != kNoLimit && source->at + count - source->last_row_from > kLastRowReadLimit)
+    png_error(png, "its image data goes on far past the picture's last row");
   std::memcpy(out, source->bytes->data() + source->at, count);
   source->at += count;
 }
@@ -78,7 +87,7 @@ bool DecodeRows(png_structp png, png_infop info, const SlotGeometry& g, DecodedP
       png_set_gray_to_rgb(png);
     png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
   }
-  png_set_interlace_handling(png);
+  const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   const size_t row_bytes = png_get_rowbytes(png, info);
   if (row_bytes != static_cast<size_t>(out.width) * (out.indexed ? 1 : 4))
@@ -87,7 +96,15 @@ bool DecodeRows(png_structp png, png_infop info, const SlotGeometry& g, DecodedP
   out.rows.resize(static_cast<size_t>(out.height));
   for (int y = 0; y < out.height; ++y)
     out.rows[static_cast<size_t>(y)] = out.pixels.data() + row_bytes * static_cast<size_t>(y);
-  png_read_image(png, out.rows.data());
+  // Row by row, as png_read_image reads, so that the reading of the last row can be watched.
+  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int y = 0; y < out.height; ++y) {
+      if (pass == passes - 1 && y == out.height - 1) source->last_row_from = source->at;
+      png_read_row(png, out.rows[static_cast<size_t>(y)], nullptr);
+    }
+  }
+  source->last_row_from = kNoLimit;
   png_read_end(png, nullptr);
   return true;
 }
@@ -101,10 +118,11 @@ DecodedPng Decode(const std::vector<uint8_t>& bytes, const SlotGeometry& g) {
     out.problem = "out of memory";
   } else {
     png_set_read_fn(png, &source, ReadBytes);
-    // A stranger's file: no picture beyond the largest slot, no chunk that unpacks past 8 MiB, and
-    // every chunk but the picture's own skipped unread (libpng would take memory for the length a
-    // text or profile chunk declares before finding that the file is shorter).
-    png_set_user_limits(png, 1024, 1024);
+    // A stranger's file: any size in the header (a picture of the wrong size is refused by it before
+    // memory is taken for its rows), no chunk that unpacks past 8 MiB, and every chunk but the
+    // picture's own skipped unread (libpng would take memory for the length a text or profile chunk
+    // declares before finding that the file is shorter).
+    png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
     png_set_chunk_malloc_max(png, 8 << 20);
     png_set_chunk_cache_max(png, 64);
     static const png_byte kIgnored[] =

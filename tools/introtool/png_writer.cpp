@@ -8,8 +8,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "introtool/output_file.h"
 #include "monitor/monitor_image.h"
 
 namespace {
@@ -59,8 +61,11 @@ bool EncodePng(png_structp png, png_infop info, PngSink* sink, const std::vector
 // Writes the rows with the header configured by `configure`; "" or the reason it failed.
 template <typename Configure>
 std::string WritePng(const std::string& path, const std::vector<png_bytep>& rows, Configure configure) {
+  std::string why;
+  const std::optional<std::string> file = RegularOutputPath(path, &why);
+  if (!file) return why;
   PngSink sink;
-  sink.file = std::fopen(path.c_str(), "wb");
+  sink.file = std::fopen(file->c_str(), "wb");
   if (sink.file == nullptr) return std::strerror(errno);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnPngError, OnPngWarning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -76,7 +81,7 @@ std::string WritePng(const std::string& path, const std::vector<png_bytep>& rows
     ok = false;
   }
   if (!ok) {
-    std::remove(path.c_str());
+    std::remove(file->c_str());
     if (sink.problem.empty()) sink.problem = "libpng failed";
   }
   return ok ? std::string() : sink.problem;
@@ -88,6 +93,7 @@ std::string WriteIndexedPng(const std::string& path, int width, int height, cons
                             const DacPalette& palette) {
   if (width <= 0 || height <= 0 || pixels == nullptr) return "no picture";
   std::vector<png_bytep> rows;
+  rows.reserve(static_cast<size_t>(height));
   for (int y = 0; y < height; ++y)
     rows.push_back(const_cast<png_bytep>(pixels + static_cast<size_t>(y) * width));
   png_color colours[kPaletteEntries];
@@ -109,6 +115,7 @@ std::string WriteRgbPng(const std::string& path, int width, int height, const ui
   std::vector<uint8_t> rgb(pixels * 3);
   ArgbToBytes(argb, pixels, PixelBytes::kRgb, rgb.data());
   std::vector<png_bytep> rows;
+  rows.reserve(static_cast<size_t>(height));
   for (int y = 0; y < height; ++y) rows.push_back(rgb.data() + static_cast<size_t>(y) * width * 3);
   return WritePng(path, rows, [&](png_structp png, png_infop info) {
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,

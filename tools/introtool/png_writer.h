@@ -1,4 +1,5 @@
-// PNG files of the adapter's pictures: 8-bit indexed with the DAC as palette, or 24-bit RGB. A file
+// PNG files of the adapter's pictures: 8-bit indexed with the DAC as palette, or 24-bit RGB, written
+// only as regular files (output_file.h: a link is followed, a device, FIFO or folder refused). A file
 // that cannot be written whole is removed; the reason is the operating system's (a full disk, a folder
 // without write permission) or libpng's, once.
 #pragma once

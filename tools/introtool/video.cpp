@@ -93,6 +93,7 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Start(const std::string& path, std
   std::vector<std::string> args = FfmpegArguments(path);
   args.insert(args.begin(), "ffmpeg");
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;

@@ -1,5 +1,7 @@
 // introtool inspect: a program file's trailer as the intro reads it, and its pictures rendered as the
 // intro loads them.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include "introtool/commands/command.h"
 #include "introtool/pack_checks.h"
 #include "introtool/png_writer.h"
+#include "introtool/regular_file.h"
 #include "introtool/trailer_view.h"
 #include "platform/display.h"
 #include "platform/process.h"
@@ -30,8 +33,9 @@ const CommandSyntax kSyntax = {
     "FILE  the program file",
     1,
     1,
-    "0 the trailer is sound (and every picture rendered), 1 a picture lies past the trailer or\n"
-    "cannot be rendered, or the file cannot be read, 2 bad arguments",
+    "0 the trailer is sound (and every picture rendered), 1 a picture lies past the trailer, has no\n"
+    "BMP header where the trailer points or cannot be rendered, or the file cannot be read, 2 bad\n"
+    "arguments",
 };
 
 // The headless load of one slot, for rendering.
@@ -41,6 +45,18 @@ void LoadOneSlot() {
   ClearScreenMemory();
   LoadPicture(render_slot);
   EndProgram(0);
+}
+
+// Whether a BMP file's signature stands at this offset of the file.
+bool StartsWithBmpHeader(const std::string& program_file, uint32_t offset) {
+  std::string why;
+  const int fd = OpenRegularFile(program_file, &why);
+  if (fd < 0) return false;
+  char signature[2] = {};
+  const bool found = ReadAt(fd, offset, signature, sizeof signature, &why) == 2 && signature[0] == 'B' &&
+                     signature[1] == 'M';
+  ::close(fd);
+  return found;
 }
 
 bool RenderSlots(const std::string& program_file, const TrailerView& view, const std::string& dir) {
@@ -100,14 +116,18 @@ int RunInspect(const ParsedArguments& arguments) {
   }
   std::printf("%s: %lld bytes, trailer at %lld\n", file.c_str(), static_cast<long long>(view->file_bytes),
               static_cast<long long>(view->file_bytes - kTrailerBytes));
-  bool inside = true;
+  std::string missing;  // the slots with no picture where the trailer points
   for (int s = 0; s < kImageSlots; ++s) {
     const SlotGeometry& g = kSlotGeometry[s];
     const bool fits =
         static_cast<int64_t>(view->offsets[s]) + g.picture_bytes <= view->file_bytes - kTrailerBytes;
-    inside = inside && fits;
+    const bool picture = fits && StartsWithBmpHeader(file, view->offsets[s]);
+    if (!picture) missing += (missing.empty() ? "" : ", ") + std::to_string(s);
     std::printf("slot %d %-9s offset %10u  %6d bytes  %3dx%d%s\n", s, kSlotNames[s], view->offsets[s],
-                g.picture_bytes, g.width, g.height, fits ? "" : "  (runs past the trailer)");
+                g.picture_bytes, g.width, g.height,
+                !fits     ? "  (runs past the trailer)"
+                : picture ? ""
+                          : "  (no BMP header there)");
   }
   std::printf("release files: %zu\n", view->names.names.size());
   for (const auto& name : view->names.names) std::printf("  %s\n", PrintableName(name).c_str());
@@ -119,7 +139,12 @@ int RunInspect(const ParsedArguments& arguments) {
       dir != nullptr && !RenderSlots(file, *view, *dir)) {
     return 1;
   }
-  return inside ? 0 : 1;
+  if (!missing.empty()) {
+    std::fprintf(stderr, "%s: no picture is where the trailer points (slot%s %s)\n", file.c_str(),
+                 missing.size() > 1 ? "s" : "", missing.c_str());
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace

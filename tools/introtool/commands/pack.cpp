@@ -41,7 +41,7 @@ const CommandSyntax kSyntax = {
         {"--altered", "PICTURE", "the picture shown when the release was altered, BMP or PNG", true},
         {"--integrity", "PICTURE", "the integrity check screen's picture, BMP or PNG", true},
         {"--logo", "PICTURE", "the logo of the animated screen, BMP or PNG", true},
-        {"--out", "FILE", "the program file to write (written whole or not at all)", true},
+        {"--out", "FILE", "the program file to write (written whole or not at all, as a regular file)", true},
         {"--release-dir", "DIR", "where the release files are (default: the current folder)"},
         {"--dither", nullptr, "dither PNG pictures that are fitted to their slot's colours"},
     },
@@ -59,7 +59,7 @@ std::vector<std::string> DefaultIntroPlaces() {
   if (!error)
     places.push_back(
         (self.parent_path() / ".." / "lib" / "quorvantis" / "intro").lexically_normal().string());
-  if (std::string(INTRO_BUILT_INTRO) != "") places.emplace_back(INTRO_BUILT_INTRO);
+  if (!std::string_view(INTRO_BUILT_INTRO).empty()) places.emplace_back(INTRO_BUILT_INTRO);
   return places;
 }
 

@@ -1,5 +1,9 @@
 // introtool verify: the intro's release check of a program file, run over the release files in a folder.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,7 +26,7 @@ const CommandSyntax kSyntax = {
     "FILE [DIR]  the program file, and the folder of its release files",
     1,
     2,
-    "0 passed, 1 failed (or FILE cannot be read), 2 bad arguments",
+    "0 passed, 1 failed (or FILE cannot be read, or DIR is no folder), 2 bad arguments",
 };
 
 int RunVerify(const ParsedArguments& arguments) {
@@ -32,6 +36,14 @@ int RunVerify(const ParsedArguments& arguments) {
   const auto view = ReadTrailerView(file, &error);
   if (!view) {
     std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  // A folder, or one line: not a line for each release file that cannot be looked up in it.
+  struct stat folder {};
+  const bool found = ::stat(dir.c_str(), &folder) == 0;
+  if (!found || !S_ISDIR(folder.st_mode)) {
+    const std::string why = found ? "not a folder" : std::strerror(errno);
+    std::fprintf(stderr, "%s: the release files cannot be looked up there: %s\n", dir.c_str(), why.c_str());
     return 1;
   }
   bool all_open = true;

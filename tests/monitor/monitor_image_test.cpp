@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
-#include "hosts/sdl/sdl_window.h"
 #include "platform/console.h"
 #include "platform/display.h"
 
@@ -34,6 +33,25 @@ TEST(MonitorImageTest, GraphicsPixelsTakeTheirDacColourWidenedToEightBits) {
   ASSERT_EQ(h, 200);
   EXPECT_EQ(argb[0], 0xFFFF8200u);                 // 63 -> 255, 32 -> 130, 0 -> 0
   EXPECT_EQ(argb[kScreenBytes - 1], 0xFF0441FBu);  // 1 -> 4, 16 -> 65, 62 -> 251
+}
+
+TEST(MonitorImageTest, PixelsBecomeRedGreenBlueBytesWithAnOpaqueAlphaWhenAskedFor) {
+  const uint32_t argb[] = {0xFF102030u, 0x00FFFFFFu, 0x80000001u};
+  struct Case {
+    PixelBytes layout;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {PixelBytes::kRgb, {0x10, 0x20, 0x30, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x01}},
+      {PixelBytes::kRgba, {0x10, 0x20, 0x30, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x01, 0xFF}},
+  };
+  for (const Case& c : cases) {
+    // One byte more than is written, to see that nothing is written past the end.
+    std::vector<uint8_t> out(c.bytes.size() + 1, 0xAB);
+    ArgbToBytes(argb, 3, c.layout, out.data());
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end() - 1), c.bytes) << static_cast<int>(c.layout);
+    EXPECT_EQ(out.back(), 0xAB);
+  }
 }
 
 TEST(MonitorImageTest, TextCursorLightsLinesThirteenAndFourteenOfItsCellInTheCellsForeground) {
@@ -142,22 +160,6 @@ TEST(MonitorGeometryTest, PrescaleIsTheSmallestIntegerThatReachesTheTarget) {
   for (const Case& c : cases) {
     EXPECT_EQ(ChoosePrescale(c.src_w, c.src_h, c.target_w, c.target_h), c.expected)
         << c.src_w << "x" << c.src_h << " -> " << c.target_w << "x" << c.target_h;
-  }
-}
-
-TEST(MonitorGeometryTest, WindowOpensAtTwelveEightyByNineSixtyOrTheLargestFourByThreeThatFits) {
-  struct Case {
-    int usable_w, usable_h;
-    WindowSize expected;
-  };
-  const Case cases[] = {
-      {1920, 1200, {1280, 960}}, {2560, 1440, {1280, 960}}, {1366, 728, {904, 678}},
-      {1280, 1024, {1264, 948}}, {1920, 1000, {1268, 951}}, {300, 200, {320, 240}},
-  };
-  for (const Case& c : cases) {
-    const WindowSize size = DefaultWindowSize(c.usable_w, c.usable_h);
-    EXPECT_EQ(size, c.expected) << c.usable_w << "x" << c.usable_h << " gave " << size.w << "x" << size.h;
-    EXPECT_EQ(size.w * 3, size.h * 4);
   }
 }
 

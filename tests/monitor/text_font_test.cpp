@@ -1,18 +1,18 @@
 // The text-mode font and the text screen as it is seen: the glyphs' shape rules, and the closing page
-// rendered as the monitor shows it (also written to /tmp/closing_page.png for a look).
+// rendered as the monitor shows it (also written to /tmp/closing_page.ppm for a look).
 #include "monitor/text_font.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "intro/closing_page.h"
-#include "introtool/png_writer.h"
 #include "monitor/monitor_image.h"
 #include "platform/console.h"
-#include "screen_run.h"
+#include "support/screen_run.h"
 
 namespace {
 
@@ -96,7 +96,14 @@ TEST_F(TextScreenImageTest, TheClosingPageRendersCellByCellInLightGreyOnBlack) {
   RenderMonitorImage(state, argb, width, height);
   ASSERT_EQ(width, 720);
   ASSERT_EQ(height, 400);
-  WriteRgbPng("/tmp/closing_page.png", width, height, argb.data());
+  {
+    // For a look: a PPM file any viewer opens.
+    std::vector<uint8_t> rgb(argb.size() * 3);
+    ArgbToBytes(argb.data(), argb.size(), PixelBytes::kRgb, rgb.data());
+    std::ofstream look("/tmp/closing_page.ppm", std::ios::binary);
+    look << "P6\n" << width << ' ' << height << "\n255\n";
+    look.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+  }
 
   const uint32_t black = 0xFF000000u;
   const DacColor grey = StandardTextColours()[7];

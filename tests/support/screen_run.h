@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,34 @@ inline std::string TextRow(int row) {
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
+}
+
+// The lines of a golden text file of tests/data/ (what the default intro shows), without their line
+// breaks; empty when the file cannot be read (which fails the test that compares with it).
+inline std::vector<std::string> GoldenLines(std::string_view name) {
+  std::ifstream in(std::string(INTRO_SOURCE_DIR "/tests/data/") + std::string(name));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The farewell screen's lines (tests/data/farewell_lines.txt): where each starts and its text.
+struct FarewellLine {
+  int16_t x = 0;
+  int16_t y = 0;
+  std::string text;
+};
+inline std::vector<FarewellLine> GoldenFarewellLines() {
+  std::vector<FarewellLine> lines;
+  for (const std::string& line : GoldenLines("farewell_lines.txt")) {
+    const size_t x_end = line.find(' ');
+    const size_t y_end = line.find(' ', x_end + 1);
+    if (x_end == std::string::npos || y_end == std::string::npos) continue;
+    lines.push_back(FarewellLine{static_cast<int16_t>(std::stoi(line.substr(0, x_end))),
+                                 static_cast<int16_t>(std::stoi(line.substr(x_end + 1, y_end - x_end - 1))),
+                                 line.substr(y_end + 1)});
+  }
+  return lines;
 }
 
 // The non-space characters of a text, each typed in 56 pauses of 1 ms.

@@ -12,44 +12,9 @@
 #include "content/contact.h"
 #include "platform/console.h"
 #include "platform/process.h"
-#include "screen_run.h"
+#include "support/screen_run.h"
 
 namespace {
-
-struct Row {
-  int indent;
-  std::string text;
-};
-
-// The page as it must read, row 1 first; the credit row is checked by its shape instead.
-std::vector<Row> ExpectedRows() {
-  return {
-      {28, "..:: (( QUORVANTiS ))::.."},
-      {0, ""},
-      {26, "IRC : #quorvantis (EFNET)"},
-      {26, "mail: " + std::string(kGroupEmail)},
-      {26, "hp  : " + std::string(kGroupHomePage)},
-      {0, ""},
-      {21, "Members"},
-      {0, ""},
-      {23, "-> Ruskfield [WEBMASTER|BOTMASTER|FOUNDER]"},
-      {23, "-> Quillon   [CRACKER|CODER|FOUNDER]"},
-      {23, "-> Morrant   [CRACKER]"},
-      {0, ""},
-      {21, "Couriers"},
-      {23, "-> Vexor^"},
-      {23, "-> Oldbrook"},
-      {0, ""},
-      {21, "Courier Affil"},
-      {23, "-> KRM"},
-      {0, ""},
-      {21, "If you wanna join, visit #quorvantis on efnet"},
-      {21, "or drop in an email and apply for trial membership."},
-      {21, "We are especially in need of crackers."},
-      {0, ""},
-      {0, ""},
-  };
-}
 
 void ClosingPageOnTextScreen() {
   SetVideoMode(kModeText);
@@ -75,11 +40,10 @@ TEST_F(ClosingPageTest, FillsTheScreenRowByRowWithoutScrolling) {
   HeadlessHost host(KeyScript{KeyScript::Trigger::kNever});
   ASSERT_EQ(RunHeadless(host, ClosingPageOnTextScreen), 0);
 
-  const std::vector<Row> rows = ExpectedRows();
-  for (int r = 0; r < 24; ++r) {
-    const std::string expected = std::string(static_cast<size_t>(rows[r].indent), ' ') + rows[r].text;
-    EXPECT_EQ(TextRow(r), expected) << "row " << r + 1;
-  }
+  // Every row as tests/data/closing_page.txt has it.
+  const std::vector<std::string> rows = GoldenLines("closing_page.txt");
+  ASSERT_EQ(rows.size(), 25u);
+  for (int r = 0; r < 25; ++r) EXPECT_EQ(TextRow(r), rows[static_cast<size_t>(r)]) << "row " << r + 1;
   // Row 25: 33 spaces and a 46-character credit naming the author and a year, 79 in all.
   const std::string credit_row = TextRow(24);
   EXPECT_EQ(credit_row.size(), 79u);

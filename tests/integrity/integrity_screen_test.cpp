@@ -15,7 +15,7 @@
 #include "font/font.h"
 #include "platform/console.h"
 #include "resources/picture.h"
-#include "screen_run.h"
+#include "support/screen_run.h"
 
 namespace {
 
@@ -275,7 +275,8 @@ TEST_F(IntegrityPictureTest, TheBarGrowsOneColumnPerStepBetweenItsPauses) {
   int checked = 0;
   for (const auto& [t_ns, lit] : bar_samples) {
     if (t_ns <= bar_start_ns || t_ns > t) continue;
-    const auto written = std::count_if(write_ns.begin(), write_ns.end(), [&](int64_t w) { return w < t_ns; });
+    const auto written =
+        std::count_if(write_ns.begin(), write_ns.end(), [at = t_ns](int64_t w) { return w < at; });
     EXPECT_EQ(lit, written) << "at " << t_ns << " ns";
     ++checked;
   }

@@ -79,7 +79,7 @@ const groupNames = ['A#1%.NFO', 'B&C?+.DIZ'];
   fs.ftruncateSync(big, 2 ** 31 + 12345);
   fs.writeSync(big, 'the end', 2 ** 31 + 12000);
   fs.closeSync(big);
-  pack(folders.big, path.join(page, 'quorvantis'), art, ['BIG.BIN']);
+  pack(folders.big, path.join(repo, 'build/web-cmake/stub.wasm'), art, ['BIG.BIN']);
   assert.equal(spawnSync(introtool, ['verify', path.join(folders.big, 'quorvantis'), folders.big]).status, 0);
 }
 

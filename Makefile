@@ -1,8 +1,10 @@
-# make run: build everything, pack the default intro with its release files and run it in a window.
+# make run: build the intro and its tools, pack the default intro with its release files and run it in a
+#           window.
 # make test: build everything and run every test: the native suite, the browser build's and the Windows
 #            build's (installing what they need first).
 # make test-native: the native suite alone, for any preset (make asan, make tsan).
-# make package: the .deb and the release zips in build/package/.
+# make package: the .debs (quorvantis, quorvantis-tools and its debug symbols) and the release zips in
+#               build/package/, with the Windows and web bare intros built too.
 # make docs-pictures: the README's pictures in docs/, from headless runs of the default release.
 # make web: the browser page in build/web; make web-run serves it; make test-web runs its tests.
 # Builds and tests run on every core (JOBS=N for fewer); the presets name no job count.
@@ -30,8 +32,10 @@ build: configure
 release: build
 	@cmake --build --preset $(PRESET) --target release
 
-run: release
-	cd $(RELEASE) && ./$(INTRO)
+# make run builds only what it runs (the intro, introtool, artgen) and says only what goes wrong.
+run: configure
+	@cmake --build --preset $(PRESET) --target release -- --no-print-directory --silent >/dev/null
+	@cd $(RELEASE) && ./$(INTRO)
 
 test-deps:
 	@scripts/install-deps --test
@@ -45,6 +49,8 @@ test-native: release
 	@ctest --preset $(PRESET)
 
 package: package-deps release
+	@scripts/build-windows >/dev/null
+	@scripts/build-web $(BUILD) >/dev/null
 	@cmake --build --preset $(PRESET) --target packages
 
 package-deps:

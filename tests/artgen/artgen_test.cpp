@@ -202,8 +202,8 @@ TEST_F(ArtgenOutput, TypedTextFallsOnDarkAreas) {
 }
 
 // artgen's command line: --out only (previews come from `introtool record --snapshots`); anything else
-// is one usage line and exit 2, with nothing written.
-TEST(ArtgenCommandLine, AnythingButOutIsOneUsageLineAndExit2) {
+// is a GNU usage error (the problem, then where the help is) and exit 2, with nothing written.
+TEST(ArtgenCommandLine, AnythingButOutIsAUsageErrorAndExit2) {
   const std::string artgen = INTRO_BINARY_DIR "/tools/artgen";
   const auto dir = fs::temp_directory_path() / ("artgen_args_" + std::to_string(getpid()));
   fs::create_directories(dir);
@@ -214,7 +214,9 @@ TEST(ArtgenCommandLine, AnythingButOutIsOneUsageLineAndExit2) {
     const ToolResult run = RunTool(artgen, args);
     EXPECT_EQ(run.exit_code, 2) << (args.empty() ? "" : args.back());
     EXPECT_TRUE(run.stderr_text.starts_with("artgen: ")) << run.stderr_text;
-    EXPECT_EQ(std::count(run.stderr_text.begin(), run.stderr_text.end(), '\n'), 1);
+    EXPECT_TRUE(run.stderr_text.ends_with("\nTry 'artgen --help' for more information.\n"))
+        << run.stderr_text;
+    EXPECT_EQ(std::count(run.stderr_text.begin(), run.stderr_text.end(), '\n'), 2);
   }
   EXPECT_TRUE(fs::is_empty(dir));
   const ToolResult help = RunTool(artgen, {"--help"});

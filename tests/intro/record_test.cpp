@@ -246,7 +246,9 @@ TEST_F(RecordTest, AMissingProgramFileIsTheIntrosFileNotFound) {
   EXPECT_TRUE(run.stdout_text.starts_with("Runtime error 002 at ")) << run.stdout_text;
 }
 
-TEST_F(RecordTest, BadArgumentsGiveAOneLineUsageErrorAndExit2) {
+// 64 is EX_USAGE: record's own failures take sysexits.h's codes, which no run of the intro gives (its
+// run-time error 2 among them).
+TEST_F(RecordTest, BadArgumentsGiveAGnuUsageErrorAndExit64) {
   const std::string program = program_.string();
   const std::string out = (folder_.path() / "bad").string();
   const std::vector<std::vector<std::string>> cases = {
@@ -270,15 +272,24 @@ TEST_F(RecordTest, BadArgumentsGiveAOneLineUsageErrorAndExit2) {
       {program, "--out", out, "--frames", "7"},
       {program, "--out", out, "--heap-limit", "lots"},
       {program, "--out", out, "--video"},
+      {program, "--out", out, "--video", "v.mp4", "--size", "1280"},
+      {program, "--out", out, "--video", "v.mp4", "--size", "1281x961"},
+      {program, "--out", out, "--video", "v.mp4", "--size", "100000x75000"},
+      {program, "--out", out, "--video", "v.mp4", "--fps", "0"},
+      {program, "--out", out, "--video", "v.mp4", "--fps", "sixty"},
+      {program, "--out", out, "--fps", "60"},
+      {program, "--out", out, "--size", "640x480"},
       {program, program, "--out", out},
   };
   for (const auto& args : cases) {
     std::string shown;
     for (const auto& a : args) shown += " [" + a + "]";
     const RecordResult run = RunRecord(kIntrotool, folder_.path(), args, folder_.path() / "bad");
-    EXPECT_EQ(run.exit_code, 2) << shown;
-    EXPECT_TRUE(run.stderr_text.starts_with("introtool record: ")) << shown << ": " << run.stderr_text;
-    EXPECT_EQ(std::count(run.stderr_text.begin(), run.stderr_text.end(), '\n'), 1) << shown;
+    EXPECT_EQ(run.exit_code, 64) << shown;
+    EXPECT_TRUE(run.stderr_text.starts_with("introtool: ")) << shown << ": " << run.stderr_text;
+    EXPECT_TRUE(run.stderr_text.ends_with("\nTry 'introtool record --help' for more information.\n"))
+        << shown << ": " << run.stderr_text;
+    EXPECT_EQ(std::count(run.stderr_text.begin(), run.stderr_text.end(), '\n'), 2) << shown;
     EXPECT_FALSE(std::filesystem::exists(folder_.path() / "bad" / "timeline.jsonl")) << shown;
   }
 }

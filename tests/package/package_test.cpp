@@ -93,14 +93,19 @@ class DebPackage : public ::testing::Test {
     const CommandResult cpack = RunShell("cpack --config " + Quoted(kBinaryDir + "/CPackConfig.cmake") +
                                          " -B " + Quoted(folder_->path().string()));
     for (const auto& entry : fs::directory_iterator(folder_->path())) {
-      if (entry.path().extension() == ".deb") deb_ = entry.path();
+      if (entry.path().extension() != ".deb") continue;
+      debs_.push_back(entry.path());
+      if (entry.path().filename().string().starts_with("quorvantis-tools_")) deb_ = entry.path();
+      if (entry.path().filename().string().starts_with("quorvantis_")) game_deb_ = entry.path();
     }
-    if (cpack.exit_code != 0 || deb_.empty()) {
+    if (cpack.exit_code != 0 || deb_.empty() || game_deb_.empty() || debs_.size() != 3) {
       cpack_failure_ = cpack.output;
       deb_.clear();
       return;
     }
-    RunShell("dpkg-deb -x " + Quoted(deb_.string()) + " " + Quoted((folder_->path() / "root").string()));
+    // The three packages unpacked into one root, as installing them all would.
+    for (const fs::path& deb : debs_)
+      RunShell("dpkg-deb -x " + Quoted(deb.string()) + " " + Quoted((folder_->path() / "root").string()));
   }
   static void TearDownTestSuite() { folder_.reset(); }
   void SetUp() override {
@@ -110,27 +115,35 @@ class DebPackage : public ::testing::Test {
   static fs::path Root() { return folder_->path() / "root"; }
 
   static inline std::unique_ptr<TempFolder> folder_;
-  static inline fs::path deb_;  // the .deb cpack wrote; empty when it wrote none
+  static inline fs::path deb_;       // quorvantis-tools' .deb; empty when cpack did not write all three
+  static inline fs::path game_deb_;  // quorvantis' .deb
+  static inline std::vector<fs::path> debs_;  // with quorvantis-tools-dbgsym's
   static inline std::string skip_reason_;
   static inline std::string cpack_failure_;
 };
 
-TEST_F(DebPackage, InstallsTheToolTheBareIntroManPagesCompletionReadmeAndExample) {
+TEST_F(DebPackage, InstallsTheGameTheToolTheBareIntroManPagesCompletionReadmesAndExample) {
   // path under the root -> the permissions dpkg-deb -c lists for it
   const std::map<std::string, std::string> expected = {
       {"./usr/bin/introtool", "-rwxr-xr-x"},
-      {"./usr/lib/quorvantis/intro", "-rwxr-xr-x"},
+      {"./usr/lib/quorvantis-tools/intro", "-rwxr-xr-x"},
       {"./usr/share/man/man1/introtool.1.gz", "-rw-r--r--"},
       {"./usr/share/man/man6/quorvantis.6.gz", "-rw-r--r--"},
       {"./usr/share/bash-completion/completions/introtool", "-rw-r--r--"},
-      {"./usr/share/doc/quorvantis/README.md", "-rw-r--r--"},
-      {"./usr/share/doc/quorvantis/docs/animated-screen.gif", "-rw-r--r--"},
-      {"./usr/share/doc/quorvantis/docs/closing-page.png", "-rw-r--r--"},
-      {"./usr/share/doc/quorvantis/example/quorvantis", "-rwxr-xr-x"},
-      {"./usr/share/doc/quorvantis/example/QUORVANT.NFO", "-rw-r--r--"},
-      {"./usr/share/doc/quorvantis/example/FILE_ID.DIZ", "-rw-r--r--"},
+      {"./usr/games/quorvantis", "-rwxr-xr-x"},
+      {"./usr/lib/games/quorvantis/quorvantis", "-rwxr-xr-x"},
+      {"./usr/lib/games/quorvantis/QUORVANT.NFO", "-rw-r--r--"},
+      {"./usr/lib/games/quorvantis/FILE_ID.DIZ", "-rw-r--r--"},
   };
-  const CommandResult listing = RunShell("dpkg-deb -c " + Quoted(deb_.string()));
+  // Each package's doc folder: the copyright, the changelog and the user README.
+  std::map<std::string, std::string> docs = expected;
+  for (const char* package : {"quorvantis", "quorvantis-tools"}) {
+    for (const char* file : {"copyright", "changelog.gz", "README.md"})
+      docs[std::string("./usr/share/doc/") + package + "/" + file] = "-rw-r--r--";
+  }
+  std::string all;
+  for (const fs::path& deb : debs_) all += "dpkg-deb -c " + Quoted(deb.string()) + "; ";
+  const CommandResult listing = RunShell(all);
   ASSERT_EQ(listing.exit_code, 0) << listing.output;
   std::map<std::string, std::string> listed;  // path -> permissions and owner
   for (const auto& line : Lines(listing.output)) {
@@ -139,29 +152,51 @@ TEST_F(DebPackage, InstallsTheToolTheBareIntroManPagesCompletionReadmeAndExample
     fields >> mode >> owner >> size >> date >> time >> path;
     listed[path] = mode + " " + owner;
   }
-  for (const auto& [path, mode] : expected) {
+  for (const auto& [path, mode] : docs) {
     ASSERT_TRUE(listed.count(path)) << path << " is not in the package:\n" << listing.output;
     EXPECT_EQ(listed[path], mode + " root/root") << path;
   }
 }
 
 TEST_F(DebPackage, KeepsThePackedExampleWholeSoItPassesVerify) {
-  const fs::path example = Root() / "usr/share/doc/quorvantis/example";
-  EXPECT_TRUE(SameBytes(example / "quorvantis", kReleaseDir + "/quorvantis"))
-      << "the packed example differs from the packed release (stripped?)";
+  const fs::path example = Root() / "usr/lib/games/quorvantis";
   const CommandResult verify = RunShell(Quoted(kIntrotool) + " verify " +
                                         Quoted((example / "quorvantis").string()) + " " + Quoted(example));
   EXPECT_EQ(verify.exit_code, 0) << verify.output;
 }
 
-TEST_F(DebPackage, ShipsTheBareIntroAndIntrotoolAsBuilt) {
-  EXPECT_TRUE(SameBytes(Root() / "usr/bin/introtool", kIntrotool));
-  if (std::string(INTRO_BARE_EXE).empty()) GTEST_SKIP() << "no bare intro in this build";
-  EXPECT_TRUE(SameBytes(Root() / "usr/lib/quorvantis/intro", INTRO_BARE_EXE));
+// Stripped as the build strips them, their debug info in the debug-symbols package by build ID.
+TEST_F(DebPackage, ShipsStrippedBinariesWithTheirDebugInfoBesideThem) {
+  EXPECT_TRUE(SameBytes(Root() / "usr/bin/introtool", kBinaryDir + "/stripped/introtool"));
+  EXPECT_TRUE(SameBytes(Root() / "usr/lib/quorvantis-tools/intro", kBinaryDir + "/stripped/intro"));
+  for (const char* binary : {"usr/bin/introtool", "usr/lib/quorvantis-tools/intro"}) {
+    const CommandResult kind = RunShell("file -b " + Quoted((Root() / binary).string()));
+    EXPECT_NE(kind.output.find(", stripped"), std::string::npos) << binary << ": " << kind.output;
+    const CommandResult id =
+        RunShell("readelf -n " + Quoted((Root() / binary).string()) + " | sed -n 's/.*Build ID: //p'");
+    const std::string build_id = id.output.substr(0, id.output.find('\n'));
+    ASSERT_GT(build_id.size(), 2u) << binary;
+    EXPECT_TRUE(fs::exists(Root() / "usr/lib/debug/.build-id" / build_id.substr(0, 2) /
+                           (build_id.substr(2) + ".debug")))
+        << binary << " " << build_id;
+  }
+}
+
+// lintian, where it is installed, finds neither an error nor a warning in the three packages.
+TEST_F(DebPackage, LintianFindsNoErrorOrWarning) {
+  if (!OnPath("lintian")) GTEST_SKIP() << "lintian is not installed (scripts/install-deps --package)";
+#ifndef INTRO_HARDENED
+  GTEST_SKIP() << "a sanitizer or debug build, without the hardening flags the packages are built with";
+#endif
+  std::string debs;
+  for (const fs::path& deb : debs_) debs += " " + Quoted(deb.string());
+  const CommandResult lintian = RunShell("lintian --fail-on error,warning" + debs);
+  EXPECT_EQ(lintian.exit_code, 0) << lintian.output;
 }
 
 TEST_F(DebPackage, DependsOnTheLibrariesItsProgramsLoad) {
-  const CommandResult depends = RunShell("dpkg-deb -f " + Quoted(deb_.string()) + " Depends");
+  const CommandResult depends = RunShell("dpkg-deb -f " + Quoted(deb_.string()) + " Depends; dpkg-deb -f " +
+                                         Quoted(game_deb_.string()) + " Depends");
   ASSERT_EQ(depends.exit_code, 0) << depends.output;
   for (const char* library : {"libc6", "libstdc++6", "libpng16-16", "libsdl2-2.0-0"}) {
     EXPECT_NE(depends.output.find(library), std::string::npos)
@@ -178,7 +213,7 @@ TEST_F(DebPackage, ManPagesRenderWithTheirSections) {
       {"usr/share/man/man1/introtool.1.gz",
        {"INTROTOOL(1)", "NAME", "SYNOPSIS", "EXIT STATUS", "FILES", "EXAMPLES", "introtool pack", "verify",
         "inspect", "convert", "record", "--dither", "--release-dir", "--snapshots", "--video", "--help",
-        "--version", "/usr/lib/quorvantis/intro", "quorvantis(6)"}},
+        "--version", "/usr/lib/quorvantis-tools/intro", "quorvantis(6)"}},
       {"usr/share/man/man6/quorvantis.6.gz",
        {"QUORVANTIS(6)", "NAME", "KEYS", "EXIT STATUS", "FILES", "ENVIRONMENT", "INTRO_WINDOW_STATS", "255",
         "203", "100", "Alt+Enter", "introtool(1)"}},

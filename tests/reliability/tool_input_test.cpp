@@ -114,7 +114,9 @@ TEST(ToolInput, InspectAndVerifyEndAtOnceWithOneLineNamingAFileThatIsNoProgramFi
       TempFolder folder;
       const std::string path = file.make(folder.path());
       const ToolResult run = RunTool(kIntroTool, {command, path}, folder.path(), 20);
-      EXPECT_EQ(run.exit_code, 1);
+      // verify's 1 is its verdict "altered"; a file it cannot read is trouble, 2, as for cmp and diff.
+      EXPECT_EQ(run.exit_code, command == std::string("verify") ? 2 : 1);
+      EXPECT_TRUE(run.stderr_text.starts_with("introtool: ")) << run.stderr_text;
       EXPECT_EQ(run.stdout_text, "");
       EXPECT_NE(run.stderr_text.find(file.reason), std::string::npos) << run.stderr_text;
       EXPECT_EQ(Lines(run.stderr_text), 1u) << run.stderr_text;
@@ -245,10 +247,11 @@ class RecordOutputFailure : public ::testing::Test {
     args.insert(args.end(), extra.begin(), extra.end());
     return RunTool(kIntroTool, args, folder_.path(), 120);
   }
-  // One line on standard error naming the file and the reason, exit 1, and no timeline of half a run.
+  // One line on standard error naming the file and the reason, exit 74 (EX_IOERR: the output failed
+  // during the run), and no timeline of half a run.
   void ExpectOneLine(const ToolResult& run, const std::string& what) {
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_TRUE(run.stderr_text.starts_with("introtool record: ")) << run.stderr_text;
+    EXPECT_EQ(run.exit_code, 74);
+    EXPECT_TRUE(run.stderr_text.starts_with("introtool: ")) << run.stderr_text;
     EXPECT_NE(run.stderr_text.find(what), std::string::npos) << run.stderr_text;
     EXPECT_EQ(Lines(run.stderr_text), 1u) << run.stderr_text;
     EXPECT_FALSE(fs::exists(out_ / "timeline.jsonl"));
@@ -292,17 +295,17 @@ TEST_F(RecordOutputFailure, AFullDiskUnderTheVideoNamesTheVideoAndLeavesNoneBehi
 TEST_F(RecordOutputFailure, ATimelineThatCannotBeWrittenIsNamedWithTheReason) {
   fs::create_symlink("/dev/full", out_ / "timeline.jsonl");
   const ToolResult run = Record({});
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.stderr_text, "introtool record: " + (out_ / "timeline.jsonl").string() +
+  EXPECT_EQ(run.exit_code, 74);
+  EXPECT_EQ(run.stderr_text, "introtool: " + (out_ / "timeline.jsonl").string() +
                                  ": cannot be written: No space left on device\n");
 }
 
 TEST_F(RecordOutputFailure, AFramesFolderThatCannotBeMadeIsNamedItself) {
   WriteBytes(out_ / "frames", {1, 2, 3});
   const ToolResult run = Record({"--frames", "1-2"});
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_TRUE(run.stderr_text.starts_with("introtool record: " + (out_ / "frames").string() +
-                                          ": cannot be created: "))
+  EXPECT_EQ(run.exit_code, 73);  // EX_CANTCREAT
+  EXPECT_TRUE(
+      run.stderr_text.starts_with("introtool: " + (out_ / "frames").string() + ": cannot be created: "))
       << run.stderr_text;
   EXPECT_EQ(Lines(run.stderr_text), 1u) << run.stderr_text;
   EXPECT_FALSE(fs::exists(out_ / "timeline.jsonl"));

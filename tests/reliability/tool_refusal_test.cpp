@@ -362,12 +362,12 @@ const Refusal kRefusals[] = {
        ::mkfifo((folder / "pipe").c_str(), 0644);
        return std::vector<std::string>{"verify", "packed", "pipe"};
      },
-     1, "pipe: the release files cannot be looked up there: not a folder", nullptr},
+     2, "pipe: the release files cannot be looked up there: not a folder", nullptr},
     {"VerifyWithAMissingFolderSaysSoOnce",
      [](const fs::path&) {
        return std::vector<std::string>{"verify", "packed", "gone"};
      },
-     1, "gone: the release files cannot be looked up there: No such file or directory", nullptr},
+     2, "gone: the release files cannot be looked up there: No such file or directory", nullptr},
 };
 
 TEST(ToolRefusal, EachEndsAsItShouldWithOneLineNamingTheFileAndLeavesWhatIsNotItsOwn) {

@@ -333,8 +333,8 @@ TEST_F(PngPacking, ConvertWritesThePictureThatPackAppends) {
   const ToolResult bad_slot =
       RunTool(kIntrotoolPath, {"convert", Picture(0).string(), "x.bmp", "--slot", "title"});
   EXPECT_EQ(bad_slot.exit_code, 2);
-  EXPECT_TRUE(bad_slot.stderr_text.starts_with(
-      "introtool convert: --slot takes farewell, altered, integrity or logo"));
+  EXPECT_TRUE(
+      bad_slot.stderr_text.starts_with("introtool: --slot takes farewell, altered, integrity or logo"));
 }
 
 TEST_F(PngPacking, WithoutExePackTakesTheBareIntroOfTheInstalledLayout) {
@@ -362,6 +362,7 @@ TEST_F(PngPacking, RecordShowsVideoProgressOnATerminalAndNothingOtherwise) {
     return std::vector<std::string>{"record",         (folder_.path() / "program").string(),
                                     "--out",          (folder_.path() / "out").string(),
                                     "--key-at-frame", "10",
+                                    "--size",         "320x240",
                                     "--video",        (folder_.path() / video).string()};
   };
   const ToolResult plain = RunTool(kIntrotoolPath, record("plain.avi"));
@@ -374,8 +375,7 @@ TEST_F(PngPacking, RecordShowsVideoProgressOnATerminalAndNothingOtherwise) {
   const ToolResult shown =
       RunTool("script", {"-qec", ShellWord(kIntrotoolPath) + inner + " >/dev/null", "/dev/null"});
   EXPECT_EQ(shown.exit_code, 0) << shown.stdout_text;
-  EXPECT_NE(shown.stdout_text.find("\rintrotool record: video frame "), std::string::npos)
-      << shown.stdout_text;
+  EXPECT_NE(shown.stdout_text.find("\rintrotool: video frame "), std::string::npos) << shown.stdout_text;
   EXPECT_NE(shown.stdout_text.find(" (100 %), 0:00 left"), std::string::npos) << shown.stdout_text;
 }
 

@@ -19,10 +19,11 @@ _introtool() {
     pack) options="--exe --farewell --altered --integrity --logo --out --release-dir --dither --help" ;;
     inspect) options="--render --help" ;;
     verify) options="--help" ;;
-    record) options="--out --key-at-frame --key-at-ms --key --frames --snapshots --heap-limit --video --help" ;;
+    record) options="--out --key-at-frame --key-at-ms --key --frames --snapshots --heap-limit --video --size --fps --snapshots-scaled --help" ;;
     convert) options="--slot --dither --help" ;;
     *) return ;;
   esac
+  options+=" --quiet --verbose"
 
   # The value of the option before the cursor.
   case $prev in
@@ -34,13 +35,21 @@ _introtool() {
       _introtool_files -d "$cur"
       return
       ;;
-    --out)
+    --out | -o)
       # pack writes a program file, record a folder.
       if [[ $command == record ]]; then _introtool_files -d "$cur"; else _introtool_files -f "$cur"; fi
       return
       ;;
     --slot)
       COMPREPLY=($(compgen -W "$slots" -- "$cur"))
+      return
+      ;;
+    --size)
+      COMPREPLY=($(compgen -W "1280x960 640x480 1920x1440 960x720" -- "$cur"))
+      return
+      ;;
+    --fps)
+      COMPREPLY=($(compgen -W "70.086 60 50 30" -- "$cur"))
       return
       ;;
     --key) COMPREPLY=($(compgen -W "break" -- "$cur")) && return ;;

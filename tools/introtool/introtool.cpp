@@ -1,5 +1,8 @@
 #include "introtool/introtool.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -28,20 +31,47 @@ void PrintHelp() {
     text += "  " + name + std::string(10 - name.size(), ' ') + command->summary + "\n";
   }
   text +=
-      "\n`introtool COMMAND --help` lists the command's options.\n\noptions:\n"
+      "\n`introtool COMMAND --help` lists the command's options; every command takes -q/--quiet\n"
+      "(nothing on standard output) and -v/--verbose.\n\noptions:\n"
       "  -h, --help  show this help and exit\n"
       "  --version   show the version and exit\n";
   std::fputs(text.c_str(), stdout);
 }
 
 int TopUsageError(const std::string& problem) {
-  std::string names;
-  for (const Command* command : kCommands) names += std::string(names.empty() ? "" : ", ") + command->name;
-  std::fprintf(stderr, "introtool: %s (commands: %s); %s\n", problem.c_str(), names.c_str(), kUsage);
+  std::fprintf(stderr, "introtool: %s\nTry 'introtool --help' for more information.\n", problem.c_str());
   return 2;
 }
 
+// Standard output set aside (to /dev/null) while it lives, for --quiet.
+class QuietOutput {
+ public:
+  QuietOutput() {
+    std::fflush(stdout);
+    saved_ = ::dup(STDOUT_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+      ::dup2(null, STDOUT_FILENO);
+      ::close(null);
+    }
+  }
+  ~QuietOutput() {
+    std::fflush(stdout);
+    if (saved_ >= 0) {
+      ::dup2(saved_, STDOUT_FILENO);
+      ::close(saved_);
+    }
+  }
+  QuietOutput(const QuietOutput&) = delete;
+  QuietOutput& operator=(const QuietOutput&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 }  // namespace
+
+void Problem(const std::string& line) { std::fprintf(stderr, "introtool: %s\n", line.c_str()); }
 
 int RunIntrotool(const std::vector<std::string>& args) {
   if (args.empty()) return TopUsageError("no command given");
@@ -57,16 +87,26 @@ int RunIntrotool(const std::vector<std::string>& args) {
   for (const Command* command : kCommands) {
     if (first != command->name) continue;
     ParsedArguments parsed;
-    if (const auto problem = ParseArguments(command->syntax, {args.begin() + 1, args.end()}, parsed)) {
+    if (const auto problem = ParseArguments(command->syntax, {args.begin() + 1, args.end()}, parsed, true)) {
       return UsageError(command->syntax, *problem);
     }
     if (parsed.HelpAsked()) {
-      std::fputs(HelpText(command->syntax).c_str(), stdout);
+      std::fputs(HelpText(command->syntax, true).c_str(), stdout);
       return 0;
     }
-    const int status = command->run(parsed);
+    if (parsed.Quiet() && parsed.Verbose()) {
+      return UsageError(command->syntax, "give one of --quiet and --verbose");
+    }
+    int status = 0;
+    if (parsed.Quiet()) {
+      const QuietOutput quiet;
+      status = command->run(parsed);
+    } else {
+      status = command->run(parsed);
+    }
     std::fflush(stdout);
     return status;
   }
-  return TopUsageError(first.starts_with("-") ? "unknown option " + first : "unknown command " + first);
+  return TopUsageError(first.starts_with("-") ? "unknown option '" + first.substr(0, first.find('=')) + "'"
+                                              : "unknown command '" + first + "'");
 }

@@ -2,13 +2,15 @@
 // arguments and writes its --help) and what it does with them. Each command lives in its own file.
 #pragma once
 
+#include <string>
+
 #include "common/arguments.h"
 
 struct Command {
   const char* name;
   const char* summary;
   const CommandSyntax& syntax;
-  // Runs with parsed arguments; returns the exit status (0 success, 1 failure, 2 bad arguments).
+  // Runs with parsed arguments (standard output set aside with --quiet); returns the exit status.
   int (*run)(const ParsedArguments& arguments);
 };
 
@@ -17,3 +19,6 @@ extern const Command kConvertCommand;
 extern const Command kInspectCommand;
 extern const Command kVerifyCommand;
 extern const Command kRecordCommand;
+
+// One error line on standard error: "introtool: LINE".
+void Problem(const std::string& line);

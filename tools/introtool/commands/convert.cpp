@@ -25,7 +25,7 @@ const CommandSyntax kSyntax = {
     "IN OUT.bmp  the picture (PNG or BMP), and the BMP file to write",
     2,
     2,
-    "0 written, 1 a problem with the picture or OUT.bmp, 2 bad arguments",
+    "0 written, 1 a problem with the picture or OUT.bmp, 2 a bad command line",
 };
 
 int RunConvert(const ParsedArguments& arguments) {
@@ -39,20 +39,24 @@ int RunConvert(const ParsedArguments& arguments) {
   const std::string& in = arguments.Operands()[0];
   const std::string& out = arguments.Operands()[1];
   if (SameFile(in, out)) {
-    std::fprintf(stderr, "%s: the output would overwrite the input\n", out.c_str());
+    Problem(out + ": the output would overwrite the input");
     return 1;
   }
   if (const std::string why = OutputProblem(out); !why.empty()) {
-    std::fprintf(stderr, "%s: cannot be written: %s\n", out.c_str(), why.c_str());
+    Problem(out + ": cannot be written: " + why);
     return 1;
   }
   const SlotPictureInput picture =
       ReadSlotPicture(in, static_cast<ImageSlot>(slot), arguments.Has("--dither"));
-  for (const std::string& line : picture.problems) std::fprintf(stderr, "%s\n", line.c_str());
+  for (const std::string& line : picture.problems) Problem(line);
   if (!picture.problems.empty()) return 1;
   if (const std::string why = WriteWholeFile(out, picture.bmp, 0644); !why.empty()) {
-    std::fprintf(stderr, "%s: cannot be written: %s\n", out.c_str(), why.c_str());
+    Problem(out + ": cannot be written: " + why);
     return 1;
+  }
+  if (arguments.Verbose()) {
+    std::fprintf(stderr, "introtool: wrote %s (%zu bytes) for the %s slot\n", out.c_str(), picture.bmp.size(),
+                 slot_name.c_str());
   }
   return 0;
 }

@@ -34,8 +34,8 @@ const CommandSyntax kSyntax = {
     1,
     1,
     "0 the trailer is sound (and every picture rendered), 1 a picture lies past the trailer, has no\n"
-    "BMP header where the trailer points or cannot be rendered, or the file cannot be read, 2 bad\n"
-    "arguments",
+    "BMP header where the trailer points or cannot be rendered, or the file cannot be read, 2 a bad\n"
+    "command line",
 };
 
 // The headless load of one slot, for rendering.
@@ -63,7 +63,7 @@ bool RenderSlots(const std::string& program_file, const TrailerView& view, const
   std::error_code error;
   std::filesystem::create_directories(dir, error);
   if (error) {
-    std::fprintf(stderr, "%s: cannot be created: %s\n", dir.c_str(), error.message().c_str());
+    Problem(dir + ": cannot be created: " + error.message());
     return false;
   }
   bool all = true;
@@ -71,8 +71,7 @@ bool RenderSlots(const std::string& program_file, const TrailerView& view, const
     const SlotGeometry& g = kSlotGeometry[s];
     const std::string name = std::string(kSlotNames[s]) + ".png";
     if (static_cast<int64_t>(view.offsets[s]) + g.picture_bytes > view.file_bytes) {
-      std::fprintf(stderr, "%s: slot %d lies past the end of the file, not rendered\n", program_file.c_str(),
-                   s);
+      Problem(program_file + ": slot " + std::to_string(s) + " lies past the end of the file, not rendered");
       all = false;
       continue;
     }
@@ -80,8 +79,8 @@ bool RenderSlots(const std::string& program_file, const TrailerView& view, const
     render_slot = static_cast<ImageSlot>(s);
     HeadlessHost host(KeyScript{KeyScript::Trigger::kNever});
     if (const int code = RunHeadless(host, LoadOneSlot); code != 0) {
-      std::fprintf(stderr, "%s: slot %d cannot be loaded as the intro loads it (run-time error %d)\n",
-                   program_file.c_str(), s, code);
+      Problem(program_file + ": slot " + std::to_string(s) +
+              " cannot be loaded as the intro loads it (run-time error " + std::to_string(code) + ")");
       all = false;
       continue;
     }
@@ -97,7 +96,7 @@ bool RenderSlots(const std::string& program_file, const TrailerView& view, const
       problem = WriteIndexedPng(path, kScreenWidth, kScreenHeight, ScreenMemory, CurrentPalette());
     }
     if (!problem.empty()) {
-      std::fprintf(stderr, "%s: cannot be written: %s\n", path.c_str(), problem.c_str());
+      Problem(path + ": cannot be written: " + problem);
       all = false;
     } else {
       std::printf("rendered slot %d to %s\n", s, path.c_str());
@@ -111,7 +110,7 @@ int RunInspect(const ParsedArguments& arguments) {
   std::string error;
   const auto view = ReadTrailerView(file, &error);
   if (!view) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+    Problem(error);
     return 1;
   }
   std::printf("%s: %lld bytes, trailer at %lld\n", file.c_str(), static_cast<long long>(view->file_bytes),
@@ -140,8 +139,8 @@ int RunInspect(const ParsedArguments& arguments) {
     return 1;
   }
   if (!missing.empty()) {
-    std::fprintf(stderr, "%s: no picture is where the trailer points (slot%s %s)\n", file.c_str(),
-                 missing.size() > 1 ? "s" : "", missing.c_str());
+    Problem(file + ": no picture is where the trailer points (slot" + (missing.size() > 1 ? "s " : " ") +
+            missing + ")");
     return 1;
   }
   return 0;

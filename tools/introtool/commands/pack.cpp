@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "introtool/commands/command.h"
+#include "introtool/pack_checks.h"
 #include "introtool/pack_writer.h"
 #include "introtool/regular_file.h"
 
@@ -48,7 +49,7 @@ const CommandSyntax kSyntax = {
     "NAME...  the release files, at most 7 bare names of 1 to 12 characters, in the order they are checked",
     0,
     -1,
-    "0 packed, 1 a problem with an input (one line each), 2 bad arguments",
+    "0 packed, 1 a problem with an input (one line each), 2 a bad command line",
 };
 
 // Where the bare intro is looked for when --exe is not given, in order.
@@ -56,9 +57,12 @@ std::vector<std::string> DefaultIntroPlaces() {
   std::vector<std::string> places;
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error)
+  if (!error) {
+    places.push_back(
+        (self.parent_path() / ".." / "lib" / "quorvantis-tools" / "intro").lexically_normal().string());
     places.push_back(
         (self.parent_path() / ".." / "lib" / "quorvantis" / "intro").lexically_normal().string());
+  }
   if (!std::string_view(INTRO_BUILT_INTRO).empty()) places.emplace_back(INTRO_BUILT_INTRO);
   return places;
 }
@@ -79,7 +83,7 @@ int RunPack(const ParsedArguments& arguments) {
     if (in.executable.empty()) {
       std::string looked;
       for (const std::string& place : places) looked += (looked.empty() ? "" : " nor ") + place;
-      std::fprintf(stderr, "introtool pack: no --exe given, and no bare intro at %s\n", looked.c_str());
+      Problem("no --exe given, and no bare intro at " + looked);
       return 1;
     }
   }
@@ -90,8 +94,15 @@ int RunPack(const ParsedArguments& arguments) {
   in.release_names = arguments.Operands();
   in.dither = arguments.Has("--dither");
   const auto problems = PackProgramFile(in);
-  for (const auto& line : problems) std::fprintf(stderr, "%s\n", line.c_str());
+  for (const auto& line : problems) Problem(line);
   if (!problems.empty()) return 1;
+  if (arguments.Verbose()) {
+    std::fprintf(stderr, "introtool: the bare intro: %s\n", in.executable.c_str());
+    for (int s = 0; s < kImageSlots; ++s)
+      std::fprintf(stderr, "introtool: the %s picture: %s\n", kSlotNames[s], in.pictures[s].c_str());
+    for (const std::string& name : in.release_names)
+      std::fprintf(stderr, "introtool: release file %s in %s\n", name.c_str(), in.release_dir.c_str());
+  }
   std::printf("packed %s from %s with %zu release file(s)\n", in.output.c_str(), in.executable.c_str(),
               in.release_names.size());
   return 0;

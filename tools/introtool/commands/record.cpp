@@ -1,7 +1,9 @@
 // introtool record: the whole intro run headless on the virtual clock, with its timeline, chosen frames,
 // snapshots of the long pauses, the text screen at exit and optionally a video written into a folder.
-// The first output that cannot be written ends the run: one line names it with the reason, exit 1.
+// The first output that cannot be written ends the run: one line names it with the reason, and the
+// exit status is one of sysexits.h's (64-78), which no run of the intro gives.
 #include <fcntl.h>
+#include <sysexits.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,14 +39,17 @@ constexpr uint32_t kMaxKeyFrame = 6'055'430;  // a day at 70.086 frames per seco
 const CommandSyntax kSyntax = {
     "introtool record",
     "PROGRAM_FILE --out DIR [--key-at-frame N | --key-at-ms T] [--key K] [--frames A-B] [--snapshots] "
-    "[--heap-limit BYTES] [--video FILE]",
+    "[--heap-limit BYTES] [--video FILE [--size WxH] [--fps RATE]] [--snapshots-scaled]",
     "Runs the intro in PROGRAM_FILE headless, on a virtual clock that moves only when the intro waits,\n"
     "with the release files looked up in the current folder, and writes into DIR: timeline.jsonl (one\n"
     "JSON object a line for every mode set, palette upload, pause, presented frame, key and text,\n"
     "written as the run goes) and text-screen.txt (the text screen at exit, 25 lines). The key that\n"
     "ends the animation is a space, pending after frame 700, unless --key-at-frame or --key-at-ms says\n"
-    "otherwise. The exit status is the intro's own (0, 255 after the break keystroke, or a run-time\n"
-    "error number).",
+    "otherwise. When the run completes, the exit status is the intro's own (0, 255 after the break\n"
+    "keystroke, or a run-time error number).\n"
+    "\n"
+    "--video draws what the monitor shows as a window of --size would (the picture at 4:3, square\n"
+    "pixels) and takes, at each instant of --fps, the picture the screen shows then.",
     {
         {"--out", "DIR", "the folder to write into (made when missing)", true},
         {"--key-at-frame", "N",
@@ -57,14 +62,22 @@ const CommandSyntax kSyntax = {
          "DIR/snapshots/pause-MS.png"},
         {"--heap-limit", "BYTES", "give the intro a heap of BYTES bytes only"},
         {"--video", "FILE",
-         "also write what the monitor shows at every refresh as a video through ffmpeg (640x400, 70.086 Hz, "
-         "shown at 4:3); progress on a terminal"},
+         "also write what the monitor shows as a video through ffmpeg (H.264 for .mp4, .mov, .mkv; raw "
+         "pixels for .rgb); progress on a terminal"},
+        {"--size", "WxH", "the video's size, even numbers (default 1280x960: 4:3, square pixels)"},
+        {"--fps", "RATE",
+         "the video's frame rate: 70.086 (the default, every refresh), 60, 50, 29.97 or N/D"},
+        {"--snapshots-scaled", nullptr,
+         "write --snapshots and --frames as the monitor shows them at --size (24-bit), not 320x200"},
     },
     "PROGRAM_FILE  the packed intro",
     1,
     1,
-    "the intro's exit status; 1 when an output cannot be written (one line naming it and why),\n"
-    "2 bad arguments",
+    "the intro's exit status when the run completes; otherwise one line on standard error and\n"
+    "64 a bad command line, 69 ffmpeg is missing, 71 ffmpeg cannot be started, 73 an output cannot be\n"
+    "created, 74 an output cannot be written. A PROGRAM_FILE that cannot be opened is the intro's own\n"
+    "affair: its run-time error 2 (missing) or 5 (not a file), as the intro gives them",
+    EX_USAGE,
 };
 
 struct RecordOptions {
@@ -76,6 +89,9 @@ struct RecordOptions {
   bool snapshots = false;
   std::optional<size_t> heap_limit_bytes;
   std::string video_file;  // what the monitor shows, through ffmpeg; none when empty
+  VideoFormat video;
+  bool scaled_pictures = false;  // frames and snapshots at video.width x video.height
+  bool verbose = false;
 };
 
 template <typename Number>
@@ -139,6 +155,17 @@ std::optional<std::string> TakeOptions(const ParsedArguments& arguments, RecordO
     if (file->empty()) return "--video needs a file name";
     options.video_file = *file;
   }
+  if (const std::string* size = arguments.Value("--size")) {
+    if (auto problem = ParseVideoSize(*size, options.video.width, options.video.height)) return problem;
+  }
+  if (const std::string* rate = arguments.Value("--fps")) {
+    if (options.video_file.empty()) return "--fps is the rate of --video, which is not given";
+    if (auto problem = ParseFrameRate(*rate, options.video.rate_num, options.video.rate_den)) return problem;
+  }
+  if (arguments.Has("--size") && options.video_file.empty() && !arguments.Has("--snapshots-scaled"))
+    return "--size is the size of --video or --snapshots-scaled, neither of which is given";
+  options.scaled_pictures = arguments.Has("--snapshots-scaled");
+  options.verbose = arguments.Verbose();
   return std::nullopt;
 }
 
@@ -172,6 +199,7 @@ std::string MakeFolder(const std::filesystem::path& folder) {
 // Thrown from the run's hooks when an output cannot be written: the run ends there.
 struct OutputFailed {
   std::string line;
+  int status = EX_IOERR;
 };
 
 // The run reads these from a plain function (RunHeadless takes a function pointer).
@@ -220,7 +248,7 @@ class VideoProgress {
     const double elapsed_s = std::chrono::duration<double>(now - start_).count();
     const auto left_s =
         static_cast<long long>(done > 0 ? elapsed_s * static_cast<double>(total_ - done) / done : 0);
-    std::fprintf(stderr, "\rintrotool record: video frame %lld of %lld (%lld %%), %lld:%02lld left\x1b[K",
+    std::fprintf(stderr, "\rintrotool: video frame %lld of %lld (%lld %%), %lld:%02lld left\x1b[K",
                  static_cast<long long>(done), static_cast<long long>(total_),
                  static_cast<long long>(100 * done / total_), left_s / 60, left_s % 60);
     std::fflush(stderr);
@@ -239,9 +267,9 @@ class VideoProgress {
   bool shown_ = false;
 };
 
-int Fail(const std::string& line) {
-  std::fprintf(stderr, "introtool record: %s\n", line.c_str());
-  return 1;
+int Fail(const std::string& line, int status) {
+  Problem(line);
+  return status;
 }
 
 int RunRecord(const ParsedArguments& arguments) {
@@ -253,7 +281,7 @@ int RunRecord(const ParsedArguments& arguments) {
   std::string problem = MakeFolder(options.out_dir);
   if (problem.empty() && options.first_frame > 0) problem = MakeFolder(frames_dir);
   if (problem.empty() && options.snapshots) problem = MakeFolder(snapshots_dir);
-  if (!problem.empty()) return Fail(problem);
+  if (!problem.empty()) return Fail(problem, EX_CANTCREAT);
 
   HeadlessHost host(options.keys);
   // The timeline goes to its file as the run makes it.
@@ -261,7 +289,7 @@ int RunRecord(const ParsedArguments& arguments) {
   const std::filesystem::path text_screen_path = options.out_dir / "text-screen.txt";
   std::unique_ptr<FILE, int (*)(FILE*)> timeline(std::fopen(timeline_path.c_str(), "wb"), std::fclose);
   if (timeline == nullptr)
-    return Fail(timeline_path.string() + ": cannot be written: " + std::strerror(errno));
+    return Fail(timeline_path.string() + ": cannot be written: " + std::strerror(errno), EX_CANTCREAT);
   host.timeline_sink = [&](const TimelineEvent& event) {
     const std::string line = HeadlessHost::TimelineJsonLine(event);
     if (std::fwrite(line.data(), 1, line.size(), timeline.get()) != line.size()) {
@@ -269,8 +297,16 @@ int RunRecord(const ParsedArguments& arguments) {
     }
   };
   const auto write_screen = [&](const std::filesystem::path& path) {
-    const std::string why =
-        WriteIndexedPng(path, kScreenWidth, kScreenHeight, ScreenMemory, CurrentPalette());
+    std::string why;
+    if (options.scaled_pictures) {
+      MonitorState state;
+      CaptureMonitorState(state);
+      const std::vector<uint32_t> picture =
+          PaintMonitorPicture(state, options.video.width, options.video.height);
+      why = WriteRgbPng(path, options.video.width, options.video.height, picture.data());
+    } else {
+      why = WriteIndexedPng(path, kScreenWidth, kScreenHeight, ScreenMemory, CurrentPalette());
+    }
     if (!why.empty()) throw OutputFailed{path.string() + ": cannot be written: " + why};
   };
   if (options.first_frame > 0) {
@@ -289,11 +325,18 @@ int RunRecord(const ParsedArguments& arguments) {
   std::unique_ptr<VideoRecorder> video;
   std::unique_ptr<VideoProgress> progress;
   if (!options.video_file.empty()) {
-    video = VideoRecorder::Start(options.video_file, problem);
+    video = VideoRecorder::Start(options.video_file, options.video, problem);
     if (video == nullptr) {
       timeline.reset();
       std::filesystem::remove(timeline_path);
-      return Fail(problem);
+      return Fail(problem, problem.find("not installed") != std::string::npos ? EX_UNAVAILABLE : EX_OSERR);
+    }
+    if (options.verbose) {
+      std::string command = "ffmpeg";
+      for (const std::string& arg : FfmpegArguments(options.video_file, options.video)) command += " " + arg;
+      std::fprintf(stderr, "introtool: %dx%d at %lld/%lld frames per second: %s\n", options.video.width,
+                   options.video.height, static_cast<long long>(options.video.rate_num),
+                   static_cast<long long>(options.video.rate_den), command.c_str());
     }
     // Progress only where someone watches: on a terminal.
     if (::isatty(STDERR_FILENO)) progress = std::make_unique<VideoProgress>(CountRefreshes(options));
@@ -307,10 +350,12 @@ int RunRecord(const ParsedArguments& arguments) {
   SetProgramPath(std::filesystem::absolute(options.program_file).lexically_normal().string());
   run_heap_limit = options.heap_limit_bytes;
   int exit_code = 0;
+  int failure = EX_IOERR;
   try {
     exit_code = RunHeadless(host, RecordedProgram);
   } catch (const OutputFailed& failed) {
     problem = failed.line;
+    failure = failed.status;
   }
   if (progress) progress->End();
   if (video != nullptr) {
@@ -336,7 +381,11 @@ int RunRecord(const ParsedArguments& arguments) {
     std::error_code ignored;
     std::filesystem::remove(timeline_path, ignored);
     std::filesystem::remove(text_screen_path, ignored);
-    return Fail(problem);
+    return Fail(problem, failure);
+  }
+  if (options.verbose && video != nullptr) {
+    std::fprintf(stderr, "introtool: %s: %lld video frames\n", options.video_file.c_str(),
+                 static_cast<long long>(video->Frames()));
   }
   return exit_code;
 }

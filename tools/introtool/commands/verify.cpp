@@ -21,12 +21,14 @@ const CommandSyntax kSyntax = {
     "Runs the release check of the program file FILE over the release files in DIR (default: the\n"
     "current folder), as the intro does on its integrity screen: each file named in the trailer is\n"
     "folded in list order and the result compared with the checksum in the trailer. Only regular\n"
-    "files are opened; a missing one fails the check, as it does in the intro.",
+    "files are opened; a missing one fails the check, as it does in the intro. With --quiet only the\n"
+    "exit status tells the verdict, as with `cmp -s`.",
     {},
     "FILE [DIR]  the program file, and the folder of its release files",
     1,
     2,
-    "0 passed, 1 failed (or FILE cannot be read, or DIR is no folder), 2 bad arguments",
+    "0 passed (the release is unaltered), 1 failed (altered: a file changed or missing), 2 trouble\n"
+    "(FILE or a release file cannot be read, DIR is no folder, or a bad command line)",
 };
 
 int RunVerify(const ParsedArguments& arguments) {
@@ -35,16 +37,16 @@ int RunVerify(const ParsedArguments& arguments) {
   std::string error;
   const auto view = ReadTrailerView(file, &error);
   if (!view) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
+    Problem(error);
+    return 2;
   }
   // A folder, or one line: not a line for each release file that cannot be looked up in it.
   struct stat folder {};
   const bool found = ::stat(dir.c_str(), &folder) == 0;
   if (!found || !S_ISDIR(folder.st_mode)) {
     const std::string why = found ? "not a folder" : std::strerror(errno);
-    std::fprintf(stderr, "%s: the release files cannot be looked up there: %s\n", dir.c_str(), why.c_str());
-    return 1;
+    Problem(dir + ": the release files cannot be looked up there: " + why);
+    return 2;  // trouble, not a verdict
   }
   bool all_open = true;
   std::vector<std::string> folded;
@@ -67,8 +69,9 @@ int RunVerify(const ParsedArguments& arguments) {
   if (all_open) {
     const auto fold = FoldReleaseFiles(dir, folded, &error);
     if (!fold) {
-      std::printf("%s\n", error.c_str());
-      passed = false;
+      // A release file that cannot be read to its end: trouble, not a verdict.
+      Problem(error);
+      return 2;
     } else {
       std::printf("computed: %s\nexpected: %s\n", HexBytes(*fold).c_str(), HexBytes(view->expected).c_str());
       passed = passed && *fold == view->expected;

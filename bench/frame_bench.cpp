@@ -101,7 +101,7 @@ BENCHMARK(BM_DrawPagerLongestLine)->Repetitions(15)->ReportAggregatesOnly(true);
 void BM_DrawSignature(benchmark::State& state) {
   PrepareAnimation();
   for (auto _ : state) {
-    DrawText(kSignatureX, kSignatureY, kSignature);
+    DrawSignature();
     benchmark::DoNotOptimize(frame_buffer);
     benchmark::ClobberMemory();
   }

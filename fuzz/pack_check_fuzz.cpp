@@ -1,8 +1,8 @@
 // The packer's picture checks on arbitrary bytes for every slot: either the bytes as they come, or a
 // valid slot picture cut, lengthened and patched. The checks never crash, every problem line names the
 // file, a valid picture passes, and a picture that passes has everything the intro relies on when it
-// shows it (the slot's exact size, byte 53 and every reserved colour-table byte 0, zero row padding,
-// and for the farewell picture no index above 253).
+// shows it (the slot's exact size, byte 53 0 and each reserved colour-table byte the next entry's red, zero
+// row padding, and for the farewell picture no index above 253).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,8 +21,10 @@ bool PassingPictureIsSound(ImageSlot slot, const std::vector<uint8_t>& bytes) {
   const SlotGeometry& g = kSlotGeometry[static_cast<int>(slot)];
   if (bytes.size() != static_cast<size_t>(g.picture_bytes)) return false;
   if (bytes[kPalettePictureOffset] != 0) return false;
+  if (bytes[ColourTableOffset(0) + 2] != 0) return false;  // entry 0 shows byte 53's red
   for (int i = 0; i < 256; ++i) {
-    if (bytes[ColourTableOffset(i) + 3] != 0) return false;
+    const uint8_t next_red = i < 255 ? bytes[ColourTableOffset(i + 1) + 2] : 0;
+    if (bytes[ColourTableOffset(i) + 3] != next_red) return false;
   }
   for (int r = 0; r < g.height; ++r) {
     const uint8_t* row = bytes.data() + StoredRowOffset(slot, r);

@@ -1,7 +1,7 @@
 // PNG pictures made into slot pictures, on arbitrary bytes: the first byte picks the slot and the
 // dithering, the rest is the PNG file. Fitting never crashes, every problem line names the file, and a
-// picture that comes out passes the packer's own checks (the slot's size, byte 53 and the reserved
-// bytes 0, zero padding, the farewell picture's indices 0-253).
+// picture that comes out passes the packer's own checks (the slot's size, byte 53 0, each reserved byte
+// the next entry's red, zero padding, the farewell picture's indices 0-253).
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -31,5 +31,11 @@ void InstallQuitHandlers(void (*quit)());
 // Before anything else at the start of the process: the standard streams made safe to use (POSIX:
 // closed ones opened on /dev/null; Windows: a GUI program's inherited handles or its parent's console).
 void PrepareStandardStreams();
+// While a library starts (SDL's video), what it writes to standard error is held back: released
+// (pass_on) it is written out after all; dropped, it is never seen, so that a failed start says one line
+// of the program's own however the libraries beneath complained. Where the system cannot hold it, the
+// text goes out as it is written.
+void HoldStandardError();
+void ReleaseStandardError(bool pass_on);
 // The full path of the running executable (argv0 when the system cannot say).
 std::string OwnProgramPath(const char* argv0);

@@ -1,4 +1,8 @@
 // The intro on a POSIX desktop: runs in a window; the program file is the running executable itself.
+#include <unistd.h>
+
+#include <string>
+
 #include "hosts/os/os_services.h"
 #include "hosts/posix/posix_system.h"
 #include "hosts/sdl/display_server.h"
@@ -6,9 +10,23 @@
 #include "intro/run_intro.h"
 #include "platform/process.h"
 
+namespace {
+
+// The program file is opened anew at each use, through the running executable itself, so that a path
+// replaced while the intro runs (a package upgraded, the file deleted) does not mix two program files:
+// where /proc is not there, the path the executable was started from.
+std::string OwnProgramFile(const char* argv0) {
+  constexpr const char* kRunningExecutable = "/proc/self/exe";
+  if (access(kRunningExecutable, R_OK) == 0) return kRunningExecutable;
+  return OwnProgramPath(argv0);
+}
+
+}  // namespace
+
 int main(int /*argc*/, char** argv) {
   PrepareStandardStreams();
-  SetProgramPath(OwnProgramPath(argv[0]));
+  if (argv[0] != nullptr) SetErrorName(argv[0]);
+  SetProgramPath(OwnProgramFile(argv[0]));
   InstallSystem(&ThePosixSystem());
   ResetIntroState();
   return RunInWindow([] { RunIntro(); }, MakeDisplayServer);

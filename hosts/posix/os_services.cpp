@@ -2,6 +2,7 @@
 #include "hosts/os/os_services.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -17,6 +19,10 @@
 namespace {
 
 void (*quit_handler)() = nullptr;
+
+// While standard error is held: the real one, and the memory file that takes its text meanwhile.
+int held_stderr = -1;
+int held_text = -1;
 
 int64_t NowOnClock(clockid_t clock) {
   timespec ts{};
@@ -84,6 +90,40 @@ void PrepareStandardStreams() {
     if (opened.IsOpen() && opened.Get() != fd) dup2(opened.Get(), fd);
     if (opened.Get() == fd) opened.Release();
   }
+}
+
+void HoldStandardError() {
+  if (held_stderr >= 0) return;
+  const int text = memfd_create("held standard error", MFD_CLOEXEC);
+  if (text < 0) return;
+  std::fflush(stderr);
+  held_stderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (held_stderr < 0 || dup2(text, STDERR_FILENO) < 0) {
+    if (held_stderr >= 0) close(held_stderr);
+    held_stderr = -1;
+    close(text);
+    return;
+  }
+  held_text = text;
+}
+
+void ReleaseStandardError(bool pass_on) {
+  if (held_stderr < 0) return;
+  std::fflush(stderr);
+  dup2(held_stderr, STDERR_FILENO);
+  close(held_stderr);
+  held_stderr = -1;
+  if (pass_on) {
+    char buffer[4096];
+    for (off_t at = 0;;) {
+      const ssize_t n = pread(held_text, buffer, sizeof buffer, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0 || !WriteAll(STDERR_FILENO, std::string_view(buffer, static_cast<size_t>(n)))) break;
+      at += n;
+    }
+  }
+  close(held_text);
+  held_text = -1;
 }
 
 std::string OwnProgramPath(const char* argv0) {

@@ -25,6 +25,9 @@ class DisplayServer {
   virtual std::unique_ptr<Presenter> CreatePresenter(SDL_Window* window) = 0;
   // A wait on the server's connection for this window; nullptr when the window waits in SDL.
   virtual std::unique_ptr<EventWait> CreateEventWait(SDL_Window* window) = 0;
+  // Why the server's screen can take no window of the intro's (its depth, say), as a phrase; nullptr
+  // when it can.
+  virtual const char* Unsupported() const { return nullptr; }
 };
 
 // The display server for SDL's video driver (SDL_GetCurrentVideoDriver()), the null one when this build

@@ -203,3 +203,16 @@ void MonitorLoop::ServeUntil(int64_t until_ns, bool until_key) {
     HandleEvents(wake - now);
   }
 }
+
+void MonitorLoop::ServeNow() {
+  // The display's acknowledgements are read first, so that the wait below reads the connection itself.
+  presenter_.ReadAcknowledgements();
+  if (event_wait_ != nullptr) {
+    event_wait_->Wait(0);
+  } else {
+    SDL_PumpEvents();
+  }
+  SDL_Event event;
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(event);
+  if (Visible()) ShowIfChanged();
+}

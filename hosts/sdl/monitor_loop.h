@@ -27,6 +27,8 @@ class MonitorLoop final : public WindowServer {
   void Run(const std::atomic<int>& exit_code);
   // In the intro's waits, on its thread (needs the display server's event wait).
   void ServeUntil(int64_t until_ns, bool until_key) override;
+  // Between the intro's waits, on its thread: what the display sent, handled, and a redraw if one is due.
+  void ServeNow() override;
 
  private:
   // Waits up to timeout_ns for input (on the display itself when there is an event wait, else in SDL), then

@@ -52,11 +52,15 @@ PresentedWindow OpenPresentedWindow(int w, int h, DisplayServer& display_server)
   SDL_Window* window =
       SDL_CreateWindow("quorvantis", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (window == nullptr) return presented;
-  // The chosen way, then the others in the order the display server's own, window surface, renderer.
+  // The chosen way, then the others in the order the display server's own, window surface, renderer:
+  // a window surface that SDL cannot make (an X screen of 10-bit channels) falls back to the display
+  // server's own before a renderer.
   if (way == Way::kRenderer) presented.presenter = MakeRenderer(window);
   if (presented.presenter == nullptr && way == Way::kSystem)
     presented.presenter = display_server.CreatePresenter(window);
   if (presented.presenter == nullptr) presented.presenter = MakeSurface(window);
+  if (presented.presenter == nullptr && way == Way::kSurface)
+    presented.presenter = display_server.CreatePresenter(window);
   if (presented.presenter == nullptr && way != Way::kRenderer) presented.presenter = MakeRenderer(window);
   if (presented.presenter == nullptr) {
     SDL_DestroyWindow(window);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "hosts/os/os_services.h"
@@ -31,6 +32,9 @@
 
 namespace {
 
+// What the intro's own lines on standard error begin with.
+std::string error_name = "intro";
+
 void QuitAtOnce() {
   FinishMirroredLine();
   QuitProcess(kExitBreak);
@@ -40,7 +44,7 @@ void QuitAtOnce() {
 // out (the intro thread is still drawing).
 void DisplayLost(const char* cause) {
   FinishMirroredLine();
-  std::fprintf(stderr, "intro: lost the display (%s)\n", cause);
+  std::fprintf(stderr, "%s: lost the display (%s)\n", error_name.c_str(), cause);
   QuitProcess(1);
 }
 
@@ -54,14 +58,16 @@ void SetWindowHints() {
   // The software renderer draws into the window surface; have SDL show that surface directly (X11:
   // shared memory) rather than through an OpenGL texture, which on a software GL costs a core.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // SDL connects to the session bus as it starts; where no bus is named, libdbus would fork a program
+  // to look for one (and may start one): none is looked for unless the user names one.
+  SetEnvironmentDefault("DBUS_SESSION_BUS_ADDRESS", "disabled:");
   // No shader cache files from the OpenGL library (the window writes nothing), unless the user asks.
   SetEnvironmentDefault("MESA_SHADER_CACHE_DISABLE", "true");
 }
 
 void SayNoWindow(const char* what) {
-  std::fprintf(stderr,
-               "intro: %s (%s); to run without a window use: introtool record PROGRAM_FILE --out DIR\n", what,
-               SDL_GetError());
+  std::fprintf(stderr, "%s: %s (%s); to run without a window use: introtool record PROGRAM_FILE --out DIR\n",
+               error_name.c_str(), what, SDL_GetError());
 }
 
 // SDL's video drivers that put no picture anywhere a user could see it.
@@ -93,12 +99,20 @@ WindowSize OpeningSize() {
 
 }  // namespace
 
+void SetErrorName(std::string_view started_as) {
+  const size_t slash = started_as.find_last_of("/\\");
+  if (slash != std::string_view::npos) started_as.remove_prefix(slash + 1);
+  if (!started_as.empty()) error_name = started_as;
+}
+
 WindowSize DefaultWindowSize(int usable_w, int usable_h) {
   // Room for a title bar and a frame around the window.
   constexpr int kFrameW = 16, kFrameH = 48;
   const int room_w = usable_w - kFrameW, room_h = usable_h - kFrameH;
   if (room_w >= 1280 && room_h >= 960) return WindowSize{1280, 960};
-  const int units = std::max(80, std::min(room_w / 4, room_h / 3));  // at least 320x240
+  int units = std::min(room_w / 4, room_h / 3);
+  // A screen with no room for 320x240 and a frame: the largest 4:3 window the screen itself holds.
+  if (units < 80) units = std::max(1, std::min(usable_w / 4, usable_h / 3));
   return WindowSize{units * 4, units * 3};
 }
 
@@ -108,14 +122,20 @@ int RunInWindow(void (*program)(), DisplayServerFactory make_display_server) {
   SetWindowHints();
   WindowStats stats;
 
+  // What the libraries beneath SDL say as they look for a display is held back, and shown only when a
+  // display was found: without one, the line below is the only one.
+  HoldStandardError();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    ReleaseStandardError(false);
     SayNoWindow("no display available");
     return 1;
   }
   // Without a display SDL falls back to a video driver that shows nothing (offscreen), where the intro
   // would run unseen until killed: such a driver only when the user names it in SDL_VIDEODRIVER.
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (ShowsNothing(driver) && !NamedIn(SDL_GetHint(SDL_HINT_VIDEODRIVER), driver)) {
+  const bool unseen = ShowsNothing(driver) && !NamedIn(SDL_GetHint(SDL_HINT_VIDEODRIVER), driver);
+  ReleaseStandardError(!unseen);
+  if (unseen) {
     SDL_SetError("only SDL's %s video driver, which shows nothing, started", driver);
     SayNoWindow("no display available");
     SDL_Quit();
@@ -123,6 +143,12 @@ int RunInWindow(void (*program)(), DisplayServerFactory make_display_server) {
   }
   std::unique_ptr<DisplayServer> display_server = make_display_server(driver);
   if (display_server == nullptr) display_server = MakeNullDisplayServer();
+  if (const char* why = display_server->Unsupported(); why != nullptr) {
+    SDL_SetError("%s", why);
+    SayNoWindow("cannot open a window");
+    SDL_Quit();
+    return 1;
+  }
   display_server->WatchConnection(DisplayLost);
   RegisterWakeEvent();
   const WindowSize size = OpeningSize();
@@ -133,7 +159,7 @@ int RunInWindow(void (*program)(), DisplayServerFactory make_display_server) {
     return 1;
   }
   SDL_Window* window = presented.window;
-  SDL_SetWindowMinimumSize(window, 320, 240);
+  SDL_SetWindowMinimumSize(window, std::min(320, size.w), std::min(240, size.h));
   SDL_StopTextInput();
 
   std::atomic<int> exit_code{-1};

@@ -1,6 +1,8 @@
 // The window host: the adapter shown in an SDL window, keys from the keyboard, a real clock.
 #pragma once
 
+#include <string_view>
+
 #include "hosts/sdl/display_server.h"
 
 // Opens the window, runs program (on the window's thread when the display server has an event wait,
@@ -14,11 +16,16 @@
 // at the end (presented frames, their rate, the first picture's time).
 int RunInWindow(void (*program)(), DisplayServerFactory make_display_server);
 
+// The intro's own lines on standard error begin with the name it was started as: started_as is its
+// argv[0] or its path (the last part is taken); "intro" until set.
+void SetErrorName(std::string_view started_as);
+
 struct WindowSize {
   int w = 0;
   int h = 0;
   bool operator==(const WindowSize&) const = default;
 };
 // The window's opening size on a desktop whose usable area is usable_w x usable_h: 1280x960 when it
-// fits with room for the window frame, else the largest 4:3 size (a multiple of 4x3) that does.
+// fits with room for the window frame, else the largest 4:3 size (a multiple of 4x3) that does; on a
+// screen with no room for 320x240 and a frame, the largest 4:3 size the screen holds.
 WindowSize DefaultWindowSize(int usable_w, int usable_h);

@@ -78,6 +78,16 @@ void WindowHost::OnPresent(uint32_t frame) {
   presented_ = frame;
 }
 
+void WindowHost::Busy() {
+  if (server_ == nullptr) return;
+  // One look at the clock per call; the window is served at most every kBusyServeNs.
+  constexpr int64_t kBusyServeNs = 5'000'000;
+  const int64_t now = MonotonicNs();
+  if (now < next_busy_serve_ns_) return;
+  next_busy_serve_ns_ = now + kBusyServeNs;
+  server_->ServeNow();
+}
+
 void WindowHost::KeyPosted() {
   std::lock_guard lock(key_mutex_);
   key_cv_.notify_all();

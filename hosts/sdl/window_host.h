@@ -29,6 +29,8 @@ class WindowServer {
   virtual ~WindowServer() = default;
   // Serves the window until the host's clock reaches until_ns or, when until_key, a key is waiting.
   virtual void ServeUntil(int64_t until_ns, bool until_key) = 0;
+  // Serves what is waiting now (input, a close, a redraw, the cursor's blink) without waiting.
+  virtual void ServeNow() = 0;
 };
 
 class WindowHost : public Host {
@@ -41,6 +43,9 @@ class WindowHost : public Host {
   void OnText(int row, std::string_view text, bool line_break) override;
   void OnVideoMode(uint8_t mode) override;
   void OnPresent(uint32_t frame) override;
+  // Served in the waits, the window is also served every few milliseconds while the intro is busy
+  // between waits (a long release check): a close ends the program then too.
+  void Busy() override;
 
   // From now on the intro's waits serve the window through server, on the intro's thread (nullptr: the
   // monitor has a thread of its own again).
@@ -74,6 +79,7 @@ class WindowHost : public Host {
 
   const int64_t start_ns_;
   WindowServer* server_ = nullptr;
+  int64_t next_busy_serve_ns_ = 0;  // on the system's clock
   MonitorLatch latch_;
   std::mutex key_mutex_;
   std::condition_variable key_cv_;

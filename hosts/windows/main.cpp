@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <windows.h>
 
+#include <string>
+
 #include "hosts/os/os_services.h"
 #include "hosts/sdl/display_server.h"
 #include "hosts/sdl/sdl_window.h"
@@ -18,7 +20,12 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
   // Window sizes in the display's own pixels, so that Windows does not stretch the picture (blurred) on
   // a display scaled above 100 %.
   SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
-  SetProgramPath(OwnProgramPath(nullptr));
+  const std::string path = OwnProgramPath(nullptr);
+  // The name it was started as: its file's name without the extension.
+  std::string name = path.substr(path.find_last_of("/\\") + 1);
+  if (const size_t dot = name.find_last_of('.'); dot != std::string::npos && dot > 0) name.resize(dot);
+  SetErrorName(name);
+  SetProgramPath(path);
   InstallSystem(&TheWindowsSystem());
   ResetIntroState();
   return RunInWindow([] { RunIntro(); }, MakeDisplayServer);

@@ -206,3 +206,7 @@ void QuitProcess(int code) {
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
   ExitProcess(static_cast<UINT>(code));
 }
+
+// A GUI program's standard error is a console or a file its starter chose; nothing is held back here.
+void HoldStandardError() {}
+void ReleaseStandardError(bool /*pass_on*/) {}

@@ -55,8 +55,15 @@ class X11ShmPresenter final : public Presenter {
     if (!EnsureImage(w, h)) return;
     WaitUntilRead();
     changed_.clear();
-    painter_.Paint(state, Canvas{reinterpret_cast<uint32_t*>(image_->data), image_->bytes_per_line / 4, w, h},
-                   changed_);
+    if (ten_bit_) {
+      // Painted as 8-bit channels, then each changed rectangle widened into the image's 10-bit ones.
+      painter_.Paint(state, Canvas{painted_.data(), w, w, h}, changed_);
+      for (const PictureRect& r : changed_) WidenToTenBits(r);
+    } else {
+      painter_.Paint(state,
+                     Canvas{reinterpret_cast<uint32_t*>(image_->data), image_->bytes_per_line / 4, w, h},
+                     changed_);
+    }
     if (changed_.empty()) return;
     for (size_t i = 0; i < changed_.size(); ++i) {
       const PictureRect& r = changed_[i];
@@ -71,7 +78,9 @@ class X11ShmPresenter final : public Presenter {
   }
 
   void Invalidate() override { painter_.Invalidate(); }
-  const char* Name() const override { return "X11 shared memory"; }
+  const char* Name() const override {
+    return ten_bit_ ? "X11 shared memory (10-bit channels)" : "X11 shared memory";
+  }
 
   bool WantsSystemEvents() const override { return true; }
   void SystemEvent(const SDL_SysWMmsg& message) override {
@@ -112,6 +121,24 @@ class X11ShmPresenter final : public Presenter {
     }
   }
 
+  // 0x00RRGGBB in the painted picture to 10-bit channels in the image, each 8-bit value v as
+  // v * 4 + v / 64 (its top two bits repeated below it: 0 stays 0, 255 becomes 1023), in masks and
+  // shifts alone.
+  void WidenToTenBits(const PictureRect& r) {
+    const size_t stride = static_cast<size_t>(image_->bytes_per_line / 4);
+    for (int y = r.y; y < r.y + r.h; ++y) {
+      const uint32_t* __restrict from =
+          painted_.data() + static_cast<size_t>(y) * static_cast<size_t>(image_w_) + r.x;
+      uint32_t* __restrict to =
+          reinterpret_cast<uint32_t*>(image_->data) + static_cast<size_t>(y) * stride + r.x;
+      for (int x = 0; x < r.w; ++x) {
+        const uint32_t p = from[x];
+        to[x] = ((p & 0xFF0000) << 6) | ((p & 0xC00000) >> 2) | ((p & 0xFF00) << 4) | ((p & 0xC000) >> 4) |
+                ((p & 0xFF) << 2) | ((p & 0xC0) >> 6);
+      }
+    }
+  }
+
   bool EnsureImage(int w, int h) {
     if (w <= 0 || h <= 0) return false;
     if (image_ != nullptr && w == image_w_ && h == image_h_) return true;
@@ -119,15 +146,20 @@ class X11ShmPresenter final : public Presenter {
     XImage* image = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &shm_,
                                     static_cast<unsigned>(w), static_cast<unsigned>(h));
     if (image == nullptr) return false;
-    // 32-bit pixels as 0x00RRGGBB in the machine's byte order, as the painter writes them.
+    // 32-bit pixels in the machine's byte order: 0x00RRGGBB, as the painter writes them, or (a window of
+    // 10-bit channels) 0x3FF00000, 0xFFC00 and 0x3FF, which the painter's picture is widened to.
     const bool little_endian = [] {
       const uint16_t one = 1;
       uint8_t first = 0;
       std::memcpy(&first, &one, 1);
       return first == 1;
     }();
-    if (image->bits_per_pixel != 32 || image->red_mask != 0xFF0000 || image->green_mask != 0xFF00 ||
-        image->blue_mask != 0xFF || (image->byte_order == LSBFirst) != little_endian) {
+    const bool eight_bit =
+        image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
+    const bool ten_bit =
+        image->red_mask == 0x3FF00000 && image->green_mask == 0xFFC00 && image->blue_mask == 0x3FF;
+    if (image->bits_per_pixel != 32 || !(eight_bit || ten_bit) ||
+        (image->byte_order == LSBFirst) != little_endian) {
       XDestroyImage(image);
       return false;
     }
@@ -163,6 +195,8 @@ class X11ShmPresenter final : public Presenter {
     image_ = image;
     image_w_ = w;
     image_h_ = h;
+    ten_bit_ = ten_bit;
+    if (ten_bit_) painted_.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     painter_.Invalidate();
     return true;
   }
@@ -191,6 +225,8 @@ class X11ShmPresenter final : public Presenter {
   int image_h_ = 0;
   unsigned long last_put_ = 0;
   bool covered_ = false;
+  bool ten_bit_ = false;
+  std::vector<uint32_t> painted_;  // with 10-bit channels: the painter's own picture, 0x00RRGGBB
   MonitorPainter painter_;
   std::vector<PictureRect> changed_;
 };

@@ -4,21 +4,16 @@
 #include "integrity/integrity_screen.h"
 
 #include <string>
-#include <string_view>
 
-#include "content/contact.h"
+#include "content/group_texts.h"
 #include "font/font.h"
 #include "integrity/checksum.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "resources/picture.h"
+#include "resources/texts_block.h"
 
 namespace {
-
-constexpr int16_t kTextX = 25;
-constexpr int16_t kHeadingY = 50;
-constexpr int16_t kVerdictY = 110;
-constexpr int16_t kReportLineStepY = 20;
 
 constexpr int16_t kBarFirstX = 33;
 constexpr int16_t kBarLastX = 260;
@@ -34,12 +29,6 @@ constexpr uint16_t kPictureShownMs = 1000;
 constexpr uint16_t kAlteredPictureShownMs = 2000;
 constexpr uint16_t kVerdictShownMs = 4000;
 
-// Typing does not clip: the report line that carries the address must end inside the screen (the
-// last character of n starts at x + 8n and is 7 pixels wide).
-constexpr std::string_view kContactLineTail = ", so we can";
-constexpr int kContactLineChars = static_cast<int>(kGroupEmail.size() + kContactLineTail.size());
-static_assert(kTextX + 8 * kContactLineChars + 7 <= kScreenWidth);
-
 void DrawProgressBar() {
   for (int16_t x = kBarFirstX; x <= kBarLastX; ++x) {
     for (int16_t y = kBarTopY; y < kBarTopY + kBarRows; ++y) ScreenMemory[y * kScreenWidth + x] = kTextColour;
@@ -48,35 +37,31 @@ void DrawProgressBar() {
   }
 }
 
-void ShowAlteredReport() {
+void ShowAlteredReport(const GroupTexts& texts) {
   LoadPicture(ImageSlot::kAltered);
   PauseMs(kAlteredPictureShownMs);
   ClearScreenMemory();
-  const std::string contact_line = std::string(kGroupEmail) + std::string(kContactLineTail);
-  const std::string_view lines[] = {
-      "this release has been altered.",
-      "please drop in an email to",
-      contact_line,
-      "take care of the problem.",
-  };
-  int16_t y = kVerdictY;
-  for (const std::string_view line : lines) {
-    TypeText(kTextX, y, line);
-    y += kReportLineStepY;
+  auto y = static_cast<int16_t>(kVerdictPlace.y);
+  for (const std::string& line : texts.report) {
+    TypeText(static_cast<int16_t>(kVerdictPlace.x), y, ExpandAddresses(line, texts));
+    y = static_cast<int16_t>(y + kReportLineStepY);
   }
 }
 
 }  // namespace
 
 void ShowIntegrityScreen() {
+  const GroupTexts texts = ReadGroupTexts();
   LoadPicture(ImageSlot::kIntegrity);
   PauseMs(kPictureShownMs);
-  TypeText(kTextX, kHeadingY, "Checking release integrity...");
+  TypeText(static_cast<int16_t>(kHeadingPlace.x), static_cast<int16_t>(kHeadingPlace.y),
+           ExpandAddresses(texts.heading, texts));
   DrawProgressBar();
   if (VerifyRelease()) {
-    TypeText(kTextX, kVerdictY, "passed.");
+    TypeText(static_cast<int16_t>(kVerdictPlace.x), static_cast<int16_t>(kVerdictPlace.y),
+             ExpandAddresses(texts.passed, texts));
   } else {
-    ShowAlteredReport();
+    ShowAlteredReport(texts);
   }
   PauseMs(kVerdictShownMs);
 }

@@ -15,11 +15,19 @@
 #include "platform/display.h"
 #include "platform/process.h"
 #include "resources/picture.h"
+#include "resources/texts_block.h"
 #include "screens/farewell.h"
 
 namespace {
 
 constexpr uint16_t kFinalPauseMs = 5000;
+
+// The animated screen's texts, read from the program file before its first frame.
+void TakeAnimationTexts() {
+  const GroupTexts texts = ReadGroupTexts();
+  SetOrbitTag(texts.tag);
+  SetPagerTexts(texts);
+}
 
 void RunAnimation() {
   while (!KeyWaiting()) {
@@ -38,7 +46,7 @@ void ComposeAnimationFrame() {
   StepStars();
   DrawOrbitLetters();
   DrawPagerLine();
-  DrawText(kSignatureX, kSignatureY, kSignature);
+  DrawSignature();
 }
 
 void RunIntro() {
@@ -50,6 +58,7 @@ void RunIntro() {
   InitStars();
   BackBuffer = TakeHeap(kScreenBytes);
   LoadLogo();
+  TakeAnimationTexts();
   RunAnimation();
 
   ShowFarewell();

@@ -1,11 +1,15 @@
 // The 8x16 character set of the text screen, drawn here as rows of string art: eight glyphs side by side
 // per block, '#' a lit dot and '.' a clear one, column 0 leftmost. Printable ASCII (32-126) in the manner
 // of a VGA text font: 7 dots wide with two-dot vertical strokes, capitals on rows 2-11, lower case from
-// row 5, descenders down to row 14. Every other code is blank. The art is turned into bytes (bit 7 the
+// row 5, descenders down to row 14. The other codes of code page 437 (1-31, 127-255: letters, box
+// drawing, blocks, shades, signs) come from a console font of Debian's archive, turned into a table when
+// the intro is built (scripts/text-font-cp437); code 0 is blank. The art is turned into bytes (bit 7 the
 // leftmost dot) at compile time, and a stray character or a wrong row length stops the build.
 #include "monitor/text_font.h"
 
 #include <string_view>
+
+#include "text_font_cp437.inc"
 
 namespace {
 
@@ -242,6 +246,10 @@ using FontTable = std::array<std::array<uint8_t, 16>, 256>;
 
 constexpr FontTable BuildTextFont() {
   FontTable font{};
+  for (int code = 0; code < 256; ++code) {
+    for (int row = 0; row < kGlyphRows; ++row)
+      font[static_cast<size_t>(code)][static_cast<size_t>(row)] = kCodePageGlyphs[code][row];
+  }
   for (int line = 0; line < kArtLines; ++line) {
     const int block = line / kGlyphRows;
     const int row = line % kGlyphRows;

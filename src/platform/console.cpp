@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/code_page_437.h"
 #include "platform/display.h"
 #include "platform/host.h"
 #include "platform/process.h"
@@ -50,7 +51,8 @@ void WriteChar(uint8_t ch) {
 }
 
 void WriteText(std::string_view text, bool line_break) {
-  CurrentHost().OnText(cursor.row + 1, text, line_break);
+  // The hosts copy the text in UTF-8; the screen keeps the codes.
+  CurrentHost().OnText(cursor.row + 1, Cp437ToUtf8(text), line_break);
   for (const char c : text) WriteChar(static_cast<uint8_t>(c));
   if (line_break) {
     WriteChar('\r');

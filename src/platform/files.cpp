@@ -41,6 +41,8 @@ int64_t ReadAt(FileHandle& file, void* destination, size_t count, int* error) {
     done += static_cast<size_t>(n);
     file.position += n;
   }
+  // Between reads the host may serve its window (a long release check reads block after block).
+  HostBusy();
   return static_cast<int64_t>(done);
 }
 

@@ -23,6 +23,10 @@ Host& CurrentHost() {
 
 void InstallHost(Host* host) { installed_host = host; }
 
+void HostBusy() {
+  if (installed_host != nullptr) installed_host->Busy();
+}
+
 HostSystem& CurrentSystem() {
   if (installed_system == nullptr) Missing("host system");
   return *installed_system;

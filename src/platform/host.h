@@ -32,6 +32,9 @@ class Host {
   // Console text as it is written (row 1-based: the cursor's row when the write began).
   virtual void OnText(int /*row*/, std::string_view /*text*/, bool /*line_break*/) {}
   virtual void OnExit(int /*code*/) {}
+  // The intro is busy without waiting (between the blocks of a long read): a host that serves a window
+  // in the waits may serve it now. Called often; a host does as little as it can here.
+  virtual void Busy() {}
 };
 
 class HostSystem {
@@ -56,5 +59,7 @@ class HostSystem {
 // The host and system in use; asking for one that is not installed ends the process with a message.
 Host& CurrentHost();
 void InstallHost(Host* host);
+// The installed host's Busy, when a host is installed.
+void HostBusy();
 HostSystem& CurrentSystem();
 void InstallSystem(HostSystem* system);

@@ -16,6 +16,7 @@ inline constexpr int kErrorShortRead = 100;
 inline constexpr int kErrorDeviceBase = 150;  // 150 + the device's error code
 inline constexpr int kErrorDeviceReadFault = 161;
 inline constexpr int kErrorHeapExhausted = 203;
+inline constexpr int kErrorTextsDamaged = 230;  // the program file's texts block is damaged
 inline constexpr int kExitBreak = 255;
 
 struct ProgramExit {

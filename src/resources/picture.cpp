@@ -4,6 +4,8 @@
 // memory or, for the logo, into a fresh heap row.
 #include "resources/picture.h"
 
+#include <stdexcept>
+
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -81,11 +83,21 @@ DacPalette SlotScreenPalette(ImageSlot slot, const uint8_t* from_offset_53) {
   return palette;
 }
 
-std::array<uint8_t, 4> SlotTableEntry(ImageSlot slot, uint8_t green, uint8_t blue) {
+SlotColourTable MakeSlotColourTable(ImageSlot slot, const DacColor* shown, size_t count) {
+  if (count > static_cast<size_t>(kPaletteEntries)) throw std::invalid_argument("more than 256 colours");
+  if (count > 0 && (shown[0].red & 63) != 0)
+    throw std::invalid_argument("entry 0 shows no red (byte 53 is 0)");
   const auto widen = [](uint8_t v) { return static_cast<uint8_t>((v & 63) << 2 | (v & 63) >> 4); };
-  // The table's blue byte shows as blue and its green byte as green; on the logo the other way round.
-  if (kSlotPaletteRules[static_cast<int>(slot)].green_blue_swapped) return {widen(blue), widen(green), 0, 0};
-  return {widen(green), widen(blue), 0, 0};
+  const bool swapped = kSlotPaletteRules[static_cast<int>(slot)].green_blue_swapped;
+  SlotColourTable table{};
+  for (size_t i = 0; i < count; ++i) {
+    const DacColor c = shown[i];
+    // The table's blue byte shows as blue and its green byte as green; on the logo the other way round.
+    table[i] = swapped ? std::array<uint8_t, 4>{widen(c.blue), widen(c.green), widen(c.red), 0}
+                       : std::array<uint8_t, 4>{widen(c.green), widen(c.blue), widen(c.red), 0};
+    if (i > 0) table[i - 1][3] = widen(c.red);
+  }
+  return table;
 }
 
 void LoadLogo() { LoadPicture(ImageSlot::kLogo); }

@@ -14,9 +14,10 @@ inline constexpr int kLogoHeight = 142;
 
 // How a slot's picture becomes colours on screen. The loader takes the first `table_entries` palette
 // entries from the colour table read one byte early (picture offset 53): entry i's red is the byte
-// before entry i's blue, so with byte 53 and every reserved byte 0 (the rule for every picture) red is
-// always 0; green and blue come from the table's green and blue bytes, swapped for the logo. The last
-// `fixed_entries` entries get fixed_colour. Pixels may use indices 0..highest_pixel_index.
+// before entry i's blue (byte 53 for entry 0, which is always 0, else the reserved byte of entry i - 1,
+// which carries entry i's red; 0 in the default pictures); green and blue come from the table's green and
+// blue bytes, swapped for the logo. The last `fixed_entries` entries get fixed_colour. Pixels may use indices
+// 0..highest_pixel_index.
 struct SlotPaletteRule {
   int table_entries;
   bool green_blue_swapped;  // DAC green from the table's green byte (g0, g2, g1); the logo: g0, g1, g2
@@ -37,9 +38,13 @@ inline constexpr std::array<SlotPaletteRule, kImageSlots> kSlotPaletteRules = {{
 
 // The palette a load of this slot leaves, from the 1024 bytes at picture offset 53 (6-bit components).
 DacPalette SlotScreenPalette(ImageSlot slot, const uint8_t* from_offset_53);
-// The colour-table entry (blue, green, red, reserved) that shows as 6-bit green and blue in this slot;
-// red and reserved are 0, each component v stored as (v << 2) | (v >> 4).
-std::array<uint8_t, 4> SlotTableEntry(ImageSlot slot, uint8_t green, uint8_t blue);
+// The whole colour table (256 entries of blue, green, red, reserved) that shows `shown` (6-bit colours,
+// entries past its end black) in this slot: green and blue in the slot's order, each entry's red in its
+// own red byte and in the reserved byte of the entry before it, where the loader takes it from; entry
+// 255's reserved byte 0. Entry 0's red comes from byte 53, which stays 0, so entry 0 must have no red
+// (std::invalid_argument otherwise). Each component v is stored as (v << 2) | (v >> 4).
+using SlotColourTable = std::array<std::array<uint8_t, 4>, 256>;
+SlotColourTable MakeSlotColourTable(ImageSlot slot, const DacColor* shown, size_t count);
 
 // LogoRows[0] is the top row of the logo; each row is its own heap block of 568 bytes.
 extern uint8_t* LogoRows[kLogoHeight];

@@ -34,7 +34,14 @@ std::string RawRow(int row) {
   return text;
 }
 
-using ClosingPageTest = ScreenTest;
+// The page's texts come from the program file, like every screen's.
+class ClosingPageTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    MountRelease(Verdict::kPassed);
+  }
+};
 
 TEST_F(ClosingPageTest, FillsTheScreenRowByRowWithoutScrolling) {
   HeadlessHost host(KeyScript{KeyScript::Trigger::kNever});

@@ -31,7 +31,7 @@ int HighestLitRow(uint8_t ch) {
   return -1;
 }
 
-TEST(TextFontTest, EveryPrintableCharacterHasItsOwnGlyphAndTheRestAreBlank) {
+TEST(TextFontTest, EveryPrintableCharacterHasItsOwnGlyphAndTheSpacesAreBlank) {
   std::set<std::array<uint8_t, 16>> seen;
   for (int ch = 0; ch < 256; ++ch) {
     const auto& glyph = TextFont8x16[ch];
@@ -39,9 +39,28 @@ TEST(TextFontTest, EveryPrintableCharacterHasItsOwnGlyphAndTheRestAreBlank) {
     if (ch > 32 && ch < 127) {
       EXPECT_FALSE(blank) << "'" << static_cast<char>(ch) << "' is blank";
       EXPECT_TRUE(seen.insert(glyph).second) << "'" << static_cast<char>(ch) << "' repeats another glyph";
-    } else {
-      EXPECT_TRUE(blank) << "code " << ch;
+    } else if (ch == 0 || ch == 32 || ch == 255) {
+      EXPECT_TRUE(blank) << "code " << ch;  // 255 is the no-break space
     }
+  }
+}
+
+// The letters, box drawing, blocks and signs of code page 437, as release pages draw with them.
+TEST(TextFontTest, TheUpperHalfOfCodePage437HasAGlyphForEveryCode) {
+  std::set<std::array<uint8_t, 16>> seen;
+  for (int ch = 128; ch < 255; ++ch) {
+    EXPECT_NE(TextFont8x16[ch], (std::array<uint8_t, 16>{})) << "code " << ch;
+    seen.insert(TextFont8x16[ch]);
+  }
+  EXPECT_GT(seen.size(), 120u) << "nearly every code its own glyph";
+  // The double lines are double: ═ has two strokes where ─ has one.
+  EXPECT_NE(TextFont8x16[0xCD], TextFont8x16[0xC4]);
+  EXPECT_NE(TextFont8x16[0xBA], TextFont8x16[0xB3]);
+  // The blocks fill their part of the cell exactly.
+  for (int row = 0; row < 16; ++row) {
+    EXPECT_EQ(TextFont8x16[0xDB][row], 0xFF);
+    EXPECT_EQ(TextFont8x16[0xDC][row], row < 8 ? 0x00 : 0xFF);
+    EXPECT_EQ(TextFont8x16[0xDD][row], 0xF0);
   }
 }
 
@@ -83,7 +102,14 @@ void ClosingPageOnTextScreen() {
   PrintClosingPage();
 }
 
-using TextScreenImageTest = ScreenTest;
+// The page's texts come from the program file, like every screen's.
+class TextScreenImageTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    MountRelease(Verdict::kPassed);
+  }
+};
 
 TEST_F(TextScreenImageTest, TheClosingPageRendersCellByCellInLightGreyOnBlack) {
   HeadlessHost host(KeyScript{KeyScript::Trigger::kNever});

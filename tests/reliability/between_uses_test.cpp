@@ -19,7 +19,8 @@ namespace reliability {
 namespace {
 
 // The long pauses of a passing run, in order: 1 the integrity picture shown (the release list is read
-// next), 2 the verdict shown (the logo next), 3 the farewell screen (no use follows).
+// next), 2 the verdict shown (the logo next), 3 the farewell screen (the closing page's texts next),
+// 4 the closing page (no use follows).
 struct BetweenUsesCase {
   const char* name;
   int at_long_pause;
@@ -43,7 +44,8 @@ const BetweenUsesCase kBetweenUsesCases[] = {
     {"MadeUnreadableBeforeTheReleaseList", 1, [](const fs::path& p) { fs::permissions(p, fs::perms::none); },
      5, true},
     {"DeletedBeforeTheLogo", 2, [](const fs::path& p) { fs::remove(p); }, 2, false},
-    {"DeletedAfterTheLastUse", 3, [](const fs::path& p) { fs::remove(p); }, 0, false},
+    {"DeletedBeforeTheClosingPage", 3, [](const fs::path& p) { fs::remove(p); }, 2, false},
+    {"DeletedAfterTheLastUse", 4, [](const fs::path& p) { fs::remove(p); }, 0, false},
 };
 
 class BetweenUses : public ::testing::TestWithParam<BetweenUsesCase> {

@@ -188,12 +188,13 @@ TEST_F(WindowedIntro, WithoutADisplayOrAChosenDriverItExits1InsteadOfRunningUnse
   ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
   EXPECT_EQ(WEXITSTATUS(*status), 1);
   EXPECT_EQ(ReadTextFile(child.stdout_path), "");
-  // The display libraries may say something of their own first; the intro's line comes last.
+  // Whatever the display libraries say as they fail (Wayland's of XDG_RUNTIME_DIR), the intro's own
+  // line is the only one, begun with the name it was started as.
   const std::string message = ReadTextFile(child.stderr_path);
-  const size_t last_line = message.rfind('\n', message.size() >= 2 ? message.size() - 2 : 0);
-  const std::string last = message.substr(last_line == std::string::npos ? 0 : last_line + 1);
-  EXPECT_TRUE(last.starts_with("intro: no display available")) << message;
-  EXPECT_NE(last.find("introtool record"), std::string::npos) << message;
+  EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
+  EXPECT_TRUE(message.starts_with(fs::path(program_).filename().string() + ": no display available"))
+      << message;
+  EXPECT_NE(message.find("introtool record"), std::string::npos) << message;
 }
 
 TEST_F(WindowedIntro, RunsOnSdlsOffscreenDriverWhenTheUserNamesIt) {

@@ -32,7 +32,11 @@ StoredColour SlotPictureColour(ImageSlot slot, uint8_t seed, int index) {
   StoredColour colour;
   colour.blue = static_cast<uint8_t>(index * 3 + seed * 7 + s * 11 + 1);
   colour.green = static_cast<uint8_t>(index * 5 + seed * 13 + s * 17 + 40);
-  colour.red = static_cast<uint8_t>(index * 7 + seed * 3 + s * 29 + 90);
+  const auto red = [&](int i) {
+    return i == 0 ? uint8_t{0} : static_cast<uint8_t>(i * 7 + seed * 3 + s * 29 + 90);
+  };
+  colour.red = red(index);
+  colour.reserved = index < kPaletteEntries - 1 ? red(index + 1) : 0;  // where the loader takes that red
   return colour;
 }
 

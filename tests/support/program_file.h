@@ -22,8 +22,8 @@ struct StoredColour {
   uint8_t reserved = 0;
 };
 
-// The colour table MakeSlotPicture writes: every component differs between entries, slots and seeds,
-// reserved bytes are 0.
+// The colour table MakeSlotPicture writes: every component differs between entries, slots and seeds;
+// entry 0 has no red and each reserved byte carries the next entry's red, as the packer requires.
 StoredColour SlotPictureColour(ImageSlot slot, uint8_t seed, int index);
 // The palette index MakeSlotPicture stores at column x of stored row r (row 0 is the bottom row).
 // Always in 0..253 for the farewell slot, so the picture passes the packer's checks.

@@ -14,7 +14,7 @@
 
 namespace {
 
-const std::vector<std::string> kCommands = {"pack", "inspect", "verify", "record"};
+const std::vector<std::string> kCommands = {"init", "pack", "inspect", "verify", "texts", "record"};
 
 TEST(IntrotoolCommandLine, HelpListsEveryCommandAndExits0) {
   for (const char* help : {"--help", "-h"}) {

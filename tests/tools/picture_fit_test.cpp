@@ -85,7 +85,9 @@ PngPicture Gradient(int slot) {
   PngPicture p{g.width, g.height, PNG_COLOR_TYPE_RGB, {}, {}, {}};
   for (int y = 0; y < g.height; ++y) {
     for (int x = 0; x < g.width; ++x) {
-      p.pixels.push_back(static_cast<uint8_t>((x * 7 + y * 3) % 256));
+      // A smooth, photo-like picture with strong reds.
+      p.pixels.push_back(
+          static_cast<uint8_t>(std::lround(127.5 + 127.5 * std::sin(x / 23.0) * std::cos(y / 31.0))));
       p.pixels.push_back(static_cast<uint8_t>(255 * x / (g.width - 1)));
       p.pixels.push_back(static_cast<uint8_t>(255 * y / (g.height - 1)));
     }
@@ -149,7 +151,8 @@ TEST_P(PngForEverySlot, ATruecolourPngIsFittedToTheSlotsPaletteRule) {
       FitPngToSlot("art.png", EncodePng(source), static_cast<ImageSlot>(slot), false);
   ASSERT_TRUE(fitted.problems.empty()) << fitted.problems.front();
   EXPECT_TRUE(fitted.quantised);
-  // The bytes the loader depends on: byte 53 and every reserved byte 0, the slot's important colours.
+  // The bytes the loader depends on: byte 53 0, each reserved byte the next entry's red, the slot's
+  // important colours.
   const auto problems = CheckPicture("art.bmp", static_cast<ImageSlot>(slot), fitted.bmp);
   EXPECT_TRUE(problems.empty()) << problems.front();
   const DacPalette shown = ShownPalette(fitted.bmp, slot);
@@ -160,18 +163,18 @@ TEST_P(PngForEverySlot, ATruecolourPngIsFittedToTheSlotsPaletteRule) {
       const uint8_t index = BmpPixel(fitted.bmp, slot, x, y);
       ASSERT_LT(index, entries) << "at " << x << "," << y;
       const DacColor c = shown[index];
-      ASSERT_EQ(c.red, 0);
       const size_t at = 3 * (static_cast<size_t>(y) * g.width + x);
-      error +=
-          std::abs(Widen(c.green) - source.pixels[at + 1]) + std::abs(Widen(c.blue) - source.pixels[at + 2]);
-      brightest = std::max(brightest, 587 * c.green + 114 * c.blue);
+      error += std::abs(Widen(c.red) - source.pixels[at]) + std::abs(Widen(c.green) - source.pixels[at + 1]) +
+               std::abs(Widen(c.blue) - source.pixels[at + 2]);
+      brightest = std::max(brightest, 299 * c.red + 587 * c.green + 114 * c.blue);
     }
   }
-  EXPECT_LT(error / (2.0 * g.width * g.height), 6.0) << "mean error per component, of 255";
-  // Darkest at 0 (around the picture on screen), brightest at the last entry the slot takes.
-  for (int i = 1; i < entries; ++i)
-    EXPECT_LE(shown[0].green * 587 + shown[0].blue * 114, shown[i].green * 587 + shown[i].blue * 114);
-  EXPECT_EQ(shown[entries - 1].green * 587 + shown[entries - 1].blue * 114, brightest);
+  EXPECT_LE(error / (3.0 * g.width * g.height), 12.0) << "mean error per component, of 255";
+  // Darkest at 0 (around the picture on screen, never with red), brightest at the last entry.
+  const auto luma = [](const DacColor& c) { return 299 * c.red + 587 * c.green + 114 * c.blue; };
+  EXPECT_EQ(shown[0].red, 0);
+  for (int i = 1; i < entries; ++i) EXPECT_LE(luma(shown[0]), luma(shown[i]));
+  EXPECT_EQ(luma(shown[entries - 1]), brightest);
   // Dithered: other pixels, the same rule.
   const FittedPicture dithered =
       FitPngToSlot("art.png", EncodePng(source), static_cast<ImageSlot>(slot), true);
@@ -279,6 +282,13 @@ TEST_F(PngPacking, ATruecolourPackedPictureRendersBackWithinTheQuantisersError) 
   const fs::path out = folder_.path() / "quorvantis";
   const ToolResult pack = RunTool(kIntrotoolPath, PackArgs(out));
   ASSERT_EQ(pack.exit_code, 0) << pack.stderr_text;
+  // One line per picture: how it was fitted, the colours used and the error per channel.
+  for (const char* slot : kSlotNames) {
+    const std::string line = std::string(slot) + ".png: fitted, ";
+    const size_t at = pack.stdout_text.find(line);
+    ASSERT_NE(at, std::string::npos) << pack.stdout_text;
+    EXPECT_NE(pack.stdout_text.find("colours used, mean error per channel red ", at), std::string::npos);
+  }
   const ToolResult verify = RunTool(kIntrotoolPath, {"verify", out.string(), folder_.path().string()});
   EXPECT_EQ(verify.exit_code, 0) << verify.stdout_text;
   const ToolResult inspect =
@@ -291,22 +301,24 @@ TEST_F(PngPacking, ATruecolourPackedPictureRendersBackWithinTheQuantisersError) 
         ReadIndexedPng(folder_.path() / "r" / (std::string(kSlotNames[static_cast<size_t>(s)]) + ".png"));
     ASSERT_EQ(shown.palette.size(), 256u);
     const int left = kSlotPaletteRules[static_cast<size_t>(s)].first_column;
-    double error = 0;
+    // Red round trip: each channel, red included, as the screen shows it against the PNG.
+    std::array<double, 3> error{};
     int worst = 0;
     for (int y = 0; y < g.height; ++y) {
       for (int x = 0; x < g.width; ++x) {
         const png_color c = shown.palette[shown.pixels[static_cast<size_t>(y) * shown.width + left + x]];
         const size_t at = 3 * (static_cast<size_t>(y) * g.width + x);
         const PngPicture& source = pictures_[static_cast<size_t>(s)];
-        EXPECT_EQ(c.red, 0);
-        const int e =
-            std::max(std::abs(c.green - source.pixels[at + 1]), std::abs(c.blue - source.pixels[at + 2]));
-        worst = std::max(worst, e);
-        error += e;
+        const int e[3] = {std::abs(c.red - source.pixels[at]), std::abs(c.green - source.pixels[at + 1]),
+                          std::abs(c.blue - source.pixels[at + 2])};
+        for (int k = 0; k < 3; ++k) {
+          error[static_cast<size_t>(k)] += e[k];
+          worst = std::max(worst, e[k]);
+        }
       }
     }
-    EXPECT_LT(error / (g.width * g.height), 6.0);
-    EXPECT_LE(worst, 40);
+    for (const double channel : error) EXPECT_LE(channel / (g.width * g.height), 12.0);
+    EXPECT_LE(worst, 48);
   }
   // And the intro runs from it to its end.
   const ToolResult record = RunTool(kIntrotoolPath,
@@ -351,6 +363,136 @@ TEST_F(PngPacking, WithoutExePackTakesTheBareIntroOfTheInstalledLayout) {
   const std::string packed = ReadTextFile(out);
   ASSERT_GT(packed.size(), installed.size());
   EXPECT_TRUE(std::equal(installed.begin(), installed.end(), packed.begin()));
+}
+
+// introtool copied into PREFIX/bin finds each target's bare intro in PREFIX/lib/quorvantis-tools/ and
+// nowhere else, and writes what the target takes.
+struct TargetCase {
+  const char* target;
+  const char* out;      // --out
+  const char* program;  // the program file written, under the test's folder
+  size_t executable;    // bytes before the pictures that come from the bare intro
+};
+
+const TargetCase kTargets[] = {
+    {"linux", "packed", "packed", 7000},
+    {"windows", "packed", "packed.exe", 7000},
+    {"web", "site", "site/site", 8},
+};
+
+TEST_F(PngPacking, EachTargetPacksItsOwnBareIntroFromBesideTheTools) {
+  const fs::path prefix = folder_.path() / "usr";
+  const fs::path lib = prefix / "lib" / "quorvantis-tools";
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(lib / "web");
+  fs::copy_file(kIntrotoolPath, prefix / "bin" / "introtool");
+  const std::vector<uint8_t> linux_intro = MakePeExecutable(7000, 0x77);
+  const std::vector<uint8_t> windows_intro = MakePeExecutable(7000, 0x55);
+  WriteBytes(lib / "intro", linux_intro);
+  WriteBytes(lib / "intro.exe", windows_intro);
+  const std::string page = "<title>quorvantis</title> startIntro(canvas, {programFile: 'quorvantis'})";
+  WriteBytes(lib / "web" / "index.html", std::vector<uint8_t>(page.begin(), page.end()));
+  WriteBytes(lib / "web" / "intro.js", PatternBytes(300, 1));
+  WriteBytes(lib / "web" / "intro.wasm", PatternBytes(400, 2));
+  for (const TargetCase& c : kTargets) {
+    SCOPED_TRACE(c.target);
+    std::vector<std::string> args = PackArgs(folder_.path() / c.out, false);
+    args.insert(args.begin() + 1, {"--target", c.target});
+    const ToolResult pack = RunTool((prefix / "bin" / "introtool").string(), args);
+    ASSERT_EQ(pack.exit_code, 0) << pack.stderr_text;
+    const std::string packed = ReadTextFile(folder_.path() / c.program);
+    ASSERT_GT(packed.size(), c.executable);
+    const std::string head = packed.substr(0, c.executable);
+    if (std::string(c.target) == "web") {
+      EXPECT_EQ(head, std::string("\0asm\x01\0\0\0", 8));
+      EXPECT_EQ(ReadTextFile(folder_.path() / "site" / "index.html"),
+                "<title>site</title> startIntro(canvas, {programFile: 'site'})");
+      EXPECT_EQ(ReadTextFile(folder_.path() / "site" / "intro.wasm").size(), 400u);
+      EXPECT_EQ(ReadTextFile(folder_.path() / "site" / "README.TXT"),
+                ReadTextFile(folder_.path() / "README.TXT"));
+    } else {
+      const std::vector<uint8_t>& bare = std::string(c.target) == "linux" ? linux_intro : windows_intro;
+      EXPECT_EQ(head, std::string(bare.begin(), bare.end()));
+    }
+    const ToolResult verify =
+        RunTool(kIntrotoolPath, {"verify", (folder_.path() / c.program).string(),
+                                 (folder_.path() / (std::string(c.target) == "web" ? "site" : "")).string()});
+    EXPECT_EQ(verify.exit_code, 0) << verify.stdout_text;
+  }
+  // Without the bare intro beside it, introtool names where it looked.
+  fs::remove(lib / "intro.exe");
+  std::vector<std::string> args = PackArgs(folder_.path() / "again", false);
+  args.insert(args.begin() + 1, {"--target", "windows"});
+  const ToolResult missing = RunTool((prefix / "bin" / "introtool").string(), args);
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(
+      missing.stderr_text.find("no Windows intro at " + (lib / "intro.exe").lexically_normal().string()),
+      std::string::npos)
+      << missing.stderr_text;
+}
+
+// A group's own texts: packed, shown by inspect, given back by texts and by init.
+TEST_F(PngPacking, TextsPackedAreShownAndGivenBackAsWritten) {
+  const std::string toml =
+      "email = \"crew@demo.example\"\ntag = \"AB7\"\nsignature = \"Zorro\"\n"
+      "closing = \"\"\"\n\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 {email}\n\"\"\"\n";
+  WriteBytes(folder_.path() / "texts.toml", std::vector<uint8_t>(toml.begin(), toml.end()));
+  std::vector<std::string> args = PackArgs(folder_.path() / "packed");
+  args.insert(args.begin() + 1, {"--texts", (folder_.path() / "texts.toml").string()});
+  ASSERT_EQ(RunTool(kIntrotoolPath, args).exit_code, 0);
+  const ToolResult inspect = RunTool(kIntrotoolPath, {"inspect", (folder_.path() / "packed").string()});
+  EXPECT_EQ(inspect.exit_code, 0);
+  EXPECT_NE(inspect.stdout_text.find("texts: the group's own, a block at 5000"), std::string::npos)
+      << inspect.stdout_text;
+  const ToolResult texts = RunTool(kIntrotoolPath, {"texts", (folder_.path() / "packed").string()});
+  ASSERT_EQ(texts.exit_code, 0);
+  EXPECT_NE(texts.stdout_text.find("tag = \"AB7\"\n"), std::string::npos);
+  EXPECT_NE(
+      texts.stdout_text.find("closing = \"\"\"\n\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 {email}\n\"\"\"\n"),
+      std::string::npos)
+      << texts.stdout_text;
+  // The file without texts gives the intro's own, which is where a group starts.
+  ASSERT_EQ(RunTool(kIntrotoolPath, PackArgs(folder_.path() / "plain")).exit_code, 0);
+  const ToolResult own = RunTool(kIntrotoolPath, {"texts", (folder_.path() / "plain").string()});
+  EXPECT_NE(own.stdout_text.find("signature = \"Quillon\""), std::string::npos);
+
+  const fs::path start = folder_.path() / "start";
+  const ToolResult init =
+      RunTool(kIntrotoolPath, {"init", start.string(), "--from", (folder_.path() / "packed").string()});
+  ASSERT_EQ(init.exit_code, 0) << init.stderr_text;
+  EXPECT_EQ(ReadTextFile(start / "texts.toml"), texts.stdout_text);
+  for (int s = 0; s < kImageSlots; ++s) {
+    const DecodedPng png = ReadIndexedPng(start / (std::string(kSlotNames[static_cast<size_t>(s)]) + ".png"));
+    EXPECT_EQ(png.width, Geometry(s).width);
+    EXPECT_EQ(png.height, Geometry(s).height);
+  }
+  EXPECT_TRUE(fs::exists(start / "README"));
+  // Never over what is there.
+  const ToolResult again =
+      RunTool(kIntrotoolPath, {"init", start.string(), "--from", (folder_.path() / "packed").string()});
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_NE(again.stderr_text.find("exists already"), std::string::npos);
+}
+
+// A damaged texts block: inspect and verify say what is wrong and fail.
+TEST_F(PngPacking, InspectAndVerifySayWhatIsWrongWithADamagedTextsBlock) {
+  const std::string toml = "tag = \"AB7\"\n";
+  WriteBytes(folder_.path() / "texts.toml", std::vector<uint8_t>(toml.begin(), toml.end()));
+  std::vector<std::string> args = PackArgs(folder_.path() / "packed");
+  args.insert(args.begin() + 1, {"--texts", (folder_.path() / "texts.toml").string()});
+  ASSERT_EQ(RunTool(kIntrotoolPath, args).exit_code, 0);
+  std::string bytes = ReadTextFile(folder_.path() / "packed");
+  bytes[5000 + 20] = static_cast<char>(bytes[5000 + 20] ^ 0x40);  // inside the block's payload
+  WriteBytes(folder_.path() / "damaged", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  const ToolResult inspect = RunTool(kIntrotoolPath, {"inspect", (folder_.path() / "damaged").string()});
+  EXPECT_EQ(inspect.exit_code, 1);
+  EXPECT_NE(inspect.stdout_text.find("texts: damaged: the texts block's checksum does not match"),
+            std::string::npos)
+      << inspect.stdout_text;
+  const ToolResult verify =
+      RunTool(kIntrotoolPath, {"verify", (folder_.path() / "damaged").string(), folder_.path().string()});
+  EXPECT_EQ(verify.exit_code, 1);
+  EXPECT_NE(verify.stdout_text.find("texts: damaged:"), std::string::npos);
 }
 
 TEST_F(PngPacking, RecordShowsVideoProgressOnATerminalAndNothingOtherwise) {

@@ -4,10 +4,13 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -18,6 +21,8 @@
 #include "hosts/sdl/sdl_window.h"
 #include "platform/console.h"
 #include "platform/display.h"
+#include "platform/files.h"
+#include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/process.h"
 #include "xvfb.h"
@@ -33,13 +38,16 @@ SDL_Keysym Sym(SDL_Keycode sym, Uint16 mod = KMOD_NONE, SDL_Scancode scancode = 
 }
 
 TEST(WindowSizeTest, WindowOpensAtTwelveEightyByNineSixtyOrTheLargestFourByThreeThatFits) {
+  // Below 336x288 there is no room for 320x240 and a frame: the window fits the screen itself.
   struct Case {
     int usable_w, usable_h;
     WindowSize expected;
   };
   const Case cases[] = {
       {1920, 1200, {1280, 960}}, {2560, 1440, {1280, 960}}, {1366, 728, {904, 678}},
-      {1280, 1024, {1264, 948}}, {1920, 1000, {1268, 951}}, {300, 200, {320, 240}},
+      {1280, 1024, {1264, 948}}, {1920, 1000, {1268, 951}}, {336, 288, {320, 240}},
+      {320, 200, {264, 198}},    {300, 200, {264, 198}},    {640, 200, {264, 198}},
+      {335, 288, {332, 249}},
   };
   for (const Case& c : cases) {
     const WindowSize size = DefaultWindowSize(c.usable_w, c.usable_h);
@@ -304,20 +312,48 @@ TEST_F(WindowTest, MirroredTextEndsWithALineBreakOnStandardOutputHoweverTheProce
   }
 }
 
-TEST_F(WindowTest, WithoutADisplayOneLineNamesTheCauseAndTheHeadlessWay) {
-  const ChildResult child = RunChild([] {
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    _exit(RunInWindow([] { EndProgram(0); }, MakeDisplayServer));
-  });
-  ASSERT_TRUE(WIFEXITED(child.status));
-  EXPECT_EQ(WEXITSTATUS(child.status), 1);
-  EXPECT_EQ(child.out, "");
-  ASSERT_FALSE(child.err.empty());
-  EXPECT_EQ(child.err.find('\n'), child.err.size() - 1) << child.err;
-  EXPECT_NE(child.err.find("no display"), std::string::npos) << child.err;
-  EXPECT_NE(child.err.find("introtool record"), std::string::npos) << child.err;
+// Without a display: one line, begun with the name the intro was started as, whichever video drivers
+// SDL tries and whatever the libraries beneath it say as they fail (Wayland's client library complains
+// of a missing XDG_RUNTIME_DIR).
+const char* no_display_driver = nullptr;
+const char* started_as = nullptr;
+TEST_F(WindowTest, WithoutADisplayOneLineBegunWithTheNameItWasStartedAsNamesTheCauseAndTheHeadlessWay) {
+  struct Case {
+    const char* driver;  // SDL_VIDEODRIVER, or nullptr for SDL's own order
+    const char* started_as;
+    const char* prefix;
+  };
+  const Case cases[] = {
+      {"x11", "/usr/games/quorvantis", "quorvantis: "},
+      {nullptr, "./my-intro", "my-intro: "},
+      {"wayland", "demo", "demo: "},
+      {"wayland,x11", nullptr, "intro: "},
+  };
+  for (const Case& c : cases) {
+    no_display_driver = c.driver;
+    started_as = c.started_as;
+    const ChildResult child = RunChild([] {
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      unsetenv("XDG_RUNTIME_DIR");
+      if (no_display_driver != nullptr) {
+        setenv("SDL_VIDEODRIVER", no_display_driver, 1);
+      } else {
+        unsetenv("SDL_VIDEODRIVER");
+      }
+      if (started_as != nullptr) SetErrorName(started_as);
+      _exit(RunInWindow([] { EndProgram(0); }, MakeDisplayServer));
+    });
+    const std::string name = c.driver != nullptr ? c.driver : "SDL's order";
+    ASSERT_TRUE(WIFEXITED(child.status)) << name;
+    EXPECT_EQ(WEXITSTATUS(child.status), 1) << name;
+    EXPECT_EQ(child.out, "") << name;
+    ASSERT_FALSE(child.err.empty()) << name;
+    EXPECT_EQ(child.err.find('\n'), child.err.size() - 1) << name << ": " << child.err;
+    EXPECT_EQ(child.err.rfind(c.prefix, 0), 0u) << name << ": " << child.err;
+    EXPECT_NE(child.err.find("no display"), std::string::npos) << name << ": " << child.err;
+    EXPECT_NE(child.err.find("introtool record"), std::string::npos) << name << ": " << child.err;
+  }
 }
 
 }  // namespace
@@ -468,6 +504,55 @@ TEST_F(WindowTest, OnX11KeysPressedOnTheDisplayReachTheAnimationAndAWaitForAKey)
   EXPECT_EQ(WEXITSTATUS(child.status), 0) << "keys taken were not x then y; " << child.err;
 }
 
+// A long release check's shape: a large sparse file read in 1 MiB blocks, again and again, with no wait
+// between the blocks, for up to 15 s; then the end with code 0.
+std::string sparse_file;
+void ReadBlocksForFifteenSeconds() {
+  InitConsole();
+  SetVideoMode(kModeText);
+  PrintText("checking");
+  static std::vector<uint8_t> block(1 << 20);
+  const int64_t end_ns = CurrentHost().NowNs() + 15'000'000'000;
+  while (CurrentHost().NowNs() < end_ns) {
+    FileHandle file = OpenFile(sparse_file);
+    for (int64_t left = FileSize(file); left > 0 && CurrentHost().NowNs() < end_ns;) {
+      const size_t n = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(block.size())));
+      FileRead(file, block.data(), n);
+      left -= static_cast<int64_t>(n);
+    }
+    FileClose(file);
+  }
+  EndProgram(0);
+}
+
+TEST_F(WindowTest, OnX11ClosingTheWindowDuringALongReadEndsTheProgramWith255) {
+  OwnXServer server;
+  if (server.Display().empty()) GTEST_SKIP() << "no Xvfb to start";
+  own_display = server.Display();
+  own_server = &server;
+  char name[] = "/tmp/window_sparse_XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, int64_t{8} << 30), 0);
+  close(fd);
+  sparse_file = name;
+  const ChildResult child = RunChild(
+      [] {
+        setenv("DISPLAY", own_display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        _exit(RunInWindow(ReadBlocksForFifteenSeconds, MakeDisplayServer));
+      },
+      [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // into the reads
+        EXPECT_TRUE(own_server->CloseWindowNamed("quorvantis"));
+      });
+  own_server = nullptr;
+  unlink(name);
+  ASSERT_TRUE(WIFEXITED(child.status)) << "status " << child.status << "\n" << child.err;
+  EXPECT_EQ(WEXITSTATUS(child.status), kExitBreak) << "the reads ran to their end; " << child.err;
+  EXPECT_EQ(child.out, "checking\n");
+}
+
 // From 0.7 s to 2.2 s of the run, a window of another client (this process's) covers the whole screen.
 void CoverTheScreenForASecondAndAHalf() {
   setenv("DISPLAY", own_display.c_str(), 1);
@@ -557,6 +642,136 @@ TEST_F(WindowTest, OnX11TheWindowPresentsThroughSharedMemoryWithoutOpenGlOnOneTh
   ASSERT_EQ(child.out.rfind("threads ", 0), 0u) << child.out;
   EXPECT_LE(std::atoi(child.out.c_str() + 8), kThreads) << child.out;
   EXPECT_NE(child.err.find("through the X11 shared memory"), std::string::npos) << child.err;
+}
+
+}  // namespace
+
+namespace {
+
+// A few frames, then the window's place and size on the screen as a console line.
+void AnimateThenReportTheWindow() {
+  SetVideoMode(kModeGraphics);
+  static uint8_t frame[kScreenBytes];
+  for (uint32_t n = 0; n < 20; ++n) PresentFrameWith(frame, n, static_cast<uint8_t>(n + 1));
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_Window* window = SDL_GetWindowFromID(1);
+  if (window != nullptr) {
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &w, &h);
+  }
+  InitConsole();
+  PrintLine("window " + std::to_string(w) + "x" + std::to_string(h) + " at " + std::to_string(x) + "," +
+            std::to_string(y));
+  EndProgram(0);
+}
+
+const char* present_way = nullptr;
+std::string window_visual;
+
+// Screens of other depths and sizes than a desktop's usual 24 bits: the presenter, or the one line of
+// refusal, and a window that fits the screen at 4:3.
+TEST_F(WindowTest, OnX11ScreensOfOtherDepthsAndSmallScreensGetAFittingWindowOrOneLine) {
+  struct Case {
+    const char* screen;     // Xvfb's WxHxD
+    const char* present;    // INTRO_PRESENT, or nullptr
+    bool default_visual;    // the window made with the screen's own visual (SDL's visual hint)
+    const char* presenter;  // in the stats line; nullptr: refused with one line naming the depth
+    int max_w, max_h;       // the screen's size
+  };
+  // A 30-bit screen's window takes a 32-bit visual of 8-bit channels, where both SDL's surface and the
+  // shared-memory image work as on 24 bits; made with the screen's 10-bit visual, the picture is widened.
+  const Case cases[] = {
+      {"800x600x30", nullptr, false, "X11 shared memory", 800, 600},
+      {"800x600x30", "surface", false, "window surface", 800, 600},
+      {"800x600x30", nullptr, true, "X11 shared memory (10-bit channels)", 800, 600},
+      {"800x600x30", "surface", true, "X11 shared memory (10-bit channels)", 800, 600},
+      {"800x600x24", "surface", false, "window surface", 800, 600},
+      {"800x600x8", nullptr, false, nullptr, 800, 600},
+      {"320x200x24", nullptr, false, "X11 shared memory", 320, 200},
+      {"336x288x24", nullptr, false, "X11 shared memory", 336, 288},
+  };
+  for (const Case& c : cases) {
+    OwnXServer server(c.screen);
+    if (server.Display().empty()) GTEST_SKIP() << "no Xvfb to start";
+    own_display = server.Display();
+    present_way = c.present;
+    window_visual = c.default_visual ? server.DefaultVisualId() : "";
+    const ChildResult child = RunChild([] {
+      if (!window_visual.empty()) setenv("SDL_VIDEO_X11_WINDOW_VISUALID", window_visual.c_str(), 1);
+      setenv("DISPLAY", own_display.c_str(), 1);
+      setenv("SDL_VIDEODRIVER", "x11", 1);
+      setenv("INTRO_WINDOW_STATS", "1", 1);
+      unsetenv("SDL_RENDER_DRIVER");
+      if (present_way != nullptr) {
+        setenv("INTRO_PRESENT", present_way, 1);
+      } else {
+        unsetenv("INTRO_PRESENT");
+      }
+      _exit(RunInWindow(AnimateThenReportTheWindow, MakeDisplayServer));
+    });
+    const std::string name = std::string(c.screen) + (c.present != nullptr ? " " : "") +
+                             (c.present != nullptr ? c.present : "") +
+                             (c.default_visual ? " own visual" : "");
+    ASSERT_TRUE(WIFEXITED(child.status)) << name << ": " << child.err;
+    if (c.presenter == nullptr) {
+      EXPECT_EQ(WEXITSTATUS(child.status), 1) << name;
+      EXPECT_EQ(child.err.find('\n'), child.err.size() - 1) << name << ": " << child.err;
+      EXPECT_NE(child.err.find("8 bits"), std::string::npos) << name << ": " << child.err;
+      EXPECT_NE(child.err.find("not supported"), std::string::npos) << name << ": " << child.err;
+      continue;
+    }
+    EXPECT_EQ(WEXITSTATUS(child.status), 0) << name << ": " << child.err;
+    EXPECT_NE(child.err.find(std::string("through the ") + c.presenter + ";"), std::string::npos)
+        << name << ": " << child.err;
+    int w = 0, h = 0, x = -1, y = -1;
+    ASSERT_EQ(std::sscanf(child.out.c_str(), "window %dx%d at %d,%d", &w, &h, &x, &y), 4)
+        << name << child.out;
+    EXPECT_EQ(w * 3, h * 4) << name << ": " << child.out;
+    EXPECT_GE(x, 0) << name << ": " << child.out;
+    EXPECT_GE(y, 0) << name << ": " << child.out;
+    EXPECT_LE(x + w, c.max_w) << name << ": " << child.out;
+    EXPECT_LE(y + h, c.max_h) << name << ": " << child.out;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::string probe_folder;
+
+// Where no session bus is named, libdbus runs dbus-launch to find one (and may start one): a dbus-launch
+// of the test's own, first in PATH, leaves a mark when it is run.
+TEST_F(WindowTest, OnX11TheWindowStartsWithoutLookingForASessionBus) {
+  OwnXServer server;
+  if (server.Display().empty()) GTEST_SKIP() << "no Xvfb to start";
+  own_display = server.Display();
+  char folder[] = "/tmp/window_bus_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  probe_folder = folder;
+  const std::string launcher = probe_folder + "/dbus-launch";
+  {
+    std::FILE* script = std::fopen(launcher.c_str(), "w");
+    ASSERT_NE(script, nullptr);
+    std::fprintf(script, "#!/bin/sh\ntouch '%s/ran'\nexit 1\n", folder);
+    std::fclose(script);
+  }
+  ASSERT_EQ(chmod(launcher.c_str(), 0755), 0);
+  const ChildResult child = RunChild([] {
+    setenv("DISPLAY", own_display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const char* path = std::getenv("PATH");
+    setenv("PATH", (probe_folder + ":" + (path != nullptr ? path : "/usr/bin:/bin")).c_str(), 1);
+    _exit(RunInWindow(PresentTenFrames, MakeDisplayServer));
+  });
+  const bool ran = access((probe_folder + "/ran").c_str(), F_OK) == 0;
+  unlink((probe_folder + "/ran").c_str());
+  unlink(launcher.c_str());
+  rmdir(folder);
+  ASSERT_TRUE(WIFEXITED(child.status)) << child.err;
+  EXPECT_EQ(WEXITSTATUS(child.status), 0) << child.err;
+  EXPECT_FALSE(ran) << "dbus-launch was run";
 }
 
 }  // namespace

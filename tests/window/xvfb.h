@@ -11,7 +11,8 @@
 
 class OwnXServer {
  public:
-  OwnXServer() {
+  // screen: Xvfb's "WxHxD" for screen 0.
+  explicit OwnXServer(const char* screen = "800x600x24") {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -21,7 +22,7 @@ class OwnXServer {
       dup2(null, STDOUT_FILENO);
       dup2(null, STDERR_FILENO);
       const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
              static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -49,6 +50,12 @@ class OwnXServer {
     pid_ = -1;
   }
   pid_t Pid() const { return pid_; }
+
+  // Asks the top-level window named `name` to close, as a window manager's close button does
+  // (WM_DELETE_WINDOW), once it is there (up to 10 s); false when it never came.
+  bool CloseWindowNamed(const char* name) const;
+  // The id of the screen's default visual ("0x21"), empty when the server cannot be reached.
+  std::string DefaultVisualId() const;
 
  private:
   pid_t pid_ = -1;

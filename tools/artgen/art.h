@@ -11,7 +11,7 @@
 
 namespace artgen {
 
-// A colour as the VGA shows it: green and blue, 0..63 each (red is always 0 for picture entries).
+// A colour as the VGA shows it: green and blue, 0..63 each (the default pictures carry no red).
 struct ScreenColour {
   float green = 0;
   float blue = 0;

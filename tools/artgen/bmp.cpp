@@ -19,12 +19,13 @@ uint8_t SixBits(float level) {
 }  // namespace
 
 std::vector<uint8_t> EncodeBmp(ImageSlot slot, const Picture& picture) {
-  ColourTable table{};
+  // The default pictures show no red: green and blue only.
+  DacColor shown[256];
   for (int i = 0; i < 256; ++i) {
     const ScreenColour& c = picture.colours[static_cast<size_t>(i)];
-    table[static_cast<size_t>(i)] = SlotTableEntry(slot, SixBits(c.green), SixBits(c.blue));
+    shown[i] = DacColor{0, SixBits(c.green), SixBits(c.blue)};
   }
-  return EncodeSlotBmp(slot, picture.pixels, table);
+  return EncodeSlotBmp(slot, picture.pixels, MakeSlotColourTable(slot, shown, 256));
 }
 
 }  // namespace artgen

@@ -14,8 +14,8 @@ using StoredEntry = std::array<uint8_t, 4>;
 using ColourTable = std::array<StoredEntry, 256>;
 
 // `pixels` holds width x height palette indices of the slot's size, top row first. The table is stored
-// as given (tests store any bytes); SlotTableEntry (resources/picture.h) gives entries that follow the
-// slot's palette rule. std::invalid_argument when the pixels do not fit the slot's size or use an index
+// as given (tests store any bytes); MakeSlotColourTable (resources/picture.h) gives the table that follows
+// the slot's palette rule. std::invalid_argument when the pixels do not fit the slot's size or use an index
 // the slot keeps for its text.
 std::vector<uint8_t> EncodeSlotBmp(ImageSlot slot, const std::vector<uint8_t>& pixels,
                                    const ColourTable& table);

@@ -7,7 +7,7 @@ _introtool() {
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
   COMPREPLY=()
 
-  local commands="pack inspect verify record convert"
+  local commands="init pack inspect verify texts record convert"
   if ((COMP_CWORD == 1)); then
     COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
     return
@@ -16,7 +16,9 @@ _introtool() {
   local command=${COMP_WORDS[1]}
   local options= slots="farewell altered integrity logo"
   case $command in
-    pack) options="--exe --farewell --altered --integrity --logo --out --release-dir --dither --help" ;;
+    init) options="--from --help" ;;
+    pack) options="--exe --texts --target --farewell --altered --integrity --logo --out --release-dir --dither --help" ;;
+    texts) options="--help" ;;
     inspect) options="--render --help" ;;
     verify) options="--help" ;;
     record) options="--out --key-at-frame --key-at-ms --key --frames --snapshots --heap-limit --video --size --fps --snapshots-scaled --help" ;;
@@ -27,7 +29,7 @@ _introtool() {
 
   # The value of the option before the cursor.
   case $prev in
-    --exe | --farewell | --altered | --integrity | --logo | --video)
+    --exe | --texts | --from | --farewell | --altered | --integrity | --logo | --video)
       _introtool_files -f "$cur"
       return
       ;;
@@ -36,12 +38,16 @@ _introtool() {
       return
       ;;
     --out | -o)
-      # pack writes a program file, record a folder.
-      if [[ $command == record ]]; then _introtool_files -d "$cur"; else _introtool_files -f "$cur"; fi
+      # pack writes a program file (a folder for the web), record a folder.
+      if [[ $command == record || " ${COMP_WORDS[*]} " == *" web "* ]]; then _introtool_files -d "$cur"; else _introtool_files -f "$cur"; fi
       return
       ;;
     --slot)
       COMPREPLY=($(compgen -W "$slots" -- "$cur"))
+      return
+      ;;
+    --target)
+      COMPREPLY=($(compgen -W "linux windows web" -- "$cur"))
       return
       ;;
     --size)
@@ -61,6 +67,10 @@ _introtool() {
     return
   fi
   # Arguments: program files, pictures, release files; verify's second argument is a folder.
+  if [[ $command == init ]]; then
+    _introtool_files -d "$cur"
+    return
+  fi
   if [[ $command == verify ]]; then
     local i args=0
     for ((i = 2; i < COMP_CWORD; i++)); do [[ ${COMP_WORDS[i]} == -* ]] || ((args++)); done

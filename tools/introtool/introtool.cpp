@@ -14,8 +14,8 @@
 
 namespace {
 
-const Command* const kCommands[] = {&kPackCommand, &kConvertCommand, &kInspectCommand, &kVerifyCommand,
-                                    &kRecordCommand};
+const Command* const kCommands[] = {&kInitCommand,   &kPackCommand,  &kConvertCommand, &kInspectCommand,
+                                    &kVerifyCommand, &kTextsCommand, &kRecordCommand};
 
 constexpr const char* kUsage =
     "usage: introtool COMMAND [ARGUMENTS...] | introtool COMMAND --help | introtool --help | introtool "

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 
 #include "common/slot_bmp.h"
 #include "introtool/little_endian.h"
@@ -104,18 +105,29 @@ std::vector<std::string> CheckPicture(const std::string& path, ImageSlot slot,
     problem("byte 53 (high byte of the important-colours count) is " + std::to_string(bytes[53]) +
             ", not 0: it becomes colour 0's red");
   }
+  // The loader takes entry i's red from the byte before its blue: entry i - 1's reserved byte, which
+  // therefore carries entry i's red (entry 255's is never read and stays 0); entry 0 has byte 53's, 0.
+  const auto table = [&](int entry, int component) {
+    return bytes[54 + 4 * static_cast<size_t>(entry) + component];
+  };
   int bad_reserved = 0;
   int first_bad_reserved = -1;
   for (int i = 0; i < 256; ++i) {
-    if (bytes[54 + 4 * i + 3] != 0) {
+    const uint8_t expected = i < 255 ? table(i + 1, 2) : 0;
+    if (table(i, 3) != expected) {
       if (first_bad_reserved < 0) first_bad_reserved = i;
       ++bad_reserved;
     }
   }
   if (bad_reserved > 0) {
     problem(std::to_string(bad_reserved) +
-            " colour-table entries have a non-zero reserved byte (first: entry " +
-            std::to_string(first_bad_reserved) + "); it becomes the next entry's red");
+            " colour-table entries have a reserved byte other than the next entry's red (first: entry " +
+            std::to_string(first_bad_reserved) +
+            "); the screen takes each entry's red from the byte before it");
+  }
+  if (table(0, 2) != 0) {
+    problem("colour-table entry 0 has red " + std::to_string(table(0, 2)) +
+            ": the screen shows entry 0 without red (its red is byte 53, which is 0)");
   }
   if (bytes.size() != static_cast<size_t>(g.picture_bytes) || width != g.width || height != g.height)
     return problems;
@@ -236,9 +248,20 @@ SlotPictureInput ReadSlotPicture(const std::string& path, ImageSlot slot, bool d
       return out;
     }
     bytes = std::move(fitted.bmp);
+    out.summary = fitted.summary;
   }
   out.problems = CheckPicture(path, slot, bytes);
   if (!out.problems.empty()) return out;
+  if (!png) {
+    // Its own colours, exactly as the screen shows them: no fit, no error.
+    bool used[256] = {};
+    for (int r = 0; r < g.height; ++r) {
+      const uint8_t* row = bytes.data() + kPictureHeaderBytes + static_cast<size_t>(r) * g.stored_row_bytes;
+      for (int x = 0; x < g.width; ++x) used[row[x]] = true;
+    }
+    out.summary = path + ": an 8-bit BMP, taken as it is, " +
+                  std::to_string(std::count(std::begin(used), std::end(used), true)) + " colours used";
+  }
   // The header's fields that the checks leave free (the image size, the resolution, the colours used,
   // the low bytes of the important-colours count) are the slot's own whatever the file claimed: the
   // loader reads from byte 53 on, but inspect and other readers of the program file read them.

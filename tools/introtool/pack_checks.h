@@ -31,6 +31,7 @@ std::vector<std::string> CheckReleaseNames(const std::string& release_dir,
 struct SlotPictureInput {
   std::vector<uint8_t> bmp;
   std::vector<std::string> problems;
+  std::string summary;  // one line: how the picture was taken or fitted
 };
 SlotPictureInput ReadSlotPicture(const std::string& path, ImageSlot slot, bool dither);
 

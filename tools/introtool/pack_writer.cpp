@@ -3,14 +3,16 @@
 
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 
 #include "introtool/little_endian.h"
 #include "introtool/output_file.h"
 #include "introtool/pack_checks.h"
 #include "introtool/regular_file.h"
 #include "introtool/release_fold.h"
+#include "resources/texts_block.h"
 
-std::vector<std::string> PackProgramFile(const PackInputs& in) {
+std::vector<std::string> PackProgramFile(const PackInputs& in, std::vector<std::string>* picture_lines) {
   std::vector<std::string> problems;
   ExecutableInput executable = ReadExecutable(in.executable);
   problems = std::move(executable.problems);
@@ -22,6 +24,15 @@ std::vector<std::string> PackProgramFile(const PackInputs& in) {
       continue;
     }
     pictures[s] = std::move(picture.bmp);
+    if (picture_lines != nullptr) picture_lines->push_back(picture.summary);
+  }
+  std::vector<uint8_t> texts_block;
+  if (in.texts) {
+    try {
+      texts_block = EncodeTextsBlock(*in.texts);
+    } catch (const std::invalid_argument& error) {
+      problems.push_back(std::string("texts: ") + error.what());
+    }
   }
   for (auto& line : CheckReleaseNames(in.release_dir, in.release_names)) problems.push_back(std::move(line));
   if (in.output.empty()) {
@@ -46,6 +57,10 @@ std::vector<std::string> PackProgramFile(const PackInputs& in) {
 
   std::vector<uint8_t> file = std::move(executable.bytes);
   uint8_t trailer[kTrailerBytes] = {};
+  if (!texts_block.empty()) {
+    PutU32(trailer + kTrailerReservedOffset, static_cast<uint32_t>(file.size()));
+    file.insert(file.end(), texts_block.begin(), texts_block.end());
+  }
   for (int s = 0; s < kImageSlots; ++s) {
     PutU32(trailer + 4 * s, static_cast<uint32_t>(file.size()));
     file.insert(file.end(), pictures[s].begin(), pictures[s].end());

@@ -1,11 +1,13 @@
-// The packed program file assembled and written: the executable, the four pictures and the trailer,
-// written whole or not at all, and only as a regular file.
+// The packed program file assembled and written: the executable, the texts block (when the group gives
+// its texts), the four pictures and the trailer, written whole or not at all, and only as a regular file.
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "content/group_texts.h"
 #include "resources/trailer.h"
 
 // Picture input paths by slot number (farewell, altered, integrity, logo).
@@ -16,7 +18,12 @@ struct PackInputs {
   std::string release_dir = ".";
   std::vector<std::string> release_names;
   bool dither = false;  // when a picture has to be fitted to its slot's colours
+  // A group's texts, stored as a block between the executable and the first picture; nothing: the
+  // file carries none (the trailer's reserved bytes 0) and the intro shows its own.
+  std::optional<GroupTexts> texts;
 };
 
 // Checks every input and writes the program file; on any problem returns the lines and leaves no output.
-std::vector<std::string> PackProgramFile(const PackInputs& inputs);
+// *picture_lines (when given) gets one line per picture: how it was taken or fitted.
+std::vector<std::string> PackProgramFile(const PackInputs& inputs,
+                                         std::vector<std::string>* picture_lines = nullptr);

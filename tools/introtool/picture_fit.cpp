@@ -8,6 +8,8 @@
 #include <array>
 #include <csetjmp>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <numeric>
@@ -138,14 +140,9 @@ DecodedPng Decode(const std::vector<uint8_t>& bytes, const SlotGeometry& g) {
 }
 
 uint8_t SixBits(uint8_t v) { return static_cast<uint8_t>((v * 63 + 127) / 255); }
+uint8_t EightBits(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }
 
-// The table of a fitted picture: 6-bit green and blue per entry, in the slot's stored form.
-ColourTable TableOf(ImageSlot slot, const std::vector<std::array<uint8_t, 2>>& green_blue) {
-  ColourTable table{};
-  for (size_t i = 0; i < green_blue.size(); ++i)
-    table[i] = SlotTableEntry(slot, green_blue[i][0], green_blue[i][1]);
-  return table;
-}
+DacColor ShownColour(const png_color& c) { return {SixBits(c.red), SixBits(c.green), SixBits(c.blue)}; }
 
 // libimagequant spreads its work over OpenMP threads; on a picture this small they cost ten times the
 // time they save (they spin while waiting), so the quantiser runs on one thread.
@@ -160,53 +157,70 @@ struct LiqDeleter {
   void operator()(liq_result* p) const { liq_result_destroy(p); }
 };
 
-// Fits RGBA pixels to at most `colours` entries: the indices and each entry's 6-bit green and blue,
-// darkest first. False when the quantiser fails.
-bool Quantise(std::vector<uint8_t>& rgba, int width, int height, int colours, bool dither,
-              std::vector<uint8_t>& indices, std::vector<std::array<uint8_t, 2>>& green_blue) {
-  // Transparent parts over black, and red dropped: the screen shows picture colours without red.
-  for (size_t i = 0; i < rgba.size(); i += 4) {
-    const unsigned alpha = rgba[i + 3];
-    rgba[i] = 0;
-    rgba[i + 1] = static_cast<uint8_t>((rgba[i + 1] * alpha + 127) / 255);
-    rgba[i + 2] = static_cast<uint8_t>((rgba[i + 2] * alpha + 127) / 255);
-    rgba[i + 3] = 255;
-  }
+// Fits RGBA pixels (made opaque over black) to at most `colours` entries: the indices and each entry's
+// 6-bit colour, darkest first, the brightest in the last entry. Entry 0 has no red: when the darkest
+// colour has some, the picture is fitted to one colour fewer and entry 0 is black. False when the
+// quantiser fails.
+bool Quantise(const std::vector<uint8_t>& rgba, int width, int height, int colours, bool dither,
+              std::vector<uint8_t>& indices, std::vector<DacColor>& shown) {
   QuantiseOnOneThread();
-  std::unique_ptr<liq_attr, LiqDeleter> attr(liq_attr_create());
-  if (!attr || liq_set_max_colors(attr.get(), colours) != LIQ_OK) return false;
-  liq_set_min_posterization(attr.get(), 2);  // the DAC has 6 bits a component
-  std::unique_ptr<liq_image, LiqDeleter> image(
-      liq_image_create_rgba(attr.get(), rgba.data(), width, height, 0));
-  liq_result* raw = nullptr;
-  if (!image || liq_image_quantize(image.get(), attr.get(), &raw) != LIQ_OK) return false;
-  std::unique_ptr<liq_result, LiqDeleter> result(raw);
-  liq_set_dithering_level(result.get(), dither ? 1.0f : 0.0f);
-  std::vector<uint8_t> remapped(static_cast<size_t>(width) * height);
-  if (liq_write_remapped_image(result.get(), image.get(), remapped.data(), remapped.size()) != LIQ_OK)
-    return false;
-  const liq_palette* palette = liq_get_palette(result.get());
-  const auto count = static_cast<size_t>(palette->count);
-  std::vector<std::array<uint8_t, 2>> quantised(count);
-  for (size_t i = 0; i < count; ++i)
-    quantised[i] = {SixBits(palette->entries[i].g), SixBits(palette->entries[i].b)};
-  // Darkest first: entry 0 surrounds the picture on screen, the last entry is the brightest.
-  std::vector<size_t> order(count);
-  std::iota(order.begin(), order.end(), 0);
-  const auto brightness = [&](size_t i) { return 587 * quantised[i][0] + 114 * quantised[i][1]; };
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return brightness(a) < brightness(b); });
-  // The brightest goes to the slot's last table entry; the others from 0 up.
-  std::vector<uint8_t> new_index(count);
-  green_blue.assign(static_cast<size_t>(colours), {0, 0});
-  for (size_t k = 0; k < count; ++k) {
-    const size_t entry = k + 1 == count ? static_cast<size_t>(colours) - 1 : k;
-    new_index[order[k]] = static_cast<uint8_t>(entry);
-    green_blue[entry] = quantised[order[k]];
+  for (const int first : {0, 1}) {
+    const int fitted = colours - first;
+    std::unique_ptr<liq_attr, LiqDeleter> attr(liq_attr_create());
+    if (!attr || liq_set_max_colors(attr.get(), fitted) != LIQ_OK) return false;
+    liq_set_min_posterization(attr.get(), 2);  // the DAC has 6 bits a component
+    std::unique_ptr<liq_image, LiqDeleter> image(
+        liq_image_create_rgba(attr.get(), rgba.data(), width, height, 0));
+    liq_result* raw = nullptr;
+    if (!image || liq_image_quantize(image.get(), attr.get(), &raw) != LIQ_OK) return false;
+    std::unique_ptr<liq_result, LiqDeleter> result(raw);
+    liq_set_dithering_level(result.get(), dither ? 1.0f : 0.0f);
+    std::vector<uint8_t> remapped(static_cast<size_t>(width) * height);
+    if (liq_write_remapped_image(result.get(), image.get(), remapped.data(), remapped.size()) != LIQ_OK)
+      return false;
+    const liq_palette* palette = liq_get_palette(result.get());
+    const auto count = static_cast<size_t>(palette->count);
+    std::vector<DacColor> quantised(count);
+    for (size_t i = 0; i < count; ++i) {
+      const liq_color& c = palette->entries[i];
+      quantised[i] = {SixBits(c.r), SixBits(c.g), SixBits(c.b)};
+    }
+    std::vector<size_t> order(count);
+    std::iota(order.begin(), order.end(), 0);
+    const auto brightness = [&](size_t i) {
+      return 299 * quantised[i].red + 587 * quantised[i].green + 114 * quantised[i].blue;
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return brightness(a) < brightness(b); });
+    if (first == 0 && count > 0 && quantised[order[0]].red != 0 && colours > 1) continue;
+    // The brightest goes to the slot's last table entry; the others from `first` up.
+    std::vector<uint8_t> new_index(count);
+    shown.assign(static_cast<size_t>(colours), DacColor{0, 0, 0});
+    for (size_t k = 0; k < count; ++k) {
+      const size_t entry = k + 1 == count ? static_cast<size_t>(colours) - 1 : k + static_cast<size_t>(first);
+      new_index[order[k]] = static_cast<uint8_t>(entry);
+      shown[entry] = quantised[order[k]];
+    }
+    if (shown[0].red != 0) shown[0].red = 0;  // a one-colour fit: nothing else can hold it
+    indices.resize(remapped.size());
+    for (size_t i = 0; i < remapped.size(); ++i) indices[i] = new_index[remapped[i]];
+    return true;
   }
-  indices.resize(remapped.size());
-  for (size_t i = 0; i < remapped.size(); ++i) indices[i] = new_index[remapped[i]];
-  return true;
+  return false;
+}
+
+// The mean absolute difference per channel (red, green, blue) between the picture and what the screen
+// shows of it, in 8-bit steps after the 6-bit DAC.
+std::array<double, 3> MeanError(const std::vector<uint8_t>& rgba, const std::vector<uint8_t>& indices,
+                                const std::vector<DacColor>& shown) {
+  std::array<double, 3> sum{};
+  for (size_t i = 0; i < indices.size(); ++i) {
+    const DacColor c = shown[indices[i]];
+    const uint8_t on_screen[3] = {EightBits(c.red), EightBits(c.green), EightBits(c.blue)};
+    for (int k = 0; k < 3; ++k) sum[k] += std::abs(int{rgba[4 * i + k]} - int{on_screen[k]});
+  }
+  for (double& v : sum) v /= static_cast<double>(std::max<size_t>(indices.size(), 1));
+  return sum;
 }
 
 }  // namespace
@@ -233,37 +247,62 @@ FittedPicture FitPngToSlot(const std::string& path, const std::vector<uint8_t>& 
     return out;
   }
   const size_t fits = static_cast<size_t>(std::min(rule.table_entries, rule.highest_pixel_index + 1));
+  // The picture as RGBA over black, to fit it and to measure the fit against.
+  std::vector<uint8_t> rgba;
+  if (decoded.indexed) {
+    rgba.resize(decoded.pixels.size() * 4);
+    for (size_t i = 0; i < decoded.pixels.size(); ++i) {
+      const png_color c =
+          decoded.pixels[i] < decoded.palette.size() ? decoded.palette[decoded.pixels[i]] : png_color{};
+      rgba[4 * i] = c.red;
+      rgba[4 * i + 1] = c.green;
+      rgba[4 * i + 2] = c.blue;
+      rgba[4 * i + 3] = 255;
+    }
+  } else {
+    rgba = std::move(decoded.pixels);
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+      const unsigned alpha = rgba[i + 3];
+      for (int k = 0; k < 3; ++k) rgba[i + k] = static_cast<uint8_t>((rgba[i + k] * alpha + 127) / 255);
+      rgba[i + 3] = 255;
+    }
+  }
   std::vector<uint8_t> indices;
-  std::vector<std::array<uint8_t, 2>> green_blue;
-  if (decoded.indexed && decoded.palette.size() <= fits) {
-    // Used as it is: its own indices, each colour at 6 bits (red never shows).
+  std::vector<DacColor> shown;
+  // An indexed PNG that fits is kept as it is; if its entry 0 has red, that colour moves to a free entry
+  // and entry 0 becomes black (the screen shows entry 0 without red).
+  const bool red_at_zero =
+      decoded.indexed && !decoded.palette.empty() && ShownColour(decoded.palette[0]).red != 0;
+  const size_t needed = decoded.palette.size() + (red_at_zero ? 1 : 0);
+  if (decoded.indexed && needed <= fits) {
     indices = std::move(decoded.pixels);
     for (uint8_t& index : indices) {
       if (index >= decoded.palette.size()) index = 0;  // libpng passes an index past the palette through
+      if (red_at_zero && index == 0) index = static_cast<uint8_t>(decoded.palette.size());
     }
-    for (const png_color& c : decoded.palette) green_blue.push_back({SixBits(c.green), SixBits(c.blue)});
+    for (const png_color& c : decoded.palette) shown.push_back(ShownColour(c));
+    if (red_at_zero) {
+      shown.push_back(shown[0]);
+      shown[0] = DacColor{0, 0, 0};
+    }
   } else {
-    std::vector<uint8_t> rgba;
-    if (decoded.indexed) {
-      rgba.resize(decoded.pixels.size() * 4);
-      for (size_t i = 0; i < decoded.pixels.size(); ++i) {
-        const png_color c =
-            decoded.pixels[i] < decoded.palette.size() ? decoded.palette[decoded.pixels[i]] : png_color{};
-        rgba[4 * i] = c.red;
-        rgba[4 * i + 1] = c.green;
-        rgba[4 * i + 2] = c.blue;
-        rgba[4 * i + 3] = 255;
-      }
-    } else {
-      rgba = std::move(decoded.pixels);
-    }
-    if (!Quantise(rgba, g.width, g.height, static_cast<int>(fits), dither, indices, green_blue)) {
+    if (!Quantise(rgba, g.width, g.height, static_cast<int>(fits), dither, indices, shown)) {
       out.problems.push_back(path + ": cannot be fitted to the " + std::string(kRoles[s]) +
                              " picture's colours (the quantiser failed)");
       return out;
     }
     out.quantised = true;
   }
-  out.bmp = EncodeSlotBmp(slot, indices, TableOf(slot, green_blue));
+  std::vector<bool> used(256, false);
+  for (const uint8_t index : indices) used[index] = true;
+  out.colours_used = static_cast<int>(std::count(used.begin(), used.end(), true));
+  out.mean_error = MeanError(rgba, indices, shown);
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "%s: %s, %d colours used, mean error per channel red %.1f, green %.1f, blue %.1f of 255",
+                path.c_str(), out.quantised ? "fitted" : "kept as it is", out.colours_used, out.mean_error[0],
+                out.mean_error[1], out.mean_error[2]);
+  out.summary = line;
+  out.bmp = EncodeSlotBmp(slot, indices, MakeSlotColourTable(slot, shown.data(), shown.size()));
   return out;
 }

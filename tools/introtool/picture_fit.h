@@ -2,12 +2,13 @@
 // entries than the slot takes from its colour table, no transparency) keeps its indices and colours;
 // any other PNG (truecolour, grey, transparent, or a palette too large) is fitted with libimagequant
 // to the slot's palette rule: at most the slot's table entries (the farewell picture 0-253), colours of
-// the 6-bit DAC, red always 0 (the loader's red is the byte before each entry, which is 0), transparent
-// parts over black, and its colours ordered from the darkest at 0 (the screen around the picture and,
-// in the logo, where the stars shine) to the brightest last (the altered picture's entry 255 is the
-// colour of its report).
+// the 6-bit DAC, red included (written where the loader takes it: the reserved byte before each entry),
+// transparent parts over black, and its colours ordered from the darkest at 0 (the screen around the
+// picture and, in the logo, where the stars shine) to the brightest last (the altered picture's entry
+// 255 is the colour of its report). Entry 0 never has red: the loader takes its red from byte 53, 0.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ struct FittedPicture {
   std::vector<uint8_t> bmp;           // the slot's picture file; empty on a problem
   std::vector<std::string> problems;  // one line each, naming the file
   bool quantised = false;             // fitted by the quantiser rather than taken as it is
+  int colours_used = 0;
+  std::array<double, 3> mean_error{};  // red, green, blue: mean |PNG - screen| in 8-bit steps
+  std::string summary;                 // one line: the file, how it was fitted, colours, that error
 };
 // `png` holds the whole PNG file read from `path` (named in the problems).
 FittedPicture FitPngToSlot(const std::string& path, const std::vector<uint8_t>& png, ImageSlot slot,

@@ -6,9 +6,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "introtool/little_endian.h"
 #include "introtool/regular_file.h"
+#include "resources/texts_block.h"
 
 std::optional<TrailerView> ReadTrailerView(const std::string& path, std::string* error) {
   std::string why;
@@ -62,4 +64,44 @@ std::string HexBytes(const std::array<uint8_t, 4>& bytes) {
   char text[16];
   std::snprintf(text, sizeof text, "%02X %02X %02X %02X", bytes[0], bytes[1], bytes[2], bytes[3]);
   return text;
+}
+
+std::optional<GroupTexts> ReadProgramTexts(const std::string& path, const TrailerView& view,
+                                           std::string* problem) {
+  problem->clear();
+  const uint32_t offset = U32(view.reserved.data());
+  if (offset == 0) return std::nullopt;
+  const int64_t trailer_at = view.file_bytes - kTrailerBytes;
+  const auto damaged = [&](const std::string& what) {
+    *problem = what;
+    return std::nullopt;
+  };
+  if (static_cast<int64_t>(offset) + kTextsHeaderBytes > trailer_at)
+    return damaged("the trailer points at a texts block at " + std::to_string(offset) +
+                   ", which does not lie before the trailer");
+  std::string why;
+  const int fd = OpenRegularFile(path, &why);
+  if (fd < 0) return damaged(path + ": cannot be read: " + why);
+  uint8_t header[kTextsHeaderBytes];
+  std::vector<uint8_t> block;
+  uint32_t payload_bytes = 0;
+  std::string header_problem;
+  if (ReadAt(fd, offset, header, sizeof header, &why) != kTextsHeaderBytes) {
+    header_problem = "the texts block cannot be read";
+  } else if (header_problem = TextsPayloadBytes(header, &payload_bytes); header_problem.empty()) {
+    if (static_cast<int64_t>(offset) + kTextsHeaderBytes + payload_bytes > trailer_at) {
+      header_problem = "the texts block at " + std::to_string(offset) + " runs into the trailer";
+    } else {
+      block.assign(header, header + kTextsHeaderBytes);
+      block.resize(kTextsHeaderBytes + static_cast<size_t>(payload_bytes));
+      if (ReadAt(fd, offset + kTextsHeaderBytes, block.data() + kTextsHeaderBytes, payload_bytes, &why) !=
+          static_cast<int64_t>(payload_bytes))
+        header_problem = "the texts block cannot be read";
+    }
+  }
+  ::close(fd);
+  if (!header_problem.empty()) return damaged(header_problem);
+  GroupTexts texts;
+  if (std::string what = DecodeTextsBlock(block, &texts); !what.empty()) return damaged(what);
+  return texts;
 }

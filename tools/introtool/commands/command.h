@@ -19,6 +19,8 @@ extern const Command kConvertCommand;
 extern const Command kInspectCommand;
 extern const Command kVerifyCommand;
 extern const Command kRecordCommand;
+extern const Command kTextsCommand;
+extern const Command kInitCommand;
 
 // One error line on standard error: "introtool: LINE".
 void Problem(const std::string& line);

@@ -17,7 +17,8 @@ const CommandSyntax kSyntax = {
     "`introtool pack --help`), a BMP is checked and copied with the header the slot's BMP has. Each\n"
     "problem is one line naming the file. OUT.bmp is written whole or not at all, only as a regular\n"
     "file (a link is followed and its target written; a device, FIFO or folder is refused), and never\n"
-    "over IN.",
+    "over IN. One line says how the picture was taken or fitted: the colours used and the mean error\n"
+    "per channel against the PNG, after the 6-bit DAC.",
     {
         {"--slot", "NAME", "the slot the picture is for: farewell, altered, integrity or logo", true},
         {"--dither", nullptr, "dither a PNG that is fitted to the slot's colours"},
@@ -50,6 +51,7 @@ int RunConvert(const ParsedArguments& arguments) {
       ReadSlotPicture(in, static_cast<ImageSlot>(slot), arguments.Has("--dither"));
   for (const std::string& line : picture.problems) Problem(line);
   if (!picture.problems.empty()) return 1;
+  std::printf("%s\n", picture.summary.c_str());
   if (const std::string why = WriteWholeFile(out, picture.bmp, 0644); !why.empty()) {
     Problem(out + ": cannot be written: " + why);
     return 1;

@@ -13,6 +13,7 @@
 #include "introtool/pack_checks.h"
 #include "introtool/png_writer.h"
 #include "introtool/regular_file.h"
+#include "introtool/texts_file.h"
 #include "introtool/trailer_view.h"
 #include "platform/display.h"
 #include "platform/process.h"
@@ -24,7 +25,8 @@ const CommandSyntax kSyntax = {
     "introtool inspect",
     "FILE [--render DIR]",
     "Shows the trailer of the program file FILE: the file offset of each picture, the release file\n"
-    "names and the expected checksum. Only the trailer is read, at the end of the file. With --render,\n"
+    "names and the expected checksum; then the texts the file carries (or that it carries none), or\n"
+    "what is wrong with its texts block. With --render,\n"
     "each picture is also loaded as the intro loads it (palette and rows from the file) and written as\n"
     "an indexed PNG into DIR: farewell.png, altered.png, integrity.png, logo.png.",
     {
@@ -34,8 +36,8 @@ const CommandSyntax kSyntax = {
     1,
     1,
     "0 the trailer is sound (and every picture rendered), 1 a picture lies past the trailer, has no\n"
-    "BMP header where the trailer points or cannot be rendered, or the file cannot be read, 2 a bad\n"
-    "command line",
+    "BMP header where the trailer points or cannot be rendered, the texts block is damaged, or the\n"
+    "file cannot be read, 2 a bad command line",
 };
 
 // The headless load of one slot, for rendering.
@@ -133,6 +135,27 @@ int RunInspect(const ParsedArguments& arguments) {
   if (view->names.malformed) std::printf("  (a record's length byte exceeds 12: the list is damaged)\n");
   std::printf("expected checksum: %s\n", HexBytes(view->expected).c_str());
   std::printf("build constant:    %s\n", HexBytes(kChecksumStart).c_str());
+  std::string texts_problem;  // a damaged block fails inspect, as it stops the intro
+  const auto texts = ReadProgramTexts(file, *view, &texts_problem);
+  if (!texts_problem.empty()) {
+    std::printf("texts: damaged: %s (the intro stops with run-time error %d)\n", texts_problem.c_str(),
+                kErrorTextsDamaged);
+  } else if (!texts) {
+    std::printf("texts: the intro's own (no texts block)\n");
+  } else {
+    std::printf("texts: the group's own, a block at %u\n",
+                view->reserved[0] | view->reserved[1] << 8 | view->reserved[2] << 16 |
+                    static_cast<unsigned>(view->reserved[3]) << 24);
+    std::string body = WriteTextsFile(*texts);
+    std::string indented;
+    for (size_t at = 0; at < body.size();) {
+      const size_t end = body.find('\n', at);
+      const std::string line = body.substr(at, end - at);
+      if (!line.starts_with("#")) indented += "  " + line + "\n";
+      at = end == std::string::npos ? body.size() : end + 1;
+    }
+    std::fputs(indented.c_str(), stdout);
+  }
   std::fflush(stdout);
   if (const std::string* dir = arguments.Value("--render");
       dir != nullptr && !RenderSlots(file, *view, *dir)) {
@@ -143,7 +166,7 @@ int RunInspect(const ParsedArguments& arguments) {
             missing + ")");
     return 1;
   }
-  return 0;
+  return texts_problem.empty() ? 0 : 1;
 }
 
 }  // namespace

@@ -1,43 +1,54 @@
 // introtool pack: the program file from the bare intro, its four pictures and the release files.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "introtool/commands/command.h"
+#include "introtool/intro_places.h"
+#include "introtool/output_file.h"
 #include "introtool/pack_checks.h"
 #include "introtool/pack_writer.h"
 #include "introtool/regular_file.h"
-
-#ifndef INTRO_BUILT_INTRO
-#error "INTRO_BUILT_INTRO names the bare intro of this build tree (empty when there is none)"
-#endif
+#include "introtool/texts_file.h"
 
 namespace {
 
 const CommandSyntax kSyntax = {
     "introtool pack",
-    "[--exe EXE] --farewell PICTURE --altered PICTURE --integrity PICTURE --logo PICTURE --out FILE "
-    "[--release-dir DIR] [--dither] [NAME...]",
-    "Writes the program file FILE: the bare intro executable with the four pictures and the trailer\n"
-    "appended, the trailer holding the release file names and the checksum of those files as they are\n"
-    "now. Every input is checked first; each problem is one line naming its file, and nothing is\n"
-    "written while there is one.\n"
+    "[--exe EXE] [--texts FILE] [--target linux|windows|web] --farewell PICTURE --altered PICTURE "
+    "--integrity PICTURE --logo PICTURE --out FILE [--release-dir DIR] [--dither] [NAME...]",
+    "Writes the program file FILE: the bare intro executable with the group's texts, the four pictures\n"
+    "and the trailer appended, the trailer holding the release file names and the checksum of those\n"
+    "files as they are now. Every input is checked first; each problem is one line naming its file (and\n"
+    "for the texts file its line, column and key), and nothing is written while there is one. One line\n"
+    "per picture says how it was taken or fitted: the colours used and the mean error per channel.\n"
+    "\n"
+    "--target linux (the default) packs the Linux intro into FILE; --target windows packs the Windows\n"
+    "intro into FILE.exe (\".exe\" added when FILE lacks it); --target web makes FILE a folder that any\n"
+    "static web server serves: the page, the web intro, the program file (named after the folder) and\n"
+    "the release files.\n"
     "\n"
     "The pictures are 8-bit BMP files in the slots' own form, or PNG files, of the slots' sizes:\n"
     "farewell 197x200, altered 155x200, integrity 257x200, logo 568x142. An indexed PNG whose palette\n"
     "fits the slot is used as it is; any other PNG is fitted to the slot's colours by a quantiser: the\n"
     "farewell picture has colours 0-253, the integrity and logo pictures 0-254, the altered picture\n"
-    "0-255, each a colour of the 6-bit DAC, with the darkest at 0 and the brightest last. Red never\n"
-    "shows in a picture's colours: the screen shows their green and blue only.\n"
+    "0-255, each a colour of the 6-bit DAC (red, green and blue), with the darkest at 0 (always without\n"
+    "red) and the brightest last.\n"
     "\n"
-    "Without --exe, the bare intro is taken from DIR/../lib/quorvantis/intro, DIR being the folder of\n"
-    "introtool itself (the installed layout), else from the build tree introtool was built in.",
+    "Without --exe, the target's bare intro is taken from DIR/../lib/quorvantis-tools/ (intro,\n"
+    "intro.exe, web/), DIR being the folder of introtool itself, else from the build tree introtool runs\n"
+    "from. The web target needs no executable: its program file starts with an empty WebAssembly module.",
     {
         {"--exe", "EXE", "the bare intro executable (an ELF or PE file of at most 64 MiB)"},
+        {"--texts", "FILE", "the group's texts (TOML, see `introtool texts`); default: the intro's own"},
+        {"--target", "NAME", "linux (default), windows or web"},
         {"--farewell", "PICTURE", "the farewell screen's picture, BMP or PNG", true},
         {"--altered", "PICTURE", "the picture shown when the release was altered, BMP or PNG", true},
         {"--integrity", "PICTURE", "the integrity check screen's picture, BMP or PNG", true},
@@ -52,40 +63,66 @@ const CommandSyntax kSyntax = {
     "0 packed, 1 a problem with an input (one line each), 2 a bad command line",
 };
 
-// Where the bare intro is looked for when --exe is not given, in order.
-std::vector<std::string> DefaultIntroPlaces() {
-  std::vector<std::string> places;
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    places.push_back(
-        (self.parent_path() / ".." / "lib" / "quorvantis-tools" / "intro").lexically_normal().string());
-    places.push_back(
-        (self.parent_path() / ".." / "lib" / "quorvantis" / "intro").lexically_normal().string());
+// The bytes every WebAssembly module starts with: the web page runs its own intro.wasm and reads only
+// what the program file carries after its executable.
+constexpr uint8_t kEmptyWasmModule[8] = {0, 'a', 's', 'm', 1, 0, 0, 0};
+
+// Copies a file whole through a temporary file beside the copy; "" or the reason.
+std::string CopyFile(const std::filesystem::path& from, const std::filesystem::path& to, bool replace_name,
+                     const std::string& name) {
+  std::string why;
+  const auto size = RegularFileSize(from.string(), &why);
+  if (!size) return from.string() + ": cannot be read: " + why;
+  const int fd = OpenRegularFile(from.string(), &why);
+  if (fd < 0) return from.string() + ": cannot be read: " + why;
+  std::string bytes(static_cast<size_t>(*size), '\0');
+  const int64_t n = ReadAt(fd, 0, bytes.data(), bytes.size(), &why);
+  ::close(fd);
+  if (n != static_cast<int64_t>(bytes.size())) return from.string() + ": cannot be read";
+  if (replace_name) {
+    // The page names the program file it loads and carries it as its title.
+    for (const std::string& old : {std::string("'quorvantis'"), std::string("<title>quorvantis</title>")}) {
+      const std::string now = old[0] == '\'' ? "'" + name + "'" : "<title>" + name + "</title>";
+      for (size_t at = bytes.find(old); at != std::string::npos; at = bytes.find(old, at + now.size()))
+        bytes.replace(at, old.size(), now);
+    }
   }
-  if (!std::string_view(INTRO_BUILT_INTRO).empty()) places.emplace_back(INTRO_BUILT_INTRO);
-  return places;
+  if (const std::string why =
+          WriteWholeFile(to.string(), std::vector<uint8_t>(bytes.begin(), bytes.end()), 0644);
+      !why.empty())
+    return to.string() + ": cannot be written: " + why;
+  return {};
 }
 
 int RunPack(const ParsedArguments& arguments) {
   PackInputs in;
-  if (const std::string* exe = arguments.Value("--exe")) {
-    in.executable = *exe;
-  } else {
-    const std::vector<std::string> places = DefaultIntroPlaces();
-    for (const std::string& place : places) {
-      std::string why;
-      if (RegularFileSize(place, &why)) {
-        in.executable = place;
-        break;
-      }
-    }
-    if (in.executable.empty()) {
-      std::string looked;
-      for (const std::string& place : places) looked += (looked.empty() ? "" : " nor ") + place;
-      Problem("no --exe given, and no bare intro at " + looked);
+  PackTarget target = PackTarget::kLinux;
+  if (const std::string* name = arguments.Value("--target")) {
+    const auto parsed = ParsePackTarget(*name);
+    if (!parsed) return UsageError(kSyntax, "--target takes linux, windows or web, not " + *name);
+    target = *parsed;
+  }
+  std::string web_bare;  // the web page's folder
+  if (target == PackTarget::kWeb || !arguments.Has("--exe")) {
+    std::string looked;
+    const auto found = FindBareIntro(target, &looked);
+    if (!found) {
+      const char* const names[] = {"Linux intro", "Windows intro", "web intro"};
+      Problem(std::string("no ") + names[static_cast<int>(target)] + " at " + looked);
       return 1;
     }
+    if (target == PackTarget::kWeb) {
+      web_bare = *found;
+    } else {
+      in.executable = *found;
+    }
+  }
+  if (const std::string* exe = arguments.Value("--exe")) in.executable = *exe;
+  if (const std::string* file = arguments.Value("--texts")) {
+    TextsFileRead read = ReadTextsFile(*file);
+    for (const std::string& line : read.problems) Problem(line);
+    if (!read.problems.empty()) return 1;
+    in.texts = std::move(read.texts);
   }
   const char* slot_options[kImageSlots] = {"--farewell", "--altered", "--integrity", "--logo"};
   for (int s = 0; s < kImageSlots; ++s) in.pictures[s] = *arguments.Value(slot_options[s]);
@@ -93,18 +130,80 @@ int RunPack(const ParsedArguments& arguments) {
   if (const std::string* dir = arguments.Value("--release-dir")) in.release_dir = *dir;
   in.release_names = arguments.Operands();
   in.dither = arguments.Has("--dither");
-  const auto problems = PackProgramFile(in);
+
+  namespace fs = std::filesystem;
+  std::string temp_exe;
+  fs::path web_dir;
+  bool created_web_dir = false;  // so that a refused pack leaves no empty folder behind
+  std::string name;
+  if (target == PackTarget::kWindows && !in.output.ends_with(".exe")) in.output += ".exe";
+  if (target == PackTarget::kWeb) {
+    web_dir = fs::path(in.output);
+    name = web_dir.lexically_normal().filename().string();
+    if (name.empty() || name == "." || name == "..")
+      name = fs::absolute(web_dir).lexically_normal().filename().string();
+    std::error_code error;
+    created_web_dir = fs::create_directories(web_dir, error);
+    if (error) {
+      Problem(web_dir.string() + ": cannot be created: " + error.message());
+      return 1;
+    }
+    // The program file is named after the folder; the page is told that name.
+    in.output = (web_dir / name).string();
+    if (!arguments.Has("--exe")) {
+      temp_exe = (web_dir / ".empty-module.wasm").string();
+      FILE* f = std::fopen(temp_exe.c_str(), "wb");
+      if (f == nullptr ||
+          std::fwrite(kEmptyWasmModule, 1, sizeof kEmptyWasmModule, f) != sizeof kEmptyWasmModule) {
+        if (f != nullptr) std::fclose(f);
+        Problem(temp_exe + ": cannot be written");
+        return 1;
+      }
+      std::fclose(f);
+      in.executable = temp_exe;
+    }
+  }
+  std::vector<std::string> picture_lines;
+  const auto problems = PackProgramFile(in, &picture_lines);
+  if (!temp_exe.empty()) ::unlink(temp_exe.c_str());
+  for (const auto& line : picture_lines) std::printf("%s\n", line.c_str());
   for (const auto& line : problems) Problem(line);
-  if (!problems.empty()) return 1;
+  if (!problems.empty()) {
+    std::error_code error;
+    if (created_web_dir) fs::remove(web_dir, error);  // only while it is empty
+    return 1;
+  }
   if (arguments.Verbose()) {
-    std::fprintf(stderr, "introtool: the bare intro: %s\n", in.executable.c_str());
+    std::fprintf(
+        stderr, "introtool: the bare intro: %s\n",
+        target == PackTarget::kWeb && !arguments.Has("--exe") ? web_bare.c_str() : in.executable.c_str());
     for (int s = 0; s < kImageSlots; ++s)
       std::fprintf(stderr, "introtool: the %s picture: %s\n", kSlotNames[s], in.pictures[s].c_str());
-    for (const std::string& name : in.release_names)
-      std::fprintf(stderr, "introtool: release file %s in %s\n", name.c_str(), in.release_dir.c_str());
+    for (const std::string& release : in.release_names)
+      std::fprintf(stderr, "introtool: release file %s in %s\n", release.c_str(), in.release_dir.c_str());
   }
-  std::printf("packed %s from %s with %zu release file(s)\n", in.output.c_str(), in.executable.c_str(),
-              in.release_names.size());
+  if (target == PackTarget::kWeb) {
+    std::vector<std::string> copy_problems;
+    for (const char* file : {"index.html", "intro.js", "intro.wasm"}) {
+      const std::string problem =
+          CopyFile(fs::path(web_bare) / file, web_dir / file, std::string(file) == "index.html", name);
+      if (!problem.empty()) copy_problems.push_back(problem);
+    }
+    for (const std::string& release : in.release_names) {
+      const fs::path from = fs::path(in.release_dir) / release;
+      std::error_code error;
+      if (fs::equivalent(from, web_dir / release, error)) continue;
+      const std::string problem = CopyFile(from, web_dir / release, false, name);
+      if (!problem.empty()) copy_problems.push_back(problem);
+    }
+    for (const auto& line : copy_problems) Problem(line);
+    if (!copy_problems.empty()) return 1;
+    std::printf("packed %s for the web: the page, the web intro, %s and %zu release file(s)\n",
+                web_dir.c_str(), name.c_str(), in.release_names.size());
+    return 0;
+  }
+  std::printf("packed %s from %s with %zu release file(s)%s\n", in.output.c_str(), in.executable.c_str(),
+              in.release_names.size(), in.texts ? " and the group's texts" : "");
   return 0;
 }
 

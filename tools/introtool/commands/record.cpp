@@ -26,6 +26,7 @@
 #include "introtool/commands/command.h"
 #include "introtool/png_writer.h"
 #include "introtool/video.h"
+#include "platform/code_page_437.h"
 #include "platform/display.h"
 #include "platform/process.h"
 
@@ -43,9 +44,10 @@ const CommandSyntax kSyntax = {
     "Runs the intro in PROGRAM_FILE headless, on a virtual clock that moves only when the intro waits,\n"
     "with the release files looked up in the current folder, and writes into DIR: timeline.jsonl (one\n"
     "JSON object a line for every mode set, palette upload, pause, presented frame, key and text,\n"
-    "written as the run goes) and text-screen.txt (the text screen at exit, 25 lines). The key that\n"
-    "ends the animation is a space, pending after frame 700, unless --key-at-frame or --key-at-ms says\n"
-    "otherwise. When the run completes, the exit status is the intro's own (0, 255 after the break\n"
+    "written as the run goes) and text-screen.txt (the text screen at exit, 25 lines in UTF-8). The\n"
+    "key that ends the animation is a space, pending after frame 700, unless --key-at-frame or\n"
+    "--key-at-ms says otherwise. When the run completes, the exit status is the intro's own (0, 255 after "
+    "the break\n"
     "keystroke, or a run-time error number).\n"
     "\n"
     "--video draws what the monitor shows as a window of --size would (the picture at 4:3, square\n"
@@ -371,7 +373,9 @@ int RunRecord(const ParsedArguments& arguments) {
     }
   }
   if (problem.empty()) {
-    if (const std::string why = WriteTextFile(text_screen_path, TextScreenLines()); !why.empty()) {
+    // In UTF-8, like the copy on standard output.
+    if (const std::string why = WriteTextFile(text_screen_path, Cp437ToUtf8(TextScreenLines()));
+        !why.empty()) {
       problem = text_screen_path.string() + ": cannot be written: " + why;
     }
   }

@@ -21,8 +21,9 @@ const CommandSyntax kSyntax = {
     "Runs the release check of the program file FILE over the release files in DIR (default: the\n"
     "current folder), as the intro does on its integrity screen: each file named in the trailer is\n"
     "folded in list order and the result compared with the checksum in the trailer. Only regular\n"
-    "files are opened; a missing one fails the check, as it does in the intro. With --quiet only the\n"
-    "exit status tells the verdict, as with `cmp -s`.",
+    "files are opened; a missing one fails the check, as it does in the intro. A damaged texts block\n"
+    "fails it too: the intro would stop on it. With --quiet only the exit status tells the verdict, as\n"
+    "with `cmp -s`.",
     {},
     "FILE [DIR]  the program file, and the folder of its release files",
     1,
@@ -65,6 +66,12 @@ int RunVerify(const ParsedArguments& arguments) {
     if (all_open) folded.push_back(name);
   }
   bool passed = all_open && !view->names.malformed;
+  std::string texts_problem;
+  ReadProgramTexts(file, *view, &texts_problem);
+  if (!texts_problem.empty()) {
+    std::printf("texts: damaged: %s\n", texts_problem.c_str());
+    passed = false;
+  }
   if (view->names.malformed) std::printf("the list holds a record longer than 12 characters\n");
   if (all_open) {
     const auto fold = FoldReleaseFiles(dir, folded, &error);

@@ -1,0 +1,24 @@
+// A group's texts file (TOML, UTF-8): read with every problem one line naming the file, line, column
+// and key, and written back in the same form (every key, with what each text is and where it goes).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "content/group_texts.h"
+
+struct TextsFileRead {
+  GroupTexts texts;                   // the defaults for every key left out
+  std::vector<std::string> problems;  // "FILE:LINE:COLUMN: key: what is wrong", one each
+};
+
+// Reads the file at `path` (a regular file of at most 1 MiB).
+TextsFileRead ReadTextsFile(const std::string& path);
+// The same, from the file's bytes (`path` only names it in the problems).
+TextsFileRead ParseTextsFile(const std::string& path, const std::string& bytes);
+
+// The texts as a texts file: every key, the closing page in UTF-8.
+std::string WriteTextsFile(const GroupTexts& texts);
+
+// A code page 437 code for a character, or -1 when the text screen has none for it.
+int Cp437Code(char32_t c);

@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <string>
 
 #include "hosts/sdl/event_wait.h"
 #include "hosts/sdl/presenter.h"
@@ -34,6 +35,11 @@ class DisplayServer {
 // has none for it. Never nullptr.
 std::unique_ptr<DisplayServer> MakeDisplayServer(const char* video_driver);
 using DisplayServerFactory = std::unique_ptr<DisplayServer> (*)(const char* video_driver);
+
+// Before SDL starts: false when a display server of this build found that SDL would start on a display
+// it cannot run a window on, with the reason in `why`. Made with MakeDisplayServer.
+bool DisplayServersLetSdlStart(std::string& why);
+using DisplayServerCheck = bool (*)(std::string& why);
 
 // The null display server: nothing beyond SDL.
 std::unique_ptr<DisplayServer> MakeNullDisplayServer();

@@ -12,11 +12,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "hosts/os/os_services.h"
@@ -58,6 +61,9 @@ void SetWindowHints() {
   // The software renderer draws into the window surface; have SDL show that surface directly (X11:
   // shared memory) rather than through an OpenGL texture, which on a software GL costs a core.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // On Wayland, SDL's own xdg-shell toplevel (with the compositor's decorations where it offers them)
+  // rather than libdecor, whose plugins may be missing (two lines on standard error) or load a toolkit.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0", SDL_HINT_DEFAULT);
   // SDL connects to the session bus as it starts; where no bus is named, libdbus would fork a program
   // to look for one (and may start one): none is looked for unless the user names one.
   SetEnvironmentDefault("DBUS_SESSION_BUS_ADDRESS", "disabled:");
@@ -70,23 +76,65 @@ void SayNoWindow(const char* what) {
                error_name.c_str(), what, SDL_GetError());
 }
 
-// SDL's video drivers that put no picture anywhere a user could see it.
+// SDL's video drivers that put no picture anywhere a user could see it: offscreen, dummy, and evdev
+// (the dummy driver with the console's keyboard).
 bool ShowsNothing(const char* driver) {
-  return driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+  if (driver == nullptr) return false;
+  for (const char* name : {"offscreen", "dummy", "evdev"}) {
+    if (std::strcmp(driver, name) == 0) return true;
+  }
+  return false;
+}
+
+std::string Lowered(const char* text) {
+  std::string lowered = text == nullptr ? "" : text;
+  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lowered;
+}
+
+// The headless intent: SDL_VIDEODRIVER names that driver and nothing else (a list names fallbacks, and
+// a driver that shows nothing is no fallback for a window).
+bool NamedAlone(const char* list, const char* driver) {
+  return driver != nullptr && list != nullptr && Lowered(list) == Lowered(driver);
 }
 
 // True when `driver` is one of the comma-separated names in `list` (SDL_VIDEODRIVER), in any case.
 bool NamedIn(const char* list, const char* driver) {
   if (list == nullptr || driver == nullptr) return false;
-  std::string names = list;
-  for (char& c : names) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string names = Lowered(list);
+  const std::string wanted = Lowered(driver);
   size_t start = 0;
   while (start <= names.size()) {
     const size_t end = std::min(names.find(',', start), names.size());
-    if (names.compare(start, end - start, driver) == 0) return true;
+    if (names.compare(start, end - start, wanted) == 0) return true;
     start = end + 1;
   }
   return false;
+}
+
+// Why SDL's kmsdrm driver (the Linux console's screen) could not start, when it is for want of a DRM
+// device or of the right to open one; empty when a device opens (the cause is then SDL's own).
+std::string WhyNoDrmDevice() {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (!fs::is_directory("/dev/dri", error)) return "there is no /dev/dri: no DRM device on this machine";
+  std::string refused;
+  bool any = false;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/dev/dri", error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with("card")) continue;
+    any = true;
+    errno = 0;
+    if (std::FILE* device = std::fopen(entry.path().string().c_str(), "r+")) {
+      std::fclose(device);
+      return "";
+    }
+    if (refused.empty() && (errno == EACCES || errno == EPERM)) refused = entry.path().string();
+  }
+  if (!any) return "/dev/dri has no DRM card device";
+  if (!refused.empty())
+    return "no permission to open " + refused + " (a member of its group, often video, may)";
+  return "";
 }
 
 WindowSize OpeningSize() {
@@ -116,7 +164,8 @@ WindowSize DefaultWindowSize(int usable_w, int usable_h) {
   return WindowSize{units * 4, units * 3};
 }
 
-int RunInWindow(void (*program)(), DisplayServerFactory make_display_server) {
+int RunInWindow(void (*program)(), DisplayServerFactory make_display_server,
+                DisplayServerCheck let_sdl_start) {
   // SIGINT and SIGTERM end the process at once, also while SDL starts up.
   InstallQuitHandlers(QuitAtOnce);
   SetWindowHints();
@@ -125,18 +174,31 @@ int RunInWindow(void (*program)(), DisplayServerFactory make_display_server) {
   // What the libraries beneath SDL say as they look for a display is held back, and shown only when a
   // display was found: without one, the line below is the only one.
   HoldStandardError();
+  if (std::string why; let_sdl_start != nullptr && !let_sdl_start(why)) {
+    ReleaseStandardError(false);
+    std::fprintf(stderr, "%s: %s; to run without a window use: introtool record PROGRAM_FILE --out DIR\n",
+                 error_name.c_str(), why.c_str());
+    return 1;
+  }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     ReleaseStandardError(false);
+    if (NamedIn(SDL_GetHint(SDL_HINT_VIDEODRIVER), "kmsdrm")) {
+      const std::string missing = WhyNoDrmDevice();
+      if (!missing.empty()) SDL_SetError("SDL's kmsdrm video driver cannot start: %s", missing.c_str());
+    }
     SayNoWindow("no display available");
     return 1;
   }
   // Without a display SDL falls back to a video driver that shows nothing (offscreen), where the intro
-  // would run unseen until killed: such a driver only when the user names it in SDL_VIDEODRIVER.
+  // would run unseen until killed: such a driver only when SDL_VIDEODRIVER names it alone.
   const char* driver = SDL_GetCurrentVideoDriver();
-  const bool unseen = ShowsNothing(driver) && !NamedIn(SDL_GetHint(SDL_HINT_VIDEODRIVER), driver);
+  const bool unseen = ShowsNothing(driver) && !NamedAlone(SDL_GetHint(SDL_HINT_VIDEODRIVER), driver);
   ReleaseStandardError(!unseen);
   if (unseen) {
-    SDL_SetError("only SDL's %s video driver, which shows nothing, started", driver);
+    SDL_SetError(
+        "only SDL's %s video driver, which shows nothing, started; name it alone in SDL_VIDEODRIVER "
+        "to run unseen",
+        driver);
     SayNoWindow("no display available");
     SDL_Quit();
     return 1;

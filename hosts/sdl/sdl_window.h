@@ -14,7 +14,10 @@
 // Returns 1 with a one-line message on standard error when no display can be opened.
 // With INTRO_WINDOW_STATS set in the environment, a line of timing figures goes to standard error
 // at the end (presented frames, their rate, the first picture's time).
-int RunInWindow(void (*program)(), DisplayServerFactory make_display_server);
+// let_sdl_start (DisplayServersLetSdlStart, or nullptr for none) runs before SDL starts: false returns 1
+// with its reason in one line on standard error.
+int RunInWindow(void (*program)(), DisplayServerFactory make_display_server,
+                DisplayServerCheck let_sdl_start = nullptr);
 
 // The intro's own lines on standard error begin with the name it was started as: started_as is its
 // argv[0] or its path (the last part is taken); "intro" until set.

@@ -63,7 +63,11 @@ KeyPress TranslateKeyPress(uint16_t usage, uint8_t modifiers, bool repeat) {
   }
   if (alt && usage == hid::kF4) return KeyPress{KeyAction::kClose};
   if ((modifiers & kModMeta) != 0) return KeyPress{};
-  if (ctrl && usage == hid::kPause) return KeyPress{KeyAction::kBreak, 3, 0x46};
+  // Break: Ctrl with Pause, or with the key of scan code 0x46 (Scroll Lock), which the PC/XT keyboard's
+  // Break shares and which some systems report for Ctrl+Pause (a Windows window gets VK_CANCEL with that
+  // scan code, which SDL names Scroll Lock).
+  if (ctrl && (usage == hid::kPause || usage == hid::kScrollLock))
+    return KeyPress{KeyAction::kBreak, 3, 0x46};
 
   if (usage >= hid::kA && usage < hid::kA + 26) {
     const int letter = usage - hid::kA;

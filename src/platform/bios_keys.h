@@ -20,6 +20,7 @@ inline constexpr uint16_t kSpace = 0x2C;
 inline constexpr uint16_t kSlash = 0x38;
 inline constexpr uint16_t kF1 = 0x3A;  // .. 0x45 is F12
 inline constexpr uint16_t kF4 = 0x3D;
+inline constexpr uint16_t kScrollLock = 0x47;
 inline constexpr uint16_t kPause = 0x48;
 inline constexpr uint16_t kUp = 0x52;
 inline constexpr uint16_t kKeypadEnter = 0x58;
@@ -42,7 +43,7 @@ enum KeyModifier : uint8_t {
 enum class KeyAction {
   kIgnore,            // modifiers alone, keys the BIOS keeps to itself
   kKey,               // a key for the intro's queue
-  kBreak,             // Ctrl+Pause (Ctrl+Break)
+  kBreak,             // Ctrl+Pause (Ctrl+Break), or Ctrl+Scroll Lock: the PC/XT keyboard's Break
   kToggleFullscreen,  // Alt+Enter
   kClose,             // Alt+F4: the same as closing the window
 };

@@ -197,6 +197,34 @@ TEST_F(WindowedIntro, WithoutADisplayOrAChosenDriverItExits1InsteadOfRunningUnse
   EXPECT_NE(message.find("introtool record"), std::string::npos) << message;
 }
 
+TEST_F(WindowedIntro, RefusesADriverThatShowsNothingUnlessNamedAlone) {
+  // A driver that shows nothing as a fallback in a list, or one SDL reaches by itself, is refused in
+  // one line; kmsdrm without a DRM device says what is missing.
+  struct Case {
+    const char* drivers;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"x11,offscreen", "shows nothing"},
+      {"kmsdrm", "/dev/dri"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drivers);
+    if (std::string_view(c.drivers) == "kmsdrm" && fs::exists("/dev/dri")) continue;
+    const Child child = Start(program_, release_, {{"SDL_VIDEODRIVER", c.drivers}, {"DISPLAY", ""}}, Logs());
+    ASSERT_GT(child.pid, 0);
+    const auto status = WaitFor(child, std::chrono::seconds(10));
+    if (!status) KillAndReap(child);
+    ASSERT_TRUE(status) << "still running unseen";
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    const std::string message = ReadTextFile(child.stderr_path);
+    const size_t last_line = message.rfind('\n', message.size() >= 2 ? message.size() - 2 : 0);
+    const std::string last = message.substr(last_line == std::string::npos ? 0 : last_line + 1);
+    EXPECT_NE(last.find(c.said), std::string::npos) << message;
+  }
+}
+
 TEST_F(WindowedIntro, RunsOnSdlsOffscreenDriverWhenTheUserNamesIt) {
   const Child child = Start(program_, release_, {{"SDL_VIDEODRIVER", "offscreen"}, {"DISPLAY", ""}}, Logs());
   ASSERT_GT(child.pid, 0);

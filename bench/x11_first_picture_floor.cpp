@@ -43,9 +43,9 @@ int main() {
     return 1;
   }
   XShmSegmentInfo shm{};
-  XImage* image = XShmCreateImage(display, DefaultVisual(display, screen),
-                                  static_cast<unsigned>(DefaultDepth(display, screen)), ZPixmap, nullptr, &shm,
-                                  kW, kH);
+  XImage* image =
+      XShmCreateImage(display, DefaultVisual(display, screen),
+                      static_cast<unsigned>(DefaultDepth(display, screen)), ZPixmap, nullptr, &shm, kW, kH);
   if (image == nullptr || image->bits_per_pixel != 32) return 1;
   const size_t bytes = static_cast<size_t>(image->bytes_per_line) * kH;
   shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);

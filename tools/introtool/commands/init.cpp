@@ -50,7 +50,7 @@ constexpr const char* kReadme =
     "       --integrity integrity.png --logo logo.png --out myintro GROUP.NFO FILE_ID.DIZ\n"
     "   and the same with --target windows (writes myintro.exe) or --target web --out web (a folder\n"
     "   for any static web server).\n"
-    "5. Check it: introtool verify myintro; look at it: introtool record myintro --snapshots shots\n"
+    "5. Check it: introtool verify myintro; look at it: introtool record myintro --out shots --snapshots\n"
     "6. Zip the program file with the release files: zip myintro.zip myintro GROUP.NFO FILE_ID.DIZ\n";
 
 // The packed default release: installed (the game's own, or the one beside the web page the tools

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # make run: build the intro and its tools, pack the default intro with its release files and run it in a
 #           window.
 # make test: build everything and run every test: the native suite, the browser build's and the Windows

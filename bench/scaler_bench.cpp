@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The changed-parts scaler (MonitorScaler::ScaleIndexed) over a run of the animated screen's frames,
 // side by side with the floors of bench/floors/scale_floors.h (written from the scaling rules alone,
 // no code shared with the intro) scaling the same frames to the same sizes: plain nearest neighbour,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The least a window's first picture costs on X11: a plain Xlib program that opens a 1280x960 window as
 // a desktop program does (title, class, 4:3 size hints, WM_DELETE_WINDOW, key and structure events),
 // makes a shared-memory image (MIT-SHM) of its size, fills it with one non-black colour and puts it on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Floors for showing a 320x200 picture of colour indices at any output size, written for the benchmarks
 // from the scaling rules alone: they share no code with the intro, so that what they cost is a measure
 // the intro's own choices cannot move.

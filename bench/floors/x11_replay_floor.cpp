@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's floor: a plain Xlib + MIT-SHM program that shares no code with the intro. It replays
 // frames the intro recorded (`introtool record --frames`: 320x200 PNG files of palette indices) at
 // 70.086 Hz, sleeping to absolute deadlines, scaled by bench/floors/scale_floors.h (nearest neighbour,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player: startIntro(element, options) plays a program file in any element of any page. After
 // <script src="intro.js">:
 //

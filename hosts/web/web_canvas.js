@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The canvas (part of the page side; see web_host.js). Its backing store is the canvas's size in device
 // pixels (ResizeObserver's device-pixel box where the browser gives it, else the CSS size times the
 // rounded devicePixelRatio), at most maxW x maxH (CSS scales a larger canvas up), and the picture is the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Clicks and taps on the intro (part of the page side; see web_host.js). While the intro has the focus,
 // the first click of a burst is a key, a second within the double-click time toggles fullscreen, and
 // further clicks of that burst are ignored. A burst whose first click gave the intro the focus only did

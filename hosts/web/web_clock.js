@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The intro's clock and its waits (part of the page side; see web_host.js).
 //
 // The clock is milliseconds since the run started. A wait is one timer set to its deadline: no margin,

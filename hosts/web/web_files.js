@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine's files (part of the page side; see web_host.js). The program file is in memory (the
 // player loaded and checked it before the run). Release files are fetched from the release folder by
 // their names, or taken from the files the visitor chose, and read as they arrive: nothing holds a whole

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser host. The intro runs on the page's own thread; its waits suspend it (ASYNCIFY) and hand
 // the page back to the browser until the deadline on performance.now() has passed. Whenever a wait
 // crosses into a new emulated refresh the adapter's state is latched, and at every animation frame of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's side of the web host, inside the module: it puts the pieces together (web_clock.js,
 // web_keys.js, web_clicks.js, web_fullscreen.js, web_files.js, web_canvas.js, web_text.js). The C++ side
 // (web_host.cpp, web_system.cpp, web_main.cpp) reaches it as Module.introHost; startIntro

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard (part of the page side; see web_host.js): the page's key events as the BIOS would see
 // them, and the queue that the intro's PumpInput empties.
 

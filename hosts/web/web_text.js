@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page text (part of the page side; see web_host.js): what the intro writes to standard output and
 // its console, as a terminal shows it, into an element and to a listener.
 function makeIntroText({element, onText}) {

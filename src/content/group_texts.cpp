@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts built into the intro, and the two addresses put into any text when it is drawn.
 #include "content/group_texts.h"
 

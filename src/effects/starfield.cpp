@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The starfield: 256 single-pixel stars drifting leftward at speeds 1 to 4 behind the logo. A star is
 // plotted in colour 255 only where the logo pass left colour 0, then moves; one that leaves the left edge
 // comes back up to 639 pixels beyond the right edge at a random height and speed. The random numbers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The release check: the trailer's list of release files, each read in blocks of 64 KiB and folded
 // into ChecksumAccumulator, and the comparison with the expected bytes.
 #include "integrity/checksum.h"

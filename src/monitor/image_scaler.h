@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scaler for 32-bit pictures of any size (the text screen, the recorder's frames): the integer
 // prescale and the linear fit to the output size in one pass.
 #pragma once

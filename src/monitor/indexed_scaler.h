@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scaler for the 320x200 graphics picture straight from its colour indices, redoing only what the
 // picture changed since the previous call: each changed source row is built across the output once
 // and copied to the other output rows that repeat it, and rows are blended only where a boundary

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The monitor's scaler: the integer prescale and the linear fit to the output size made in one pass,
 // from 32-bit pixels (ImageScaler) or straight from the graphics picture's colour indices, then redoing
 // only what changed (IndexedScaler). One object for a host that shows both kinds of picture in one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scaling rule both scalers follow: the picture repeated a whole number of times on each axis
 // (ChoosePrescale), then sampled linearly at the output size. Output pixel o samples the repeated
 // picture at u = (o + 0.5) * P / dst - 0.5 (P its size), between its pixels floor(u) and floor(u) + 1,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The monitor's picture: palette and text rendering, the 4:3 letter-box, the integer prescale and the
 // one-pass scaling chain checked against a plain two-step reference.
 #include "monitor/monitor_image.h"

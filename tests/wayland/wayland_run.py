@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The packed intro on Wayland without X11 for it, on weston (started here, each with a runtime folder of
 its own): on a compositor without a seat (weston's headless backend) one line on standard error and exit
 code 1; on one with a seat (weston's X11 backend, pixman renderer, nested in an Xvfb started here; no

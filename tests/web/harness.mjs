@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the browser tests and the browser measurements share: a static file server on 127.0.0.1 (a free
 // port) and Debian's chromium and firefox-esr, headless, driven by puppeteer-core (which never downloads
 // a browser; Firefox over WebDriver BiDi).

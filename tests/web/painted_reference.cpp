@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop window's picture of a screen at a given output size, for the browser tests to compare the
 // canvas with: the monitor's painter (as the X11 window draws with it) on a W x H output.
 //

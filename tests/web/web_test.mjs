@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The intro in the browser, against the native recorder and the desktop window's painter. Run by
 // scripts/test-web, which builds the page (build/web) and the native tools first:
 //   node --test tests/web/        (INTRO_NATIVE_BUILD: the native build folder, default build/default)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "introtool/slot_load.h"
 
 #include "hosts/headless/headless_host.h"

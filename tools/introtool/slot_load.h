@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program file's picture loaded as the intro loads it, on a headless machine: the slot's picture then
 // stands in ScreenMemory (the logo in LogoRows, until ResetPictures) with its palette in the DAC.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // introtool init: a folder to start a group's own intro from: the texts file with the intro's own
 // texts, the four default pictures as PNG and a README of the steps.
 #include <cstdio>

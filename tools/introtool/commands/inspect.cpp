@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // introtool inspect: a program file's trailer as the intro reads it, and its pictures rendered as the
 // intro loads them.
 #include <unistd.h>

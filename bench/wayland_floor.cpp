@@ -9,6 +9,7 @@
 //
 // FRAMES_FILE holds frames of 320x200 pixels, 3 bytes (R, G, B) each, one after another (ImageMagick:
 // `convert frame-*.png rgb:FILE`); they are replayed in a loop. The compositor is $WAYLAND_DISPLAY's.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -22,7 +23,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <vector>
 
 #include "xdg-shell-client-protocol.h"
@@ -40,7 +40,8 @@ int64_t Now() {
 }
 
 void SleepUntil(int64_t deadline) {
-  const timespec ts{static_cast<time_t>(deadline / 1'000'000'000), static_cast<long>(deadline % 1'000'000'000)};
+  const timespec ts{static_cast<time_t>(deadline / 1'000'000'000),
+                    static_cast<long>(deadline % 1'000'000'000)};
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
   }
 }
@@ -64,7 +65,8 @@ struct Floor {
 void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
   auto* floor = static_cast<Floor*>(data);
   if (std::strcmp(interface, wl_compositor_interface.name) == 0) {
-    floor->compositor = static_cast<wl_compositor*>(wl_registry_bind(registry, name, &wl_compositor_interface, 4));
+    floor->compositor =
+        static_cast<wl_compositor*>(wl_registry_bind(registry, name, &wl_compositor_interface, 4));
   } else if (std::strcmp(interface, wl_shm_interface.name) == 0) {
     floor->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
   } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0) {
@@ -87,7 +89,8 @@ void ToplevelConfigure(void*, xdg_toplevel*, int32_t, int32_t, wl_array*) {}
 void ToplevelClose(void* data, xdg_toplevel*) { static_cast<Floor*>(data)->closed = true; }
 void ToplevelBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
 void ToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
-const xdg_toplevel_listener kToplevel = {ToplevelConfigure, ToplevelClose, ToplevelBounds, ToplevelCapabilities};
+const xdg_toplevel_listener kToplevel = {ToplevelConfigure, ToplevelClose, ToplevelBounds,
+                                         ToplevelCapabilities};
 
 void Released(void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }
 const wl_buffer_listener kBufferListener = {Released};
@@ -122,7 +125,7 @@ int main(int argc, char** argv) {
   }
   const double seconds = std::atof(argv[3]);
   const int file = open(argv[1], O_RDONLY | O_CLOEXEC);
-  struct stat st{};
+  struct stat st {};
   if (file < 0 || fstat(file, &st) != 0 || st.st_size < static_cast<off_t>(kFrameBytes)) {
     std::fprintf(stderr, "wayland_floor: %s holds no 320x200 RGB frame\n", argv[1]);
     return 1;
@@ -206,7 +209,8 @@ int main(int argc, char** argv) {
       if (!b->shown.empty() && std::memcmp(row, b->shown.data() + y * kW, kW * 4) == 0) continue;
       uint32_t* out = b->pixels + static_cast<size_t>(y0[y]) * static_cast<size_t>(w);
       for (int x = 0; x < kW; ++x) std::fill(out + x0[x], out + x0[x + 1], row[x]);
-      for (int oy = y0[y] + 1; oy < y0[y + 1]; ++oy) std::memcpy(b->pixels + static_cast<size_t>(oy) * w, out, stride);
+      for (int oy = y0[y] + 1; oy < y0[y + 1]; ++oy)
+        std::memcpy(b->pixels + static_cast<size_t>(oy) * w, out, stride);
       wl_surface_damage_buffer(surface, 0, y0[y], w, y0[y + 1] - y0[y]);
       ++damaged;
     }

@@ -19,7 +19,9 @@
 
 namespace {
 
-uint8_t* frame_buffer = PrepareSyntheticAnimation();
+// Set by PrepareAnimation in each benchmark, not while globals are made: the passes' state (the pager's
+// texts among it) is made with the other globals, in an order this file does not choose.
+uint8_t* frame_buffer = nullptr;
 
 void PrepareAnimation() { frame_buffer = PrepareSyntheticAnimation(); }
 
@@ -46,6 +48,7 @@ void BM_WholeFrameLongestLine(benchmark::State& state) {
 BENCHMARK(BM_WholeFrameLongestLine)->Repetitions(15)->ReportAggregatesOnly(true);
 
 void BM_Memset64000(benchmark::State& state) {
+  PrepareAnimation();
   uint8_t value = 0;
   for (auto _ : state) {
     std::memset(frame_buffer, value++, kScreenBytes);

@@ -37,12 +37,14 @@ void InitStars() {
 }
 
 void StepStars() {
+  // Without branches on what the picture holds: a star off the screen's right edge plots into a byte
+  // of its own instead, and a star over the logo writes back what was there.
+  uint8_t off_screen[kStarCount] = {};
   for (int i = 0; i < kStarCount; ++i) {
-    if (Stars.x[i] < kScreenWidth) {
-      uint8_t& pixel = BackBuffer[Stars.y[i] * kScreenWidth + Stars.x[i]];
-      if (pixel == kBackground) pixel = kStarColour;
-    }
-    Stars.x[i] = static_cast<int16_t>(Stars.x[i] - Stars.speed[i]);
+    const int16_t x = Stars.x[i];
+    uint8_t& pixel = x < kScreenWidth ? BackBuffer[Stars.y[i] * kScreenWidth + x] : off_screen[i];
+    pixel = pixel == kBackground ? kStarColour : pixel;
+    Stars.x[i] = static_cast<int16_t>(x - Stars.speed[i]);
     if (Stars.x[i] < 0) PlaceStar(i, static_cast<int16_t>(NextRandom(kRespawnSpread) + kScreenWidth));
   }
 }

@@ -403,6 +403,16 @@ TEST_F(IndexedScaleTest, RowsThatAreEqualInPartsMatchTheFullChainAsThingsMoveAcr
   }
 }
 
+// Outputs more than eight times the picture's width without being a whole multiple of it: runs of
+// up to nine copies of a source pixel across, longer than the scaler stores at once.
+TEST_F(IndexedScaleTest, OutputsWithRunsOfMoreThanEightCopiesAcrossMatchTheFullChain) {
+  const Size size{2900, 2175, 2910};
+  std::vector<uint32_t> out(static_cast<size_t>(size.pitch) * size.h, kPadding);
+  ShowAndCheck(size, out, "first frame");
+  for (const int x : {0, 15, 16, 160, 319}) state_.pixels[77 * 320 + x] ^= 0x33;
+  ShowAndCheck(size, out, "a few pixels");
+}
+
 TEST_F(IndexedScaleTest, AnUnchangedPictureWritesNothingUntilInvalidated) {
   const Size size{640, 480, 640};
   std::vector<uint32_t> out(static_cast<size_t>(size.pitch) * size.h, kPadding);

@@ -1,18 +1,18 @@
-// The floor for the window's cost on Wayland: the least a program can do to show recorded 320x200
-// frames on a compositor. Plain libwayland-client, an xdg-shell toplevel and two wl_shm buffers; one
-// thread replays the frames at 70.086 Hz (sleeping to absolute deadlines), compares each frame with
-// the one the next free buffer last showed, scales only the changed rows (nearest neighbour) into it,
-// damages those rows, and waits for the compositor's frame callback before sending the next picture.
-// It shares no code with the intro.
+// The window's floor on Wayland: plain libwayland-client, an xdg-shell toplevel and two wl_shm
+// buffers, sharing no code with the intro. It replays frames the intro recorded (`introtool record
+// --frames`: 320x200 PNG files of palette indices) at 70.086 Hz, sleeping to absolute deadlines, scaled
+// by bench/floors/scale_floors.h (nearest neighbour, or the same exact blends as the window) into the
+// next free buffer, each buffer with a scaler of its own (so that each redraws only what changed since
+// it was last sent); it damages the rows drawn and sends the next picture only after the compositor's
+// frame callback for the last.
 //
-//   wayland_floor FRAMES_FILE WIDTHxHEIGHT SECONDS
+//   wayland_replay_floor FRAMES_DIR WIDTHxHEIGHT SECONDS nearest|blend
 //
-// FRAMES_FILE holds frames of 320x200 pixels, 3 bytes (R, G, B) each, one after another (ImageMagick:
-// `convert frame-*.png rgb:FILE`); they are replayed in a loop. The compositor is $WAYLAND_DISPLAY's.
-#include <fcntl.h>
+// The surface is WIDTHxHEIGHT (as big as the intro's window on a kiosk output of that size), the picture
+// at 4:3 in it; the compositor is $WAYLAND_DISPLAY's.
+#include <png.h>
 #include <poll.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -23,15 +23,55 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "scale_floors.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace {
 
-constexpr int kW = 320, kH = 200;
-constexpr size_t kFrameBytes = size_t{kW} * kH * 3;
-constexpr int64_t kRefreshNs = 14'268'270;  // 1 / 70.086 Hz
+constexpr double kRefreshHz = 70.086;
+constexpr int kPictureBytes = floors::kSourceWidth * floors::kSourceHeight;
+
+struct Frame {
+  std::vector<uint8_t> indices;  // kPictureBytes
+  uint32_t colours[256] = {};    // 0xFFRRGGBB
+};
+
+// A 320x200 8-bit palette PNG: its indices and colours; false when the file is not one.
+bool ReadFrame(const std::string& path, Frame& frame) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  bool ok = false;
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_colorp palette = nullptr;
+    int entries = 0;
+    if (png_get_image_width(png, info) == floors::kSourceWidth &&
+        png_get_image_height(png, info) == floors::kSourceHeight &&
+        png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8 &&
+        png_get_PLTE(png, info, &palette, &entries) != 0) {
+      for (int i = 0; i < entries && i < 256; ++i) {
+        frame.colours[i] =
+            0xFF000000u | uint32_t{palette[i].red} << 16 | uint32_t{palette[i].green} << 8 | palette[i].blue;
+      }
+      frame.indices.resize(kPictureBytes);
+      std::vector<png_bytep> rows(floors::kSourceHeight);
+      for (int y = 0; y < floors::kSourceHeight; ++y)
+        rows[static_cast<size_t>(y)] = &frame.indices[static_cast<size_t>(y) * floors::kSourceWidth];
+      png_read_image(png, rows.data());
+      ok = true;
+    }
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return ok;
+}
 
 int64_t Now() {
   timespec ts{};
@@ -50,7 +90,7 @@ struct Buffer {
   wl_buffer* buffer = nullptr;
   uint32_t* pixels = nullptr;
   bool busy = false;
-  std::vector<uint32_t> shown;  // the 320x200 frame this buffer holds; empty: nothing yet
+  std::unique_ptr<floors::ScaleFloor> scaler;  // knows what this buffer shows
 };
 
 struct Floor {
@@ -119,37 +159,29 @@ bool Pump(wl_display* display, int timeout_ms) {
 
 int main(int argc, char** argv) {
   int w = 0, h = 0;
-  if (argc != 4 || std::sscanf(argv[2], "%dx%d", &w, &h) != 2 || w < kW || h < kH) {
-    std::fprintf(stderr, "usage: wayland_floor FRAMES_FILE WIDTHxHEIGHT SECONDS\n");
+  if (argc != 5 || std::sscanf(argv[2], "%dx%d", &w, &h) != 2 || w < 64 || h < 48 ||
+      (std::strcmp(argv[4], "nearest") != 0 && std::strcmp(argv[4], "blend") != 0)) {
+    std::fprintf(stderr, "usage: wayland_replay_floor FRAMES_DIR WIDTHxHEIGHT SECONDS nearest|blend\n");
     return 2;
   }
+  const bool blend = std::strcmp(argv[4], "blend") == 0;
   const double seconds = std::atof(argv[3]);
-  const int file = open(argv[1], O_RDONLY | O_CLOEXEC);
-  struct stat st {};
-  if (file < 0 || fstat(file, &st) != 0 || st.st_size < static_cast<off_t>(kFrameBytes)) {
-    std::fprintf(stderr, "wayland_floor: %s holds no 320x200 RGB frame\n", argv[1]);
-    return 1;
+  std::vector<Frame> frames;
+  for (int n = 1;; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%06d.png", n);
+    Frame frame;
+    if (!ReadFrame(argv[1] + std::string(name), frame)) break;
+    frames.push_back(std::move(frame));
   }
-  const size_t count = static_cast<size_t>(st.st_size) / kFrameBytes;
-  std::vector<std::vector<uint32_t>> frames(count, std::vector<uint32_t>(size_t{kW} * kH));
-  {
-    std::vector<uint8_t> rgb(kFrameBytes);
-    for (auto& frame : frames) {
-      size_t got = 0;
-      while (got < rgb.size()) {
-        const ssize_t n = read(file, rgb.data() + got, rgb.size() - got);
-        if (n <= 0) return 1;
-        got += static_cast<size_t>(n);
-      }
-      for (size_t i = 0; i < frame.size(); ++i)
-        frame[i] = 0xFF000000u | uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
-    }
-    close(file);
+  if (frames.empty()) {
+    std::fprintf(stderr, "wayland_replay_floor: no frames in %s\n", argv[1]);
+    return 1;
   }
 
   wl_display* display = wl_display_connect(nullptr);
   if (display == nullptr) {
-    std::fprintf(stderr, "wayland_floor: no Wayland compositor\n");
+    std::fprintf(stderr, "wayland_replay_floor: no Wayland compositor\n");
     return 1;
   }
   Floor floor;
@@ -157,7 +189,7 @@ int main(int argc, char** argv) {
   wl_registry_add_listener(registry, &kRegistry, &floor);
   wl_display_roundtrip(display);
   if (floor.compositor == nullptr || floor.shm == nullptr || floor.wm_base == nullptr) {
-    std::fprintf(stderr, "wayland_floor: the compositor lacks wl_compositor, wl_shm or xdg_wm_base\n");
+    std::fprintf(stderr, "wayland_replay_floor: the compositor lacks wl_compositor, wl_shm or xdg_wm_base\n");
     return 1;
   }
   xdg_wm_base_add_listener(floor.wm_base, &kWmBase, &floor);
@@ -166,14 +198,14 @@ int main(int argc, char** argv) {
   xdg_surface_add_listener(shell_surface, &kXdgSurface, &floor);
   xdg_toplevel* toplevel = xdg_surface_get_toplevel(shell_surface);
   xdg_toplevel_add_listener(toplevel, &kToplevel, &floor);
-  xdg_toplevel_set_title(toplevel, "wayland_floor");
+  xdg_toplevel_set_title(toplevel, "wayland_replay_floor");
   wl_surface_commit(surface);
   while (!floor.configured)
     if (!Pump(display, 1000)) return 1;
 
   const size_t stride = static_cast<size_t>(w) * 4, size = stride * static_cast<size_t>(h);
   std::array<Buffer, 2> buffers;
-  const int memory_fd = memfd_create("wayland-floor", MFD_CLOEXEC);
+  const int memory_fd = memfd_create("wayland-replay-floor", MFD_CLOEXEC);
   if (memory_fd < 0 || ftruncate(memory_fd, static_cast<off_t>(size * buffers.size())) != 0) return 1;
   void* memory = mmap(nullptr, size * buffers.size(), PROT_READ | PROT_WRITE, MAP_SHARED, memory_fd, 0);
   if (memory == MAP_FAILED) return 1;
@@ -187,34 +219,51 @@ int main(int argc, char** argv) {
   wl_shm_pool_destroy(pool);
   close(memory_fd);
 
-  // Which output column and row each picture pixel's column and row starts at.
-  std::vector<int> x0(kW + 1), y0(kH + 1);
-  for (int x = 0; x <= kW; ++x) x0[x] = x * w / kW;
-  for (int y = 0; y <= kH; ++y) y0[y] = y * h / kH;
+  // The picture at 4:3, centred; the bars stay black.
+  const int fit_h = std::min(h, w * 3 / 4), fit_w = fit_h * 4 / 3;
+  const int fit_x = (w - fit_w) / 2, fit_y = (h - fit_h) / 2;
+  std::memset(memory, 0, size * buffers.size());
+  for (Buffer& b : buffers) b.scaler = std::make_unique<floors::ScaleFloor>(fit_w, fit_h, blend);
+  bool first = true;  // the whole surface is damaged once
 
   const int64_t start = Now();
-  const int64_t end = start + static_cast<int64_t>(seconds * 1e9);
-  for (int64_t refresh = 0; !floor.closed; ++refresh) {
-    const int64_t due = start + refresh * kRefreshNs;
-    if (due >= end) break;
+  const double period_ns = 1e9 / kRefreshHz;
+  for (int64_t n = 0; !floor.closed; ++n) {
+    const int64_t due = start + static_cast<int64_t>(static_cast<double>(n) * period_ns);
+    if (due - start > static_cast<int64_t>(seconds * 1e9)) break;
     SleepUntil(due);
     if (!Pump(display, 0)) return 1;
     if (floor.frame != nullptr) continue;  // the last picture is not on the screen yet
     Buffer* b = buffers[0].busy ? &buffers[1] : &buffers[0];
     if (b->busy) continue;
-    const std::vector<uint32_t>& frame = frames[static_cast<size_t>(refresh) % count];
+    const Frame& frame =
+        frames[static_cast<size_t>(std::min<int64_t>(n, static_cast<int64_t>(frames.size()) - 1))];
+    uint32_t* origin = b->pixels + static_cast<size_t>(fit_y) * static_cast<size_t>(w) + fit_x;
+    b->scaler->Show(frame.indices.data(), frame.colours, origin, w);
     int damaged = 0;
-    for (int y = 0; y < kH; ++y) {
-      const uint32_t* row = frame.data() + y * kW;
-      if (!b->shown.empty() && std::memcmp(row, b->shown.data() + y * kW, kW * 4) == 0) continue;
-      uint32_t* out = b->pixels + static_cast<size_t>(y0[y]) * static_cast<size_t>(w);
-      for (int x = 0; x < kW; ++x) std::fill(out + x0[x], out + x0[x + 1], row[x]);
-      for (int oy = y0[y] + 1; oy < y0[y + 1]; ++oy)
-        std::memcpy(b->pixels + static_cast<size_t>(oy) * w, out, stride);
-      wl_surface_damage_buffer(surface, 0, y0[y], w, y0[y + 1] - y0[y]);
+    if (first) {
+      wl_surface_damage_buffer(surface, 0, 0, w, h);
+      first = false;
       ++damaged;
+    } else {
+      // The rows drawn, as runs of consecutive rows.
+      for (int y = 0; y < fit_h;) {
+        if (b->scaler->drawn_hi[static_cast<size_t>(y)] <= b->scaler->drawn_lo[static_cast<size_t>(y)]) {
+          ++y;
+          continue;
+        }
+        int lo = fit_w, hi = 0, end = y;
+        for (; end < fit_h &&
+               b->scaler->drawn_hi[static_cast<size_t>(end)] > b->scaler->drawn_lo[static_cast<size_t>(end)];
+             ++end) {
+          lo = std::min(lo, b->scaler->drawn_lo[static_cast<size_t>(end)]);
+          hi = std::max(hi, b->scaler->drawn_hi[static_cast<size_t>(end)]);
+        }
+        wl_surface_damage_buffer(surface, fit_x + lo, fit_y + y, hi - lo, end - y);
+        ++damaged;
+        y = end;
+      }
     }
-    b->shown = frame;
     if (damaged == 0) continue;
     wl_surface_attach(surface, b->buffer, 0, 0);
     b->busy = true;

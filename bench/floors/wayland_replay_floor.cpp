@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's floor on Wayland: plain libwayland-client, an xdg-shell toplevel and two wl_shm
 // buffers, sharing no code with the intro. It replays frames the intro recorded (`introtool record
 // --frames`: 320x200 PNG files of palette indices) at 70.086 Hz, sleeping to absolute deadlines, scaled

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # make run: build the intro and its tools, pack the default intro with its release files and run it in a
 #           window.
 # make test: build everything and run every test: the native suite, the browser build's and the Windows
@@ -5,6 +6,7 @@
 # make test-native: the native suite alone, for any preset (make asan, make tsan).
 # make package: the .debs (quorvantis, quorvantis-tools and its debug symbols) and the release zips in
 #               build/package/, with the Windows and web bare intros built too.
+# make bench-report: the performance table against independent floors, dated, with the machine beside it.
 # make docs-pictures: the README's pictures in docs/, from headless runs of the default release.
 # make web: the browser page in build/web; make web-run serves it; make test-web runs its tests.
 # Builds and tests run on every core (JOBS=N for fewer); the presets name no job count.
@@ -16,7 +18,7 @@ BUILD := build/$(PRESET)
 RELEASE := $(BUILD)/release
 INTRO := quorvantis
 
-.PHONY: all deps test-deps configure build release run test test-native bench asan tsan package package-deps docs-pictures clean web web-run test-web
+.PHONY: all deps test-deps configure build release run test test-native bench bench-report asan tsan package package-deps docs-pictures clean web web-run test-web
 
 all: build
 
@@ -61,6 +63,12 @@ docs-pictures: package-deps release
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do $$b; done
+
+# Every row of the performance table against floors the project does not write, with the date and the
+# machine (bench/report; about ten minutes, most of it the window's rounds).
+bench-report: configure
+	@$(MAKE) --no-print-directory -s release >/dev/null
+	@bench/report $(BUILD) $(RELEASE)
 
 asan:
 	@$(MAKE) --no-print-directory test-native PRESET=asan

@@ -1,6 +1,9 @@
-// The release check's speed from the page cache: VerifyRelease reading 1 MiB blocks, next to a fold
-// that makes one 4-byte read request per group, as the check was first written.
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The release check's speed from the page cache: VerifyRelease, next to plain pread(2) of the same
+// file (target: the check at 0.9x of pread's rate or better), and to a fold that makes one 4-byte read
+// request per group, as the check was first written.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -64,7 +67,33 @@ void BM_VerifyReleaseBlocks(benchmark::State& state) {
 // The release files are read through the POSIX system.
 const bool posix_system_installed = (InstallSystem(&ThePosixSystem()), true);
 
-BENCHMARK(BM_VerifyReleaseBlocks)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VerifyReleaseBlocks)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The floor for the release check: the same file read with plain pread(2) calls of 1 MiB into one
+// buffer, and nothing done with the bytes.
+void BM_PreadAlone(benchmark::State& state) {
+  const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
+  const fs::path path = MakeReleaseFile("bench_pread", bytes);
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  std::vector<uint8_t> buffer(size_t{1} << 20);
+  for (auto _ : state) {
+    off_t at = 0;
+    for (;;) {
+      const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
+      if (n <= 0) break;
+      at += n;
+    }
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+  ::close(fd);
+  fs::remove(path);
+}
+BENCHMARK(BM_PreadAlone)->Arg(256)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_FourByteReadFold(benchmark::State& state) {
   const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
@@ -101,6 +130,6 @@ void BM_FoldInMemory(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
 }
-BENCHMARK(BM_FoldInMemory)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FoldInMemory)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One animated frame as the frame loop composes it (logo, pan step, stars, orbiting letters, pager
 // line, signature), each pass alone, and a plain 64,000-byte memset in the same run for scale.
 // Target: the whole frame within 20 us median and within 8x of the memset.
@@ -19,7 +20,9 @@
 
 namespace {
 
-uint8_t* frame_buffer = PrepareSyntheticAnimation();
+// Set by PrepareAnimation in each benchmark, not while globals are made: the passes' state (the pager's
+// texts among it) is made with the other globals, in an order this file does not choose.
+uint8_t* frame_buffer = nullptr;
 
 void PrepareAnimation() { frame_buffer = PrepareSyntheticAnimation(); }
 
@@ -46,6 +49,7 @@ void BM_WholeFrameLongestLine(benchmark::State& state) {
 BENCHMARK(BM_WholeFrameLongestLine)->Repetitions(15)->ReportAggregatesOnly(true);
 
 void BM_Memset64000(benchmark::State& state) {
+  PrepareAnimation();
   uint8_t value = 0;
   for (auto _ : state) {
     std::memset(frame_buffer, value++, kScreenBytes);

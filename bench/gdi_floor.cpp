@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor for the Windows window's cost: the least a plain Win32 program does to show the intro's
 // animation through GDI. One thread replays recorded 320x200 frames (a file of raw 32-bit BGRA pictures,
 // one after another, as `ffmpeg -pix_fmt bgra -f rawvideo` writes them) at 70.086 Hz: it waits to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The monitor's work per displayed refresh: the adapter state to RGB, and the prescale + linear fit to
 // common window sizes (what the software-renderer path does for every new picture), also over the
 // animated screen's own frames.

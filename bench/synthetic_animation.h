@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The animated screen over a synthetic logo like the real one, for the benchmarks: lettering and shading
 // in many colours with colour 0 between and around the letters, so about half of it lets the stars
 // through. Leaves the intro's state fresh, the tables built and the stars placed.

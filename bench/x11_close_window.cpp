@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Closes a window as a window manager's close button does (WM_DELETE_WINDOW) and times how long its
 // process takes to end after that: the milliseconds on standard output, from the message sent to the
 // process gone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long after its exec a program puts its first non-black pixel on the X screen: starts the command
 // given (in the current folder, on $DISPLAY), follows what is drawn on the screen through the DAMAGE
 // extension (so that it asks the server for nothing while nothing is drawn), reads the screen back

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The hardening Debian's packages are built with, in the optimised native builds (not the sanitizer or
 # fuzzing builds, whose runtimes do their own checks, nor the cross builds): fortified libc calls,
 # stack protection, a read-only relocation table bound at start, position-independent executables.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # How the project's libraries are made, so that the build enforces the folders: each library's headers
 # are reached only through an include root of its own in the build tree, which holds nothing but a link
 # to that library's folder. A file sees the folders of the libraries its target links (PUBLIC links pass

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Packages, written by `make package` into build/package/:
 #  - quorvantis (Section games): /usr/games/quorvantis runs the example release in a window from its
 #    own folder, /usr/lib/games/quorvantis/; the man page in section 6;

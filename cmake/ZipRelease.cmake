@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Zips a release folder the way groups ship it: the files at the top of the archive (FILE_ID.DIZ where
 # boards look for it), Unix permissions kept (no -X), no folder entries, a fresh archive every time.
 #   cmake -DRELEASE_DIR=DIR -DOUT=FILE.zip -DZIP=zip [-DINTROTOOL=introtool -DPROGRAM=NAME] [-DOPTIONAL=ON]

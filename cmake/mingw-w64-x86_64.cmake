@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-compiling for 64-bit Windows with Debian's mingw-w64 (the -posix thread variant, whose libstdc++ has
 # std::thread and std::mutex through winpthreads).
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checksum fold on arbitrary release files and names. Fed in blocks of any size it must equal the
 // plain fold with one 4-byte read per group (the carried-over fourth byte included); and VerifyRelease,
 // over a program file whose list names these files (memory files, some left missing, over-long length

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a fuzzer's bytes as a sequence of small values: numbers, byte runs and choices, each taking
 // what is left when the input runs out (zeros, or a shorter run).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The packer's picture checks on arbitrary bytes for every slot: either the bytes as they come, or a
 // valid slot picture cut, lengthened and patched. The checks never crash, every problem line names the
 // file, a valid picture passes, and a picture that passes has everything the intro relies on when it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LoadPicture for all four slots on arbitrary program-file bytes in a memory file. Either the bytes
 // are the whole file, or a valid program file is cut, given other trailer offsets and patched. A load
 // succeeds exactly when the slot's picture lies inside the file, and then the logo rows hold the stored

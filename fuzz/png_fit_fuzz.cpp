@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG pictures made into slot pictures, on arbitrary bytes: the first byte picks the slot and the
 // dithering, the rest is the PNG file. Fitting never crashes, every problem line names the file, and a
 // picture that comes out passes the packer's own checks (the slot's size, byte 53 0, each reserved byte

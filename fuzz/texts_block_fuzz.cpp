@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts block on arbitrary bytes: decoding never crashes, and what it accepts keeps to every limit
 // and encodes back to the same bytes; the intro reading a program file with that block either shows the
 // texts or stops with error 230, never with anything open.

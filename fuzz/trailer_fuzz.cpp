@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trailer and release-list reader on arbitrary program-file bytes, through a memory file: the four
 // picture offsets and the list come from the last 116 bytes or the read fails short (error 100); the
 // names taken are the records up to the first empty one, and a list built from them gives the same

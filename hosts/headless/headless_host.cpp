@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless host: virtual time, a scripted key and a timeline of the intro's visible steps.
 #include "hosts/headless/headless_host.h"
 

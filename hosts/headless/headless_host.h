@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless host: a virtual clock that starts at 0 and moves only when the intro waits
 // (PauseMs(n) advances exactly n ms, the retrace waits advance to the next retrace start or end), a
 // scripted key, and a timeline of what the intro did. Tests and `introtool record` run on it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a host needs of the operating system, one implementation per system (hosts/posix/os_services.cpp,
 // hosts/windows/os_services.cpp): the clock and waits, the intro thread's timer precision, the terminal
 // copy of the console, the ways to be told to quit, quitting at once, and the program's own path. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The intro on a POSIX desktop: runs in a window; the program file is the running executable itself.
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a host needs of the operating system, on Linux.
 #include "hosts/os/os_services.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine's files and code offsets on a POSIX system: regular files opened read-only (non-blocking,
 // so that a FIFO cannot hold the open), positioned reads, and errno values turned into DOS error numbers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A POSIX file descriptor that closes itself, and the one way this program opens a file to read it.
 #pragma once
 

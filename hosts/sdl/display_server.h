@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window takes from the display server beneath SDL, where it has more to give than SDL does:
 // its own presenter, a wait on its connection, and a watch on that connection. The window asks one
 // factory, MakeDisplayServer, for the server SDL's video driver runs on; a server this build has no

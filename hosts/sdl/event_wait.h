@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's wait for input from the display, on the display server's connection itself, with a
 // timeout to the nanosecond: the intro runs on the window's own thread and the window is served in the
 // intro's waits, so that one wake-up per refresh both shows the picture and ends the intro's wait, and an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The intro's run: on the window's thread, or on a thread of its own that hands its exit code back.
 #pragma once
 

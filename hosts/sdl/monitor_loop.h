@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The monitor: waits for input or a new latched state, turns key presses into keys and window events
 // into redraws, and shows the picture whenever it changed (a new latched state, a resize, the text
 // cursor's blink). It either runs on a thread of its own (Run), woken by the intro thread, or serves the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // For a display server without code of its own here (Windows, or a driver this build does not know):
 // no presenter of its own, SDL's own waits, and no watch on the connection (SDL reports a lost display
 // as it can).

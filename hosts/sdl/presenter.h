@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A way of putting the latched state on the window: drawing it at the window's size and sending what
 // changed to the display. One class per way (the window surface, an SDL renderer, the system's own).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An SDL renderer: with a GPU the monitor does the integer prescale and the GPU the linear fit; with
 // the software renderer the whole chain is done here at the output size and the renderer only copies.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "hosts/sdl/sdl_keys.h"
 
 uint16_t HidUsageOf(const SDL_Keysym& key) {

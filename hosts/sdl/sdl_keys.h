@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SDL's key presses in the terms of the BIOS keyboard rules (platform/bios_keys.h): SDL's scancodes are
 // USB HID usages already, and its modifier bits become the rules' own.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window host. The intro runs against a monotonic clock, waiting to absolute deadlines; the monitor
 // shows the adapter state that the intro latches as it waits, and turns keyboard events into keys. On
 // X11 both run on the main thread: the intro's waits are where the window is served (its input, its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window host: the adapter shown in an SDL window, keys from the keyboard, a real clock.
 #pragma once
 

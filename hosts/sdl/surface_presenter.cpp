@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "hosts/sdl/surface_presenter.h"
 
 // One pass from the adapter's state into the surface that the window shows as it is. A graphics

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window surface as SDL gives it: the monitor draws the picture into it at the window's size and
 // SDL sends the changed rectangles to the display.
 #pragma once

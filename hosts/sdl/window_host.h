@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Host of the window: the intro's clock and waits on the system's monotonic clock, the key queue's
 // wake-ups, the terminal copy of the console, and the latch through which the monitor sees what the
 // adapter shows. The monitor either runs on a thread of its own, woken when there is something new to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // INTRO_WINDOW_STATS: one line of timing figures on standard error when the run ends.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The compositor looked at before SDL starts on it: SDL 2.26's Wayland driver crashes in its start on a
 // compositor without a seat (a headless or kiosk one), so such a compositor is refused in one line.
 #include <wayland-client.h>

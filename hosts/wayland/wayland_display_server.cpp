@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "hosts/wayland/wayland_display_server.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on Wayland, beyond SDL: the picture presented through shared-memory buffers attached to
 // the window's own surface, and a look at the compositor before SDL starts on it.
 #pragma once

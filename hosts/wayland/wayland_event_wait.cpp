@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wait on the Wayland display connection itself (hosts/sdl/event_wait.h): the intro then runs on the
 // window's thread and the window is served in its waits, as on X11. SDL's event pumping reads the
 // connection; this wait only sleeps on it until it has something, or SDL's client library holds events

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture on Wayland through shared memory: each new picture is drawn into a free wl_shm buffer (of
 // the window's size in pixels), only where it differs from what that buffer held, and attached to SDL's
 // surface for the window with damage on those rectangles alone. Two buffers: the compositor may read one

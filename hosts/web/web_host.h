@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser host. The intro runs on the page's own thread; its waits suspend it (ASYNCIFY) and hand
 // the page back to the browser until the deadline on performance.now() has passed. Whenever a wait
 // crosses into a new emulated refresh the adapter's state is latched, and at every animation frame of the
-// page the latest latched state is drawn into the canvas (320x200 or 720x400, one canvas pixel a picture
-// pixel). Keys, clicks and the files the page fetched come from the page side (intro_host.js).
+// page the latest latched state is drawn by the monitor's scaler at the canvas's size in device pixels
+// (4:3, letter-boxed), redoing only what changed. Keys, clicks and the files come from the page side.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +26,10 @@ class WebHost : public Host {
 
   // The adapter as it is now, for the refresh the clock is in (the entry point, before the run).
   void LatchNow();
-  // Draws the latest latched state into the canvas when it differs from what the canvas shows (or the
-  // text cursor blinked since).
-  void Draw();
+  // Draws the latest latched state into a width x height backing store and hands the part that changed
+  // to the page (all of it when the size changed or `whole`), unless nothing did (nor the text cursor's
+  // blink).
+  void Draw(int width, int height, bool whole);
 
  private:
   void Latch(int64_t refresh);
@@ -37,8 +39,12 @@ class WebHost : public Host {
   uint32_t drawn_frames_ = 0;  // frames presented when the drawn state was latched
   bool drawn_cursor_lit_ = false;
   MonitorState drawn_{};
-  std::vector<uint32_t> argb_;
-  std::vector<uint32_t> rgba_;  // the canvas's pixels
+  MonitorScaler scaler_;
+  int store_w_ = 0;
+  int store_h_ = 0;
+  std::vector<uint32_t> store_;  // the canvas's backing store, red, green, blue, alpha bytes
+  std::vector<uint32_t> text_;   // the text page's picture, in the same byte order
+  std::vector<PictureRect> changed_;
 };
 
 // The one instance, for the entry point and the page's animation frames.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The intro in a browser page: the program file is the one the page named (startIntro's programFile),
 // the release files are beside it, and the exit code goes back to the page's Promise.
 #include <emscripten.h>

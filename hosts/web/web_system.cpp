@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "hosts/web/web_system.h"
 
 #include <emscripten.h>
@@ -6,13 +7,14 @@
 
 namespace {
 
-// The page side (intro_host.js): a handle >= 1, or minus the DOS error number. Opening may have to wait
+// The page side (web_files.js): a handle >= 1, or minus the DOS error number. Opening may have to wait
 // for the page's fetch of the file, so it suspends the intro like any other wait.
 EM_ASYNC_JS(double, web_open_file, (const char* name, size_t length),
             { return await Module.introHost.openFile(UTF8ToString(name, length)); });
 EM_JS(double, web_file_size, (double handle), { return Module.introHost.fileSize(handle); });
-EM_JS(double, web_read_file_at, (double handle, double position, void* destination, size_t count),
-      { return Module.introHost.readFileAt(handle, position, destination, count); });
+// Reading may have to wait for the transfer (release files are read as they arrive).
+EM_ASYNC_JS(double, web_read_file_at, (double handle, double position, void* destination, size_t count),
+            { return await Module.introHost.readFileAt(handle, position, destination, count); });
 EM_JS(int, web_close_file, (double handle), { return Module.introHost.closeFile(handle); });
 
 // A page-side result: the value, or -1 with the error number.

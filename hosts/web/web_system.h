@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine's files in the browser: the program file and the release files, fetched by the page from
-// the release folder by their names (a missing one is absent: error 2, as on disk) and read from memory.
+// the release folder by their names or taken from files the visitor chose (a missing one is absent:
+// error 2, as on disk); release files are read as they arrive, never held whole.
 // Code offsets are offsets in the WebAssembly module.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on Windows, beyond SDL: a wait on the thread's own message queue with a timeout to the
 // tenth of a microsecond, so that the intro runs on the window's thread and one wake-up per refresh both
 // shows the picture and ends the intro's wait. Without it SDL waits on a thread of its own, and each of

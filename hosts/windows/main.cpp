@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The intro on Windows: runs in a window; the program file is the running executable itself. A program
 // of the GUI subsystem, so that started from Explorer it opens no console; started from a console or
 // with its output redirected, the closing page reaches that console or file as on Linux.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's clock, waits, terminal and quit events on Windows, and the program's own path.
 //
 // Waits: winpthreads' clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME) fails at once and sleep_until on

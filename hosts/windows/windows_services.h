@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What Windows has beyond what every host needs of a system (hosts/os/os_services.h, implemented in
 // os_services.cpp): the kind of timer the waits use, and standard output for a GUI program.
 #pragma once

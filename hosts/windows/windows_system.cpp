@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File access through CreateFileW and positioned ReadFile calls (64-bit offsets in an OVERLAPPED, on a
 // handle opened for synchronous access), so no file pointer is kept or moved. Only regular disk files
 // are opened: a folder, a device (CON, NUL, COM1) or a pipe is refused as access denied, as on Linux.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What Windows gives the machine: read-only access to regular files by name, with the DOS error
 // numbers the intro reports, and the offsets of code addresses in the program image.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on X11, beyond SDL: the MIT-SHM presenter, the wait on the display connection, and the
 // watch on that connection. Xlib is linked directly (SDL runs on the same library).
 #pragma once

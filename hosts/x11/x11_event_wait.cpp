@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wait on the X display connection itself (hosts/sdl/event_wait.h).
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on X11, beyond SDL: the picture presented through a shared-memory image, and the lost
 // connection to the display. SDL's own window surface waits for a round trip to the server after every
 // picture (XSync); here the changed rectangles are sent and flushed, and the image is written again only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The group's contact details, shown by the pager, the integrity report, the farewell screen and the
 // closing page.
 #pragma once

@@ -1,9 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts built into the intro, and the two addresses put into any text when it is drawn.
 #include "content/group_texts.h"
+
+#include <algorithm>
+#include <iterator>
 
 #include "content/contact.h"
 
 namespace {
+
+// The built-in texts as tables, made into strings once (a table keeps the web intro's code small).
+constexpr const char* kDefaultPager[] = {
+    "",
+    "          quorvantis",
+    "",
+    "the possibilities are endless",
+    "",
+    "",
+    "           members",
+    "         Ruskfield",
+    " webmaster/botmaster/founder",
+    "",
+    "           Quillon",
+    "    cracker/coder/founder",
+    "",
+    "",
+    "          Morrant",
+    "           cracker",
+    "          couriers",
+    "           vexor^",
+    "          oldbrook",
+    "",
+    "",
+    "    irc: #quorvantis/efnet",
+    "",
+    "  mail: {email}",
+    "",
+    "  url: {homepage}",
+    "",
+    "",
+    "    we are searching for",
+    "          crackers",
+    "",
+    "   contact us to apply for",
+    "       trial membership",
+    "",
+};
+constexpr const char* kDefaultReport[kReportLines] = {"this release has been altered.",
+                                                      "please drop in an email to", "{email}, so we can",
+                                                      "take care of the problem."};
+constexpr const char* kDefaultFarewell[kFarewellLines] = {"... quorvantis ...",
+                                                          "IRC : #quorvantis/efnet",
+                                                          "mail: {email}",
+                                                          "hp  : {homepage}",
+                                                          "Join us on #quorvantis or drop a mail",
+                                                          "and apply for trial membership. we",
+                                                          "are recruiting new members,",
+                                                          "especially crackers."};
+// The closing page's rows: each text after its number of leading spaces.
+struct IndentedRow {
+  int spaces;
+  const char* text;
+};
+constexpr IndentedRow kDefaultClosing[] = {
+    {28, "..:: (( QUORVANTiS ))::.."},
+    {0, ""},
+    {26, "IRC : #quorvantis (EFNET)"},
+    {26, "mail: {email}"},
+    {26, "hp  : {homepage}"},
+    {0, ""},
+    {21, "Members"},
+    {0, ""},
+    {23, "-> Ruskfield [WEBMASTER|BOTMASTER|FOUNDER]"},
+    {23, "-> Quillon   [CRACKER|CODER|FOUNDER]"},
+    {23, "-> Morrant   [CRACKER]"},
+    {0, ""},
+    {21, "Couriers"},
+    {23, "-> Vexor^"},
+    {23, "-> Oldbrook"},
+    {0, ""},
+    {21, "Courier Affil"},
+    {23, "-> KRM"},
+    {0, ""},
+    {21, "If you wanna join, visit #quorvantis on efnet"},
+    {21, "or drop in an email and apply for trial membership."},
+    {21, "We are especially in need of crackers."},
+    {0, ""},
+    {0, ""},
+    {33, "intro by Quillon of QUORVANTiS - 14 march 1998"},
+};
 
 GroupTexts MakeDefaults() {
   GroupTexts t;
@@ -11,84 +96,13 @@ GroupTexts MakeDefaults() {
   t.homepage = std::string(kGroupHomePage);
   t.tag = "QVK";
   t.signature = "Quillon";
-  t.pager = {
-      "",
-      "          quorvantis",
-      "",
-      "the possibilities are endless",
-      "",
-      "",
-      "           members",
-      "         Ruskfield",
-      " webmaster/botmaster/founder",
-      "",
-      "           Quillon",
-      "    cracker/coder/founder",
-      "",
-      "",
-      "          Morrant",
-      "           cracker",
-      "          couriers",
-      "           vexor^",
-      "          oldbrook",
-      "",
-      "",
-      "    irc: #quorvantis/efnet",
-      "",
-      "  mail: {email}",
-      "",
-      "  url: {homepage}",
-      "",
-      "",
-      "    we are searching for",
-      "          crackers",
-      "",
-      "   contact us to apply for",
-      "       trial membership",
-      "",
-  };
+  t.pager.assign(std::begin(kDefaultPager), std::end(kDefaultPager));
   t.heading = "Checking release integrity...";
   t.passed = "passed.";
-  t.report = {"this release has been altered.", "please drop in an email to", "{email}, so we can",
-              "take care of the problem."};
-  t.farewell = {"... quorvantis ...",
-                "IRC : #quorvantis/efnet",
-                "mail: {email}",
-                "hp  : {homepage}",
-                "Join us on #quorvantis or drop a mail",
-                "and apply for trial membership. we",
-                "are recruiting new members,",
-                "especially crackers."};
-  const auto row = [](int spaces, std::string_view text) {
-    return std::string(spaces, ' ') + std::string(text);
-  };
-  t.closing = {
-      row(28, "..:: (( QUORVANTiS ))::.."),
-      "",
-      row(26, "IRC : #quorvantis (EFNET)"),
-      row(26, "mail: {email}"),
-      row(26, "hp  : {homepage}"),
-      "",
-      row(21, "Members"),
-      "",
-      row(23, "-> Ruskfield [WEBMASTER|BOTMASTER|FOUNDER]"),
-      row(23, "-> Quillon   [CRACKER|CODER|FOUNDER]"),
-      row(23, "-> Morrant   [CRACKER]"),
-      "",
-      row(21, "Couriers"),
-      row(23, "-> Vexor^"),
-      row(23, "-> Oldbrook"),
-      "",
-      row(21, "Courier Affil"),
-      row(23, "-> KRM"),
-      "",
-      row(21, "If you wanna join, visit #quorvantis on efnet"),
-      row(21, "or drop in an email and apply for trial membership."),
-      row(21, "We are especially in need of crackers."),
-      "",
-      "",
-      row(33, "intro by Quillon of QUORVANTiS - 14 march 1998"),
-  };
+  std::copy(std::begin(kDefaultReport), std::end(kDefaultReport), t.report.begin());
+  std::copy(std::begin(kDefaultFarewell), std::end(kDefaultFarewell), t.farewell.begin());
+  for (const IndentedRow& row : kDefaultClosing)
+    t.closing.push_back(std::string(static_cast<size_t>(row.spaces), ' ') + row.text);
   return t;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A group's texts: every text the intro shows, with the places and limits they are drawn at. A program
 // file may carry its own (resources/texts_block.h); without them the intro shows DefaultGroupTexts().
 // "{email}" and "{homepage}" inside any text stand for the two addresses and are put in when the text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The swinging logo: the 568x142 logo seen through the 320x200 screen as through a window that moves
 // along two sine paths. Every frame DrawLogo rewrites the whole BackBuffer: each screen row inside the
 // logo gets its visible run of logo pixels in one block with colour 0 on either side, every row outside

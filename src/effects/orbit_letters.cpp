@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The orbiting letters: two groups of five glyphs (a dot, the tag's three letters and a dot) half an
 // orbit apart, circling counter-clockwise on an ellipse around (170, 90). Each glyph's x and y come from
 // the orbit tables, the y phase running 64 steps (a quarter period) ahead of the x phase; both advance

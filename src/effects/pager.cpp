@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message pager: one line of its table across the middle of the screen, each line for 128 frames,
 // the table over and over (the default table of 34 lines: 4,352 frames a cycle). Many lines are empty,
 // so the text comes and goes; the leading spaces of each line centre it near x = 171. The line is drawn

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The starfield: 256 single-pixel stars drifting leftward at speeds 1 to 4 behind the logo. A star is
 // plotted in colour 255 only where the logo pass left colour 0, then moves; one that leaves the left edge
 // comes back up to 639 pixels beyond the right edge at a random height and speed. The random numbers
@@ -37,12 +38,14 @@ void InitStars() {
 }
 
 void StepStars() {
+  // Without branches on what the picture holds: a star off the screen's right edge plots into a byte
+  // of its own instead, and a star over the logo writes back what was there.
+  uint8_t off_screen[kStarCount] = {};
   for (int i = 0; i < kStarCount; ++i) {
-    if (Stars.x[i] < kScreenWidth) {
-      uint8_t& pixel = BackBuffer[Stars.y[i] * kScreenWidth + Stars.x[i]];
-      if (pixel == kBackground) pixel = kStarColour;
-    }
-    Stars.x[i] = static_cast<int16_t>(Stars.x[i] - Stars.speed[i]);
+    const int16_t x = Stars.x[i];
+    uint8_t& pixel = x < kScreenWidth ? BackBuffer[Stars.y[i] * kScreenWidth + x] : off_screen[i];
+    pixel = pixel == kBackground ? kStarColour : pixel;
+    Stars.x[i] = static_cast<int16_t>(x - Stars.speed[i]);
     if (Stars.x[i] < 0) PlaceStar(i, static_cast<int16_t>(NextRandom(kRespawnSpread) + kScreenWidth));
   }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wave tables: four sine curves of 256 integer positions, computed once at start-up so that the
 // swing of the logo and the ellipse of the orbiting letters need only table lookups per frame. Entry i
 // is A * sin(i / 40.58451) + B rounded half away from zero; 40.58451 is 255 / (2 pi) cut after five

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text in the 8x7 font. Drawing puts a glyph's lit pixels into the BackBuffer at once and leaves the
 // clear ones alone, so whatever lies underneath shows through. Typing puts a glyph onto ScreenMemory one
 // pixel position at a time, row by row from the top and left to right, with a 1 ms pause after every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in 8x7 font: 47 glyphs, a map from character codes to glyphs, drawing into the BackBuffer
 // and typing onto ScreenMemory one pixel position per millisecond.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The font's two tables: GlyphMap sends every character code to one of the 47 glyphs, and GlyphTable
 // holds the glyphs themselves, 7 rows of 8 pixels each, glyph after glyph and row after row. The glyphs
 // are written below as pictures ('#' lit, '.' clear) and turned into bytes at compile time; a lit pixel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The release checksum: a 4-byte XOR fold over the listed release files, compared with the value the
 // trailer carries.
 //

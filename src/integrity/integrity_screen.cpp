@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The integrity screen: the integrity picture, the typed heading, a progress bar that fills in bands of
 // 16 columns (a fixed animation, over before the check starts), then the verdict: "passed." under the bar,
 // or the altered picture for two seconds and a four-line report on a cleared screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The first screen: integrity picture, typed heading, timed progress bar, the release check and its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The closing page: the group's rows on the text screen (by default 25: banner, contacts, members,
 // couriers, recruiting note, credit). Every row but the last ends in a line break, so a page of 25 rows
 // fills the screen exactly without scrolling; no row is longer than 79 characters, so none wraps.

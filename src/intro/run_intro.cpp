@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The intro, screen by screen: the integrity check, the animated screen until a key is pending, the
 // farewell screen, and the closing text page.
 #include "intro/run_intro.h"

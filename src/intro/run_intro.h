@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The whole intro, from the integrity screen to the closing page; ends the process through EndProgram.

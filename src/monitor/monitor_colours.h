@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The latched state as 0xAARRGGBB pixels: the DAC's 6-bit components widened to 8 bits, and the text
 // page drawn in 9x16 cells with the 8x16 font.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the monitor shows, in one include: the latched state, its colours, the 4:3 geometry and the scaler.
 #pragma once
 

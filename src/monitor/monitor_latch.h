@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The latch between the adapter and a monitor: a copy of what the adapter shows, taken as the intro's
 // waits cross into a new emulated refresh (and when the mode changes), and taken in turn by the monitor,
 // on the intro's own thread or on another. A copy is made only when the adapter shows something else

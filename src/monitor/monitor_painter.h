@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture drawn letter-boxed into a 32-bit output of any size (a window surface, a shared-memory
 // image), redoing and reporting only what changed since the last picture drawn there.
 #pragma once

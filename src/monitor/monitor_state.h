@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The latched state: a copy of what the adapter shows, taken by the intro's thread and shown by the
 // monitor's, and the text cursor's blink.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The geometry of showing the picture at 4:3 in an output of any size: the letter-boxed rectangle, and
 // the integer nearest-neighbour prescale that comes before the linear fit.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 8x16 character set of the text screen, drawn here as rows of string art: eight glyphs side by side
 // per block, '#' a lit dot and '.' a clear one, column 0 leftmost. Printable ASCII (32-126) in the manner
 // of a VGA text font: 7 dots wide with two-dot vertical strokes, capitals on rows 2-11, lower case from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 8x16 character set of the emulated text mode (9x16 cells on screen, as on a VGA).
 #pragma once
 

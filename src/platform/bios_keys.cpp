@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key presses into BIOS keys: letters and the US layout's symbols (with Shift and Caps Lock), Ctrl+letter
 // as control codes, Alt+letter/digit and the function and cursor keys as 0 followed by a scan code.
 #include "platform/bios_keys.h"

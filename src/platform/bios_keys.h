@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard as the BIOS sees it: a key press, named by its USB HID usage (keyboard page 0x07: the
 // key's place on the keyboard, as SDL's scancodes and the browser's KeyboardEvent.code name it) and
 // the modifiers held, turned into a key for the queue (character code and scan code), the break

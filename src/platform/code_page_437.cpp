@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code page 437: the character each code shows on the text screen (0x01-0x1F and 0x7F as their symbols,
 // 0x80-0xFF the letters, box drawing, blocks and signs), and its UTF-8 form for copies of the screen's text.
 #include "platform/code_page_437.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code page 437, the text screen's character set: what each code shows, and the UTF-8 form of a text.
 #pragma once
 

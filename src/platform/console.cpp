@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console: key reads on the keyboard's queue, and a text writer on the 80x25 screen with the cursor,
 // wrapping in column 80 and scrolling past row 25. The break keystroke is acted on at every key read and
 // console write.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Console services: key reads with the break keystroke acted on, and the text console that writes
 // straight into the mode 03h screen.
 #pragma once

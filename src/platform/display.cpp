@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulated adapter's state and the BIOS/port operations on it. Only the retrace waits consume time,
 // and they do so through the host's clock.
 #include "platform/display.h"

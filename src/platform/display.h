@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulated VGA adapter: mode 13h screen memory, the 6-bit DAC, the vertical retrace and the
 // 80x25 colour text screen of mode 03h. The intro writes into ScreenMemory directly, exactly as it
 // would into segment A000h; the hosts only ever read this state.

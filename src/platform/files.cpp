@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Read-only file access with DOS-style error numbers, through the host system. Positions are kept in the
 // handle and every read is a positioned read, so a position before the start or past the end of a file
 // gives a short read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File access by name with byte positions and counts: open for reading, size, seek, block read, close.
 // Every failure ends the program through FatalError with a DOS-style error number, except TryOpenFile,
 // which gives the number back. Nothing is ever opened for writing.

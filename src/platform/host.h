@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole seam between the emulated machine and what it runs on. A Host runs the intro: its clock, its
 // waits, its input, and the hooks through which it sees what the intro does (the window, the browser page,
 // the headless recorder). A HostSystem is what the operating system gives the machine: read-only access

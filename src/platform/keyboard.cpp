@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key queue, shared between the host's input (any thread) and the intro.
 #include "platform/keyboard.h"
 

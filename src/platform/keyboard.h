@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard: the queue of keys that the host fills, and the break keystroke.
 #pragma once
 

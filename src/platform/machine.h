@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The machine as a whole: one reset for a fresh run, and one way to run a program on it as a process,
 // used by every host and test.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The heap, the program's path and its two ways to end.
 #include "platform/process.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The timer: the millisecond pause on the host's clock.
 #pragma once
 

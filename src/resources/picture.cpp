@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Putting up one of the four pictures: the palette from its colour table, read one byte early (picture
 // offset 53) so every entry's red is the reserved byte before it, with the slot's component order and
 // fixed text colours; then its rows, bottom row first, each read with one request straight into screen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading one of the four appended pictures: all 256 palette entries from its colour table (read one
 // byte early, from picture offset 53) and fixed text colours, then its rows, bottom row first, straight
 // into screen memory or, for the logo, into 142 heap rows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts block: written by introtool, read by each screen that shows a text, checked whole before
 // any of it is used (magic, version, length, checksum, structure and the layout limits).
 #include "resources/texts_block.h"

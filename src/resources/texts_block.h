@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A group's texts inside the program file: a binary block between the executable and the first picture,
 // where nothing reads in a file without it. The trailer's four reserved bytes hold the block's file
 // offset (little-endian), 0 meaning that the file carries no texts and the intro shows its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program file's trailer: picture offsets, the scrambled release list and the expected checksum,
 // all found from the end of the file.
 #include "resources/trailer.h"

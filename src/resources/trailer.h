@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program file: the executable, then four appended BMP pictures, then a 116-byte trailer holding
 // the pictures' offsets, the scrambled list of release file names and the expected release checksum.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The farewell screen: the farewell picture (its load clears the screen), the group's contact and
 // recruiting lines (the group's texts) typed over it, held for five seconds. The keyboard is not looked at.
 #include "screens/farewell.h"

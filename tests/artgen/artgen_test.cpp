@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The art generator's output: four BMP files in exactly the form the slot table asks for, the same
 // bytes on every run, and pictures whose on-screen colours keep the typed texts readable.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The animated screen as the intro presents it: the first frames of a headless run of the whole intro,
 // checked against the logo it loaded: the window offsets of frames 1 to 3, colour 0 below the logo in
 // frame 1, stars only where the logo has colour 0, and the letters, pager and signature on top.

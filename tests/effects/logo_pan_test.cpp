@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The swinging logo: every byte of the frame at a given offset, the edges of the window at the ends of
 // the pan ranges, and the sequence of offsets frame by frame.
 #include "effects/logo_pan.h"

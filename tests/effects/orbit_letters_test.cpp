@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The orbiting letters: which glyph stands where in frames 1 and 97, and the figure's 256-frame period.
 #include "effects/orbit_letters.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pager: the 34 lines as stored, their placement on the screen, and the 128-frame rhythm over the
 // 4,352-frame cycle.
 #include "effects/pager.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The starfield: the generator's seeds and results, the initial field, the first respawn, and stars
 // plotted only where the logo pass left colour 0.
 #include "effects/starfield.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wave tables: the telling entries, the extremes and the entries where rounding is easy to get wrong.
 #include "effects/wave_tables.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The font: the glyph map's classes, the glyph pictures, transparent drawing into the BackBuffer and
 // typing onto the screen with its pauses.
 #include "font/font.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fold itself: the edge cases of the 4-byte groups and the carried fourth byte, and the block fold
 // against one 4-byte read per group.
 #include <gtest/gtest.h>

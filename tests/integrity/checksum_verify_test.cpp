@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VerifyRelease over synthetic program files and release files: the verdict, which files are folded,
 // the soft failure of a missing release file and the fatal ones of the program file.
 #include <fcntl.h>

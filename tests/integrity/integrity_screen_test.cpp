@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The integrity screen on a headless run: its pauses and their timing, what it leaves on the screen at
 // its long pauses on both verdicts, the bar filling in step with its pauses, and a keyboard left alone.
 #include "integrity/integrity_screen.h"

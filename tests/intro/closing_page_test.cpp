@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The closing page: its 25 rows on the text screen, their layout, no scrolling, the last row without a
 // line break, and a break request acted on after the first row.
 #include "intro/closing_page.h"

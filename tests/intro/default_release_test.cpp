@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The default release as the build packs it (build/default/release: the intro, its pictures from the art
 // generator and its two release files), run through `introtool record` from its own folder, where the
 // check passes, and from an empty folder, where it fails. These runs see the real art and the real

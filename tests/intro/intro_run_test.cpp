@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole intro in this process on the headless host, through one harness: every step in order on
 // both verdicts and with a key that comes before the animation, from the integrity screen to the closing
 // page and exit code 0; repeatable runs; and the key that ends the animation staying pending until the

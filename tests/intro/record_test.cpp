@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End-to-end runs of `introtool record` on a synthetic program file: the order the intro guarantees
 // (mode 19, frames paced by the retrace, mode 3, the final pause, one key read, the exit), the break
 // keystroke, the files it writes and its argument errors. Assertions look for events in order rather

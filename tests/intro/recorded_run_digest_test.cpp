@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the recorder writes for the default release stays the same: the timeline, frames 1-1000, the
 // snapshots and the text screen of a run from the release folder (the check passes) and of one from an
 // empty folder (the altered picture), each file reduced to a 64-bit digest and compared with the digests

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts block in the program file: a damaged block stops the intro with its own error (and the
 // tools say what is wrong), never garbage on screen; a sound one puts the group's texts on every screen.
 #include "resources/texts_block.h"

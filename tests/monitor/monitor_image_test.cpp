@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The monitor's picture: palette and text rendering, the 4:3 letter-box, the integer prescale and the
 // one-pass scaling chain checked against a plain two-step reference.
 #include "monitor/monitor_image.h"
@@ -401,6 +402,16 @@ TEST_F(IndexedScaleTest, RowsThatAreEqualInPartsMatchTheFullChainAsThingsMoveAcr
       ShowAndCheck(size, out, "stars and block");
     }
   }
+}
+
+// Outputs more than eight times the picture's width without being a whole multiple of it: runs of
+// up to nine copies of a source pixel across, longer than the scaler stores at once.
+TEST_F(IndexedScaleTest, OutputsWithRunsOfMoreThanEightCopiesAcrossMatchTheFullChain) {
+  const Size size{2900, 2175, 2910};
+  std::vector<uint32_t> out(static_cast<size_t>(size.pitch) * size.h, kPadding);
+  ShowAndCheck(size, out, "first frame");
+  for (const int x : {0, 15, 16, 160, 319}) state_.pixels[77 * 320 + x] ^= 0x33;
+  ShowAndCheck(size, out, "a few pixels");
 }
 
 TEST_F(IndexedScaleTest, AnUnchangedPictureWritesNothingUntilInvalidated) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The latch between the adapter and a monitor: a state is latched only when the adapter shows something
 // new, the monitor takes each new one once, what it holds is never written while a later state is
 // latched (on two threads), and with the monitor done (one thread) the latest state is captured into

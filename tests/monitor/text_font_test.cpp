@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text-mode font and the text screen as it is seen: the glyphs' shape rules, and the closing page
 // rendered as the monitor shows it (also written to /tmp/closing_page.ppm for a look).
 #include "monitor/text_font.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What `make package` gives a group: the .deb's contents (cpack run into a temporary folder), its man
 // pages as man renders them, the release zip, and the bash completion of introtool.
 #include <gtest/gtest.h>

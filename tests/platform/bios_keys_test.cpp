@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The BIOS keyboard rules, key by key as USB HID usages name them: character and scan codes with the
 // modifiers and locks, the keys with no character code, the break keystroke, and the hotkeys that stay
 // with the window.

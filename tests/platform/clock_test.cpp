@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PauseMs on the virtual clock and on a clock that oversleeps, and the scripted key of the headless
 // host.
 #include <vector>

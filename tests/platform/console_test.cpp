@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text console: cursor movement, wrap in column 80, scrolling past row 25, CR/LF and the clear.
 #include <string>
 

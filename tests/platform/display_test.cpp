@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The emulated adapter: the DAC's 6-bit entries and auto-increment, the mode sets, the frame copy and the
 // retrace timing of mode 13h.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File access by name: DOS-style error numbers for each failure, short reads, seeks outside the file,
 // memory files, and files left open by a run that failed.
 #include <sys/stat.h>

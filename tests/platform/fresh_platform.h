@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fixture for calling platform services directly: a fresh adapter, console and heap on a headless
 // host of its own, uninstalled at the end. Ways out of the program (EndProgram, FatalError) throw
 // ProgramExit here; tests that need the exit code run through RunHeadless instead.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key queue: KeyWaiting never consumes, TakeKey in order with extended keys in two codes, and the
 // break keystroke acted on at the next key read or console write.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One whole run on a fresh machine: the machine at power-on whatever the run before it left, the
 // host's own start after the reset, the exit code however the program ends, and the end of the process
 // (files closed, the host uninstalled) also when the program leaves by an exception of its own.

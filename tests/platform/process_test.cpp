@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fatal error reports, the heap limit and the end of a run.
 #include <string>
 

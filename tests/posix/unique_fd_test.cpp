@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The POSIX descriptor wrapper and the one way files are opened to be read: descriptors closed when
 // their owner goes, moved and released without closing, and only regular files kept (a FIFO, a folder
 // or a device neither blocks the open nor stays open).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program files that are cut, damaged or point their trailer anywhere, run through `introtool record`:
 // each ends with its exact exit code and report line at the use that meets the damage, never crashes
 // or hangs, and leaves its folder untouched.

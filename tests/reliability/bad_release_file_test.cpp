@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Release files and names the check may meet, through `introtool record`: a file that cannot be opened
 // (missing, a folder, a FIFO, a dangling link, unreadable) is the verdict false and nothing else; files of
 // 0 to 4 bytes and one past 2 GiB are folded for real; names of 0, 12 and 13 characters and names with a

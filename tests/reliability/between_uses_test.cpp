@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program file taken away or spoilt between two of its uses (the intro opens it anew for every
 // picture and for the release list, and caches nothing): the next use ends the run with that use's
 // error; a change after the last use changes nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pauses on the real clock while other processes keep the same core busy: late wake-ups are made up by
 // the pauses that follow, so a run of pauses ends where its deadlines say, not later by the sum of every
 // wake-up's lateness. (The whole windowed run under contention is measured by bench/contention.)

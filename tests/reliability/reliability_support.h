@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared by the reliability tests: a work folder with a program file and release files on disk, a
 // listing of a folder to show that a run wrote nothing, `introtool record` runs, and the fatal report.
 #pragma once

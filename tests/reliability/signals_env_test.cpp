@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real windowed intro, packed with stand-in pictures, under SDL's dummy or offscreen video driver:
 // SIGINT and SIGTERM end it within 100 ms with exit code 255 and no text; without a display it says so
 // in one line that names the headless way and exits 1; started from a folder whose path has spaces and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A million animated frames, the frame loop's iterations run on a host that keeps no timeline:
 // no heap block is taken after start-up, the process's resident memory stays flat, and the pan and
 // orbit phases come back every 256 frames and the pager every 4,352 (34 lines of 128 frames).

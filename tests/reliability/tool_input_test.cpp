@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // introtool on a stranger's files and an unlucky disk: inspect and verify open regular files only and
 // read the trailer by position (a device, a FIFO or a 3 GB file ends at once), pack refuses a picture
 // or an executable by its size and kind before reading it, names from a trailer are printed escaped,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What introtool does with outputs and inputs that a careless user or an attacker hands it: an output
 // is only ever written as a regular file (a link is followed and its target written, the link stays; a
 // device, FIFO or folder is refused and left as it is) and never over its input; a PNG bomb, a picture

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Putting up the four pictures from synthetic program files: where the trailer points, the palettes,
 // the rows, and the failures.
 #include <gtest/gtest.h>

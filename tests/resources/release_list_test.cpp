@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The release list in the trailer: scrambling, the name records and where the list ends.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The farewell screen on a headless run: typing then five seconds, the lines at their places over the
 // picture on a cleared screen, and keys pressed meanwhile changing nothing.
 #include "screens/farewell.h"

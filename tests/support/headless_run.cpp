@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Headless runs of the intro and their timelines; see headless_run.h.
 #include "support/headless_run.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running the intro headless and reading what it did: the timeline parsed back from its JSON lines,
 // looking for events in order, temporary folders and program files on disk, and runs of the built
 // `introtool record` with its outputs collected.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files held in memory, for tests and fuzzing: a HostSystem that reads the names mounted here from
 // memory and hands every other name to the POSIX system beneath it. MountMemoryFile installs it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading back the PNG files that the tools write: the rows as stored (colour indices for an indexed
 // PNG, one byte each; red, green, blue bytes for an RGB one), the palette as 8-bit components.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Synthetic pictures and program files for the tests; see program_file.h.
 #include "support/program_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Synthetic program files for tests: valid slot pictures with a deterministic pattern and a known
 // colour table, a small MZ executable, whole program files assembled in memory (pictures in any order,
 // with gaps), a plain 4-byte-read fold over release files, and the palette a picture load must leave.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared set-up for the screen tests: a synthetic program file whose release check passes or fails,
 // and readings of a headless run's timeline.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs of the built tools with arguments, their exit status and both outputs collected: a tool that
 // blocks is ended after a time limit (exit status 124), so that it fails its test instead of hanging it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Root reads every file whatever its mode, so a test of a refused read runs its body as the unprivileged
 // user nobody, in a child process that first takes over the test's folder. Without root the body simply
 // runs in the test's own process. Failures inside the child are printed by the child and fail the test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // introtool's habits as a Unix tool: --help and --version on standard output with exit 0, each
 // command's own --help, and every bad command line refused with one usage line on standard error and
 // exit 2, nothing on standard output.

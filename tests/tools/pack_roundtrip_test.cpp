@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // introtool pack -> inspect -> verify on real files: the packed layout, the intro's own check over it,
 // and every input the packer turns away (one line naming the file, no output, inputs untouched).
 #include <gtest/gtest.h>

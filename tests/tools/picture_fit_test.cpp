@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG pictures for the slots: an indexed PNG whose palette fits is used as it is, anything else is
 // fitted to the slot's palette rule (its entries only, 6-bit colours, red 0, darkest first, brightest
 // last); sizes and broken files are one line naming the file. End to end: a truecolour PNG packed and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts file: every problem one line naming the place and key; a file without keys gives the
 // intro's own texts; what `introtool texts` writes reads back to the same texts.
 #include "introtool/texts_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A video from `introtool record --video` as a viewer gets it: Debian's chromium, headless, plays the
 // MP4 and tells its size, its shape and the rate its frames come at.
 //   node tests/video/video_in_chromium.mjs INTROTOOL PROGRAM_FILE

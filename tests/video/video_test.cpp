@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // record --video as a video maker uses it: the size and rate options, which refresh each output frame
 // shows, the file's shape as ffprobe reads it, frames that are the screen's pictures at their instants,
 // and a failed run that removes only a file record made itself, with all of ffmpeg's reason on one line.

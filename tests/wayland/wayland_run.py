@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The packed intro on Wayland without X11 for it, on weston (started here, each with a runtime folder of
 its own): on a compositor without a seat (weston's headless backend) one line on standard error and exit
 code 1; on one with a seat (weston's X11 backend, pixman renderer, nested in an Xvfb started here; no
 Xwayland; kiosk-shell, so that the window fills the output) the window runs on SDL's Wayland driver,
 shows the "passed." screen pixel-exact at each screen pixel's centre against `introtool record
---snapshots`, runs until SIGTERM (exit code 255) and writes nothing on standard error (no libdecor lines).
+--snapshots`, runs until SIGTERM (exit code 255) and writes nothing on standard error (no libdecor lines);
+a second run takes Ctrl+Pause and a space typed into weston's X window (the break: "^C", exit code 255).
 
   wayland_run.py --exe RELEASE/quorvantis --introtool INTROTOOL --work DIR
 
@@ -82,6 +84,37 @@ def x_window_of_weston(x_env):
     return None
 
 
+def keys(exe, runtime, x_env, window, checks):
+    """Keys typed into weston's X window reach the intro through the compositor: weston forwards the keys
+    of the X window that has the X input focus (with no window manager there, the test gives it the focus).
+    Ctrl+Pause is the break, which the intro acts on at its next DOS call; the space then ends the
+    animation, the closing page makes that call, and the intro ends as broken off: "^C" and exit code 255.
+    Without either key the intro would not end, or end with exit code 0."""
+    if window is None:
+        checks.check(False, "weston's X window is there for the keys")
+        return
+    out = os.path.join(runtime, "keys-stdout.txt")
+    with open(out, "wb") as o:
+        intro = subprocess.Popen([exe], cwd=os.path.dirname(exe), env=intro_env(runtime, "seat"), stdout=o,
+                                 stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(6)  # the window is up and the "passed." screen has given way to the animation
+            for step in (["windowfocus", str(window)], ["mousemove", "--window", str(window), "640", "480"],
+                         ["key", "--clearmodifiers", "ctrl+Pause"], ["sleep", "0.3"], ["key", "space"]):
+                subprocess.run(["xdotool", *step], env=x_env, capture_output=True, timeout=10)
+            code = intro.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            code = None
+        finally:
+            if intro.poll() is None:
+                intro.kill()
+                intro.wait()
+    text = open(out, "rb").read()
+    checks.check(code == 255 and text.rstrip(b"\r\n").endswith(b"^C"),
+                 f"Ctrl+Pause and a space typed into weston's window reach the intro: exit code 255 (got {code}), "
+                 f"standard output ends with ^C (last bytes {text[-8:]!r})")
+
+
 def with_seat(exe, runtime, passed_ref, checks):
     fifo = os.path.join(runtime, "displayfd")
     os.mkfifo(fifo)
@@ -146,6 +179,7 @@ def with_seat(exe, runtime, passed_ref, checks):
         checks.check(not ended_early and running and code == 255,
                      f"the window runs on a compositor with a seat until SIGTERM (exit code {code})")
         checks.check(lines == [], f"nothing on standard error (no libdecor lines): {lines}")
+        keys(exe, runtime, x_env, window, checks)
     finally:
         for process in (weston, xvfb):
             if process is not None and process.poll() is None:

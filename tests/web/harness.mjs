@@ -1,5 +1,7 @@
-// What the browser test and the browser measurements share: a static file server on 127.0.0.1 (a free
-// port) and Debian's chromium, headless, driven by puppeteer-core (which never downloads a browser).
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the browser tests and the browser measurements share: a static file server on 127.0.0.1 (a free
+// port) and Debian's chromium and firefox-esr, headless, driven by puppeteer-core (which never downloads
+// a browser; Firefox over WebDriver BiDi).
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -13,10 +15,15 @@ const kMimeTypes = {
   '.png': 'image/png',
 };
 
-// Serves the files under root (no listings, no redirects); resolves with {server, url}.
-export function serveFolder(root) {
+// Serves the files under root (no listings, no redirects); resolves with {server, url}. `routes` maps a
+// path to a handler (request, response) of its own, for servers that misbehave on purpose.
+export function serveFolder(root, routes = {}) {
   const server = http.createServer((request, response) => {
     const pathname = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    if (routes[pathname]) {
+      routes[pathname](request, response);
+      return;
+    }
     let file = path.join(root, path.normalize(pathname));
     if (!file.startsWith(path.resolve(root))) {
       response.writeHead(403).end();
@@ -51,6 +58,25 @@ export function findChromium() {
   return candidates.find((file) => file && fs.existsSync(file)) || null;
 }
 
+// Debian's firefox-esr, or FIREFOX; null when there is none.
+export function findFirefox() {
+  const candidates = [process.env.FIREFOX, '/usr/bin/firefox-esr', '/usr/bin/firefox'];
+  return candidates.find((file) => file && fs.existsSync(file)) || null;
+}
+
+export async function launchFirefox(executablePath) {
+  const {default: puppeteer} = await import('puppeteer-core');
+  return puppeteer.launch({browser: 'firefox', protocol: 'webDriverBiDi', executablePath, headless: true,
+                           defaultViewport: {width: 800, height: 600},
+                           extraPrefsFirefox: {'full-screen-api.allow-trusted-requests-only': false}});
+}
+
+// The browsers to test in: [{name, path, launch}], each with path null where it is missing.
+export function browsers() {
+  return [{name: 'chromium', path: findChromium(), launch: launchChromium},
+          {name: 'firefox', path: findFirefox(), launch: launchFirefox}];
+}
+
 export async function launchChromium(executablePath) {
   const {default: puppeteer} = await import('puppeteer-core');
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'intro-chromium-'));
@@ -67,31 +93,25 @@ export async function launchChromium(executablePath) {
   return browser;
 }
 
+// A picture's digest: FNV-1a over its 32-bit words, and its length (the same in node and in the page).
+export function pictureDigest(bytes) {
+  const words = new Uint32Array(bytes.buffer, bytes.byteOffset, bytes.length >> 2);
+  let h = 0x811c9dc5;
+  for (let i = 0; i < words.length; ++i) h = Math.imul(h ^ words[i], 16777619);
+  return `${(h >>> 0).toString(16)}:${bytes.length}`;
+}
+
 // Runs in the page before its own scripts: keeps every picture the intro draws in window.introDraws, with
-// the names of the reference pictures it equals exactly (served under /refs/NAME.rgba; `matches`, the
-// first as `match`).
-export function watchPictures(referenceNames) {
+// the names of the reference pictures it equals exactly (`references`: name -> digest; `matches`, the
+// first as `match`), and every console error in window.introErrors.
+export function watchPictures(references, digestSource) {
+  const digest = new Function(`return (${digestSource})`)();
   window.introDraws = [];
-  const references = {};
-  const loaded = Promise.all(referenceNames.map(async (name) => {
-    const response = await fetch(`/refs/${name}.rgba`);
-    references[name] = new Uint8Array(await response.arrayBuffer());
-  }));
-  const same = (a, b) => {
-    if (a.length !== b.length) return false;
-    for (let i = 0; i < a.length; ++i) {
-      if (a[i] !== b[i]) return false;
-    }
-    return true;
-  };
   document.addEventListener('introdraw', (event) => {
     const canvas = event.target;
     const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    const draw = {...event.detail, width: canvas.width, height: canvas.height};
-    window.introDraws.push(draw);
-    loaded.then(() => {
-      draw.matches = Object.keys(references).filter((name) => same(references[name], pixels));
-      draw.match = draw.matches[0] || null;
-    });
+    const d = digest(pixels);
+    const matches = Object.keys(references).filter((name) => references[name] === d);
+    window.introDraws.push({...event.detail, width: canvas.width, height: canvas.height, matches, match: matches[0] || null});
   });
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small PNG reader for the reference pictures the native recorder writes: 8-bit palette, grey, RGB or
 // RGBA images without interlacing, decoded to RGBA bytes.
 import zlib from 'node:zlib';

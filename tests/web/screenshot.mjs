@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A screenshot of the page in headless chromium during the animated screen, for the README:
 //   node tests/web/screenshot.mjs docs/web-page.png      (needs build/web: make web)
 import path from 'node:path';

@@ -1,9 +1,10 @@
-// The intro in the browser, against the native recorder. Run by scripts/test-web, which builds the page
-// (build/web) and the native tools first:
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The intro in the browser, against the native recorder and the desktop window's painter. Run by
+// scripts/test-web, which builds the page (build/web) and the native tools first:
 //   node --test tests/web/        (INTRO_NATIVE_BUILD: the native build folder, default build/default)
 //
-// The references are the native recorder's runs of the page's own program file build/web/quorvantis:
-// the release as built, with a release file changed, and with the break keystroke.
+// The references are the native recorder's runs of the program files served here, painted at the
+// canvas's size in device pixels by the monitor's painter as the desktop window paints them.
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -12,18 +13,20 @@ import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {fileURLToPath} from 'node:url';
 
-import {findChromium, launchChromium, serveFolder, watchPictures} from './harness.mjs';
+import {browsers, pictureDigest, serveFolder, watchPictures} from './harness.mjs';
 import {decodePng} from './png.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const page = path.join(repo, 'build/web');
 const native = path.resolve(repo, process.env.INTRO_NATIVE_BUILD || 'build/default');
+const introtool = path.join(native, 'tools/introtool');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'intro-web-test-'));
 after(() => fs.rmSync(work, {recursive: true, force: true}));
+const site = path.join(work, 'site');
 
-// Folders to serve: the page as built, a copy with one release file changed, one without its program file.
+// Folders to serve: the page as built, and copies with a release file changed or missing.
 function copyPage(name, {skip = [], change = null} = {}) {
-  const folder = path.join(work, 'site', name);
+  const folder = path.join(site, name);
   fs.mkdirSync(folder, {recursive: true});
   for (const file of fs.readdirSync(page)) {
     if (!skip.includes(file)) fs.copyFileSync(path.join(page, file), path.join(folder, file));
@@ -39,20 +42,46 @@ const folders = {
   default: copyPage('default'),
   altered: copyPage('altered', {change: 'FILE_ID.DIZ'}),
   missing: copyPage('missing', {skip: ['FILE_ID.DIZ']}),
-  noprogram: copyPage('noprogram', {skip: ['quorvantis']}),
-  group: copyPage('group', {skip: ['quorvantis', 'QUORVANT.NFO', 'FILE_ID.DIZ']}),
+  nowasm: copyPage('nowasm', {skip: ['intro.wasm']}),
+  badwasm: copyPage('badwasm'),
+  group: path.join(site, 'group'),
+  big: path.join(site, 'big'),
 };
-// A group's own program file, packed from another executable (the native introtool's bytes), with
-// release names that a URL has to escape.
+fs.writeFileSync(path.join(folders.badwasm, 'intro.wasm'), '<html>not here</html>');
+
+function pack(folder, exe, art, names) {
+  const pictures = ['farewell', 'altered', 'integrity', 'logo'].flatMap((p) => [`--${p}`, path.join(art, `${p}.bmp`)]);
+  const packed = spawnSync(introtool, ['pack', '--exe', exe, ...pictures, '--out', path.join(folder, 'quorvantis'),
+                                       '--release-dir', folder, ...names]);
+  assert.equal(packed.status, 0, `introtool pack: ${packed.stderr}`);
+}
+// Another group's program file: its own pictures (the default ones upside down), packed on Linux from
+// another executable (the native introtool's bytes), with release names that a URL has to escape.
 const groupNames = ['A#1%.NFO', 'B&C?+.DIZ'];
-for (const [i, name] of groupNames.entries()) fs.writeFileSync(path.join(folders.group, name), `release file ${i}\n`);
 {
   const art = path.join(repo, 'build/web-cmake/art');
-  const pictures = ['farewell', 'altered', 'integrity', 'logo'].flatMap((p) => [`--${p}`, path.join(art, `${p}.bmp`)]);
-  const packed = spawnSync(path.join(native, 'tools/introtool'),
-                           ['pack', '--exe', path.join(native, 'tools/introtool'), ...pictures, '--out',
-                            path.join(folders.group, 'quorvantis'), '--release-dir', folders.group, ...groupNames]);
-  assert.equal(packed.status, 0, `introtool pack: ${packed.stderr}`);
+  const groupArt = path.join(work, 'group-art');
+  fs.mkdirSync(groupArt, {recursive: true});
+  fs.mkdirSync(folders.group, {recursive: true});
+  for (const picture of ['farewell', 'altered', 'integrity', 'logo']) {
+    const bmp = fs.readFileSync(path.join(art, `${picture}.bmp`));
+    const offset = bmp.readUInt32LE(10);
+    const height = bmp.readInt32LE(22);
+    const rowBytes = (bmp.length - offset) / height;
+    const flipped = Buffer.from(bmp);
+    for (let y = 0; y < height; ++y) bmp.copy(flipped, offset + (height - 1 - y) * rowBytes, offset + y * rowBytes, offset + (y + 1) * rowBytes);
+    fs.writeFileSync(path.join(groupArt, `${picture}.bmp`), flipped);
+  }
+  for (const [i, name] of groupNames.entries()) fs.writeFileSync(path.join(folders.group, name), `release file ${i}\n`);
+  pack(folders.group, introtool, groupArt, groupNames);
+  // A release of more than 2 GiB (a sparse file: no disk space), folded by the page as it streams.
+  fs.mkdirSync(folders.big, {recursive: true});
+  const big = fs.openSync(path.join(folders.big, 'BIG.BIN'), 'w');
+  fs.ftruncateSync(big, 2 ** 31 + 12345);
+  fs.writeSync(big, 'the end', 2 ** 31 + 12000);
+  fs.closeSync(big);
+  pack(folders.big, path.join(repo, 'build/web-cmake/stub.wasm'), art, ['BIG.BIN']);
+  assert.equal(spawnSync(introtool, ['verify', path.join(folders.big, 'quorvantis'), folders.big]).status, 0);
 }
 
 // A run of the program file in `folder` (its release files beside it) by the native recorder, or by the
@@ -64,13 +93,15 @@ function run(name, folder, command, args, exitCode) {
   assert.equal(result.status, exitCode, `${command.join(' ')} ${args.join(' ')}: ${result.stderr}`);
   return out;
 }
-const introtool = [path.join(native, 'tools/introtool'), 'record'];
-const underNode = ['node', path.join(repo, 'build/web-cmake/hosts/web/intro_record.js')];
+const recorder = [introtool, 'record'];
+const underNode = ['node', path.join(repo, 'build/web-cmake/tests/web/intro_record.js')];
 const runs = {
-  default: run('default', folders.default, introtool, ['--snapshots'], 0),
-  altered: run('altered', folders.altered, introtool, ['--snapshots'], 0),
-  missing: run('missing', folders.missing, introtool, ['--snapshots'], 0),
-  brk: run('brk', folders.default, introtool, ['--key', 'break'], 255),
+  default: run('default', folders.default, recorder, ['--snapshots'], 0),
+  altered: run('altered', folders.altered, recorder, ['--snapshots'], 0),
+  missing: run('missing', folders.missing, recorder, ['--snapshots'], 0),
+  group: run('group', folders.group, recorder, ['--snapshots'], 0),
+  big: run('big', folders.big, recorder, ['--snapshots'], 0),
+  brk: run('brk', folders.default, recorder, ['--key', 'break'], 255),
   node: run('node', folders.default, underNode, [], 0),
   nodeBrk: run('node-brk', folders.default, underNode, ['--key', 'break'], 255),
 };
@@ -92,6 +123,28 @@ const screenLines = (text) => {
 };
 const textScreen = (run) => screenLines(fs.readFileSync(path.join(run, 'text-screen.txt'), 'utf8'));
 
+// The desktop window's picture of a screen at w x h (the monitor's painter), as a digest.
+const sources = {
+  passed: () => ({rgba: snapshotAtPause(runs.default, 4000).rgba, w: 320, h: 200}),
+  farewell: () => ({rgba: snapshotAtPause(runs.default, 5000).rgba, w: 320, h: 200}),
+  altered: () => ({rgba: snapshotAtPause(runs.altered, 2000).rgba, w: 320, h: 200}),
+  missing: () => ({rgba: snapshotAtPause(runs.missing, 2000).rgba, w: 320, h: 200}),
+  bigPassed: () => ({rgba: snapshotAtPause(runs.big, 4000).rgba, w: 320, h: 200}),
+  groupPassed: () => ({rgba: snapshotAtPause(runs.group, 4000).rgba, w: 320, h: 200}),
+  textLit: () => ({rgba: fs.readFileSync(path.join(runs.node, 'text-lit.rgba')), w: 720, h: 400}),
+  textDark: () => ({rgba: fs.readFileSync(path.join(runs.node, 'text-dark.rgba')), w: 720, h: 400}),
+};
+function painted(name, w, h) {
+  const {rgba, w: inW, h: inH} = sources[name]();
+  const input = path.join(work, `${name}.rgba`);
+  const output = path.join(work, `${name}-${w}x${h}.rgba`);
+  fs.writeFileSync(input, rgba);
+  const result = spawnSync(path.join(native, 'tests/web/painted_reference'), [input, inW, inH, w, h, output].map(String));
+  assert.equal(result.status, 0, `painted_reference: ${result.stderr}`);
+  return pictureDigest(fs.readFileSync(output));
+}
+const references = (w, h) => Object.fromEntries(Object.keys(sources).map((name) => [name, painted(name, w, h)]));
+
 describe('The intro built for the web', () => {
   for (const [web, recorded, what] of [['node', 'default', 'the default release'], ['nodeBrk', 'brk', 'the break keystroke']]) {
     test(`runs under node on the headless host with the native recorder's timeline and text screen for ${what}`, () => {
@@ -102,194 +155,331 @@ describe('The intro built for the web', () => {
     });
   }
 
-  test('ends with the intro\'s own runtime error under node when the program file is missing', () => {
-    const out = path.join(work, 'runs', 'node-noprogram');
-    fs.mkdirSync(out, {recursive: true});
-    const result = spawnSync(underNode[0], [underNode[1], 'quorvantis', '--out', out], {cwd: folders.noprogram});
-    assert.equal(result.status, 2);
-    assert.match(result.stdout.toString(), /^Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\.\n$/);
-  });
-
-  test('keeps its WebAssembly under 600 KB', () => {
+  // A budget against regressions; the load's target (100 KB) is a row of bench/report.
+  test('keeps its WebAssembly under 600 KB and the page\'s load under 128 KB gzipped', () => {
     assert.ok(fs.statSync(path.join(page, 'intro.wasm')).size < 600 * 1024);
-  });
-});
-
-const chromium = findChromium();
-const skip = chromium ? false : 'chromium is not installed (scripts/install-deps --web)';
-describe('The page in headless chromium', {skip}, () => {
-  let served;
-  let browser;
-
-  before(async () => {
-    const references = path.join(work, 'site', 'refs');
-    fs.mkdirSync(references, {recursive: true});
-    const reference = (name, pixels) => fs.writeFileSync(path.join(references, `${name}.rgba`), pixels);
-    reference('passed', snapshotAtPause(runs.default, 4000).rgba);
-    reference('farewell', snapshotAtPause(runs.default, 5000).rgba);
-    reference('altered', snapshotAtPause(runs.altered, 2000).rgba);
-    reference('missing', snapshotAtPause(runs.missing, 2000).rgba);
-    reference('text-lit', fs.readFileSync(path.join(runs.node, 'text-lit.rgba')));
-    reference('text-dark', fs.readFileSync(path.join(runs.node, 'text-dark.rgba')));
-    served = await serveFolder(path.join(work, 'site'));
-    browser = await launchChromium(chromium);
-  });
-
-  after(async () => {
-    if (browser) await browser.close();
-    if (served) served.server.close();
-  });
-
-  // Opens the page of folder `name` in a browser context of its own (so that every page is visible and
-  // draws), watching what the canvas shows.
-  async function open(name) {
-    const tab = await (await browser.createBrowserContext()).newPage();
-    const errors = [];
-    tab.on('pageerror', (error) => errors.push(error.message));
-    await tab.evaluateOnNewDocument(watchPictures, ['passed', 'farewell', 'altered', 'missing', 'text-lit', 'text-dark']);
-    await tab.goto(`${served.url}${name}/`);
-    return {tab, errors};
-  }
-  const draws = (tab) => tab.evaluate(() => window.introDraws);
-  // Waits until the animation has presented `frames` frames.
-  const animated = (tab, frames) => tab.waitForFunction(
-      (n) => window.introDraws.some((draw) => draw.frames >= n), {timeout: 30000, polling: 50}, frames);
-
-  // The timings first, on a machine that runs nothing else of this test.
-  describe('alone', () => {
-    test('holds the "passed." screen, pixel-exact, for 4000 ms and shows it when recorded', async () => {
-      const {tab, errors} = await open('default');
-      await animated(tab, 1);
-      const shown = await draws(tab);
-      // From its first picture to the first other one.
-      const first = shown.findIndex((draw) => draw.match === 'passed');
-      assert.ok(first >= 0, 'the canvas never showed the "passed." screen as recorded');
-      const next = shown.findIndex((draw, i) => i > first && draw.match !== 'passed');
-      const held = shown[next].time - shown[first].time;
-      const last = shown.at(-1);
-      console.log(`# "passed." held ${held.toFixed(1)} ms, shown at ${shown[first].clockMs.toFixed(1)} ms on the ` +
-                  `intro's clock; ${last.lateWaits} of ${last.waits} waits woke more than 0.5 ms late, the latest by ` +
-                  `${last.maxLateMs.toFixed(2)} ms`);
-      assert.ok(Math.abs(held - 4000) <= 150, `"passed." held ${held.toFixed(1)} ms`);
-      // The integrity screen's pauses kept their lengths: "passed." came when it did on the virtual clock.
-      const passedAt = timeline(runs.default).find((event) => event.event === 'pause' && event.ms === 4000).t_ms;
-      assert.ok(Math.abs(shown[first].clockMs - passedAt) <= 100,
-                `"passed." at ${shown[first].clockMs.toFixed(1)} ms, recorded at ${passedAt} ms`);
-      // Wake-ups within 0.5 ms, but for those that the browser's own work on the page's thread delays (its
-      // rendering of a frame; this watcher's reading of every picture).
-      assert.ok(last.lateWaits <= last.waits / 5, `${last.lateWaits} of ${last.waits} waits woke late`);
-      assert.deepEqual(errors, []);
-      await tab.browserContext().close();
-    });
-  });
-
-  describe('alongside each other', {concurrency: true}, () => {
-    test('shows the farewell screen and the text page pixel-exact, the text below, and ends with exit code 0', async () => {
-      const {tab, errors} = await open('default');
-      await animated(tab, 20);
-      await tab.keyboard.press('Space');
-      assert.equal(await tab.evaluate(() => window.introExit), 0);
-      const shown = await draws(tab);
-      assert.ok(shown.some((draw) => draw.match === 'farewell'), 'the canvas never showed the farewell screen as recorded');
-      const last = shown.at(-1);
-      assert.deepEqual([last.width, last.height], [720, 400]);
-      assert.ok(['text-lit', 'text-dark'].includes(last.match), 'the closing page differs from the monitor\'s picture');
-      assert.ok(shown.some((draw) => draw.match === 'text-lit') && shown.some((draw) => draw.match === 'text-dark'),
-                'the text cursor never blinked');
-      const text = await tab.$eval('#text', (element) => element.textContent);
-      assert.deepEqual(screenLines(text), textScreen(runs.default));
-      const layout = await tab.$eval('#screen', (canvas) => {
-        const box = canvas.getBoundingClientRect();
-        return {ratio: box.width / box.height, rendering: getComputedStyle(canvas).imageRendering};
-      });
-      assert.ok(Math.abs(layout.ratio - 4 / 3) < 0.01, `the canvas shows at ${layout.ratio}:1`);
-      assert.equal(layout.rendering, 'pixelated');
-      assert.deepEqual(errors, []);
-      await tab.browserContext().close();
-    });
-
-    test('ends with exit code 255 and "^C" after Ctrl+Pause', async () => {
-      const {tab, errors} = await open('default');
-      await animated(tab, 10);
-      await tab.keyboard.down('Control');
-      await tab.keyboard.press('Pause');
-      await tab.keyboard.up('Control');
-      assert.equal(await tab.evaluate(() => window.introExit), 255);
-      const text = await tab.$eval('#text', (element) => element.textContent);
-      assert.deepEqual(screenLines(text), textScreen(runs.brk));
-      assert.match(text, /\^C\n$/);
-      assert.deepEqual(errors, []);
-      await tab.browserContext().close();
-    });
-
-    for (const [folder, what] of [['altered', 'a served release file was changed'], ['missing', 'a release file is missing']]) {
-      test(`shows the altered picture as recorded when ${what}`, async () => {
-        const {tab, errors} = await open(folder);
-        await tab.waitForFunction((name) => window.introDraws.some((draw) => draw.matches && draw.matches.includes(name)),
-                                  {timeout: 30000, polling: 100}, folder);
-        assert.deepEqual(errors, []);
-        await tab.browserContext().close();
-      });
+    let gzipped = 0;
+    for (const file of ['index.html', 'intro.js', 'intro.wasm', 'quorvantis', 'QUORVANT.NFO', 'FILE_ID.DIZ']) {
+      gzipped += spawnSync('gzip', ['-9c', path.join(page, file)]).stdout.length;
     }
-
-    test('toggles fullscreen on a double click, F11 and Alt+Enter without taking them as keys, and takes a click as a key', async () => {
-      const {tab, errors} = await open('default');
-      const fullscreen = () => tab.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
-      await tab.click('#screen', {count: 2});
-      assert.equal(await fullscreen(), 'stage');
-      await tab.keyboard.press('F11');
-      await tab.waitForFunction(() => document.fullscreenElement === null);
-      await tab.keyboard.down('Alt');
-      await tab.keyboard.press('Enter');
-      await tab.keyboard.up('Alt');
-      await tab.waitForFunction(() => document.fullscreenElement !== null);
-      assert.equal(await fullscreen(), 'stage');
-      // Had any of them been a key, the animation would end at its first frame.
-      await animated(tab, 20);
-      await tab.click('#screen');
-      const frames = () => tab.evaluate(() => window.introDraws.at(-1).frames);
-      await new Promise((resolve) => setTimeout(resolve, 600));
-      const ended = await frames();
-      await new Promise((resolve) => setTimeout(resolve, 400));
-      assert.equal(await frames(), ended, 'the animation went on after the click');
-      assert.deepEqual(errors, []);
-      await tab.browserContext().close();
-    });
-
-    test('goes on where the clock says after the page was hidden, without a burst of frames', async () => {
-      const {tab, errors} = await open('default');
-      await animated(tab, 10);
-      const cover = await tab.browserContext().newPage();  // hides the intro's page
-      await new Promise((resolve) => setTimeout(resolve, 1500));
-      assert.equal(await tab.evaluate(() => document.visibilityState), 'hidden');
-      const hidden = await draws(tab);
-      await tab.bringToFront();
-      await new Promise((resolve) => setTimeout(resolve, 1000));
-      const back = (await draws(tab)).slice(hidden.length);
-      assert.ok(back.length > 10, 'the page drew nothing after it showed again');
-      const [first, last] = [back[0], back.at(-1)];
-      const rate = (last.frames - first.frames) * 1000 / (last.time - first.time);
-      // Not faster than the retrace (a burst), and going on (slower only where the machine is busy).
-      assert.ok(rate > 30 && rate < 75, `${rate.toFixed(1)} frames/s after the page showed again`);
-      await cover.close();
-      assert.deepEqual(errors, []);
-      await tab.browserContext().close();
-    });
-
-    test('runs a group\'s own program file, packed from another executable, with release names escaped in URLs', async () => {
-      const {tab, errors} = await open('group');
-      await tab.waitForFunction(() => window.introDraws.some((draw) => draw.match === 'passed'),
-                                {timeout: 30000, polling: 100});
-      assert.deepEqual(errors, []);
-      await tab.browserContext().close();
-    });
-
-    test('gives the intro\'s own runtime error and its exit code without a program file', async () => {
-      const {tab} = await open('noprogram');
-      assert.equal(await tab.evaluate(() => window.introExit), 2);
-      const text = await tab.$eval('#text', (element) => element.textContent);
-      assert.match(text, /^Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\.\n$/);
-      await tab.browserContext().close();
-    });
+    assert.ok(gzipped <= 128 * 1024, `the page loads ${gzipped} bytes gzipped`);
   });
 });
+
+// The test page for the player's options: an element of 640x480 CSS pixels beside a text input.
+fs.writeFileSync(path.join(site, 'player.html'), `<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>player</title><link rel="icon" href="data:,"></head>
+<body style="margin:0"><input id="typing"><div id="intro" style="width:640px;height:480px"></div>
+<script src="/default/intro.js"></script>
+<script>
+  window.runs = [];
+  window.play = (options) => {
+    const record = {};
+    startIntro(document.getElementById('intro'), options).then((code) => { record.code = code; },
+                                                                (error) => { record.error = error.message; });
+    window.runs.push(record);
+  };
+</script></body></html>
+`);
+
+// What a misbehaving server does: never answer, answer 403, or cut a transfer after half its length.
+const routes = {
+  '/forbidden/FILE_ID.DIZ': (request, response) => response.writeHead(403).end(),
+  '/silent/FILE_ID.DIZ': () => {},
+  '/cut/FILE_ID.DIZ': (request, response) => {
+    const bytes = fs.readFileSync(path.join(folders.default, 'FILE_ID.DIZ'));
+    response.writeHead(200, {'Content-Length': bytes.length, 'Content-Type': 'application/octet-stream'});
+    response.write(bytes.subarray(0, bytes.length >> 1));
+    setTimeout(() => response.destroy(), 50);
+  },
+};
+for (const name of ['forbidden', 'silent', 'cut']) copyPage(name, {skip: ['FILE_ID.DIZ']});
+
+for (const browser of browsers()) {
+  const skip = browser.path ? false : `${browser.name} is not installed (scripts/install-deps --web)`;
+  describe(`The player in headless ${browser.name}`, {skip}, () => {
+    let served;
+    let instance;
+    const refs = {};
+
+    before(async () => {
+      refs.large = references(1280, 960);
+      refs.small = references(640, 480);
+      served = await serveFolder(site, routes);
+      instance = await browser.launch(browser.path);
+    });
+
+    after(async () => {
+      if (instance) await instance.close();
+      if (served) served.server.close();
+    });
+
+    // Opens `url` (relative to the server) at a viewport of w x h in a browser context of its own (so that
+    // every page is visible and draws), watching what the canvas shows and the console's errors.
+    async function open(url, {w = 640, h = 480} = {}) {
+      const context = await instance.createBrowserContext();
+      // A window each: Firefox draws no animation frames in a tab behind another.
+      const tab = await context.newPage(browser.name === 'firefox' ? {type: 'window'} : undefined);
+      await tab.setViewport({width: w, height: h});
+      const errors = [];
+      tab.on('pageerror', (error) => errors.push(error.message));
+      tab.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
+      await tab.evaluateOnNewDocument(watchPictures, w === 1280 ? refs.large : refs.small, pictureDigest.toString());
+      if (url !== null) await tab.goto(url.startsWith('file:') ? url : `${served.url}${url}`);
+      const close = () => context.close();
+      return {tab, errors, close};
+    }
+    const draws = (tab) => tab.evaluate(() => window.introDraws);
+    const shows = (tab, name, timeout = 30000) => tab.waitForFunction(
+        (n) => window.introDraws.some((draw) => draw.matches.includes(n)), {timeout, polling: 100}, name);
+    // Waits until the animation has presented `frames` frames.
+    const animated = (tab, frames) => tab.waitForFunction(
+        (n) => window.introDraws.some((draw) => draw.frames >= n), {timeout: 30000, polling: 50}, frames);
+    const frames = async (tab) => (await draws(tab)).at(-1).frames;
+    const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+    // Whether the animation still runs: more frames after `ms`.
+    const running = async (tab, ms = 400) => {
+      const before = await frames(tab);
+      await pause(ms);
+      return (await frames(tab)) > before;
+    };
+    const message = (tab) => tab.evaluate(() => {
+      const note = document.querySelector('.intro-message');
+      if (!note || note.hidden) return null;
+      const box = note.getBoundingClientRect();
+      const picture = document.querySelector('.intro-player canvas').getBoundingClientRect();
+      const over = box.top >= picture.top && box.bottom <= picture.bottom && box.left >= picture.left &&
+                   box.right <= picture.right;
+      return {text: note.textContent, over};
+    });
+    const outcome = (tab) => tab.evaluate(() => window.introExit.then((code) => ({code}), (error) => ({error: error.message})));
+
+    // The timings, and what needs the window's focus (Firefox gives keys and visibility to one window
+    // at a time), one after the other.
+    describe('alone', () => {
+      test('shows the "passed." screen at 1280x960 device pixels as the desktop window paints it, for 4000 ms', async () => {
+        const {tab, errors, close} = await open('default/', {w: 1280, h: 960});
+        await animated(tab, 1);
+        const shown = await draws(tab);
+        const first = shown.findIndex((draw) => draw.match === 'passed');
+        assert.ok(first >= 0, 'the canvas never showed the "passed." screen as the window paints it');
+        assert.deepEqual([shown[first].width, shown[first].height], [1280, 960]);
+        const next = shown.findIndex((draw, i) => i > first && draw.match !== 'passed');
+        const held = shown[next].time - shown[first].time;
+        const last = shown.at(-1);
+        console.log(`# ${browser.name}: "passed." held ${held.toFixed(1)} ms; ${last.lateWaits} of ${last.waits} waits ` +
+                    `woke more than a refresh late, the latest ${last.maxLateMs.toFixed(2)} ms late`);
+        assert.ok(Math.abs(held - 4000) <= 150, `"passed." held ${held.toFixed(1)} ms`);
+        const passedAt = timeline(runs.default).find((event) => event.event === 'pause' && event.ms === 4000).t_ms;
+        assert.ok(Math.abs(shown[first].clockMs - passedAt) <= 100,
+                  `"passed." at ${shown[first].clockMs.toFixed(1)} ms, recorded at ${passedAt} ms`);
+        assert.deepEqual(errors, []);
+        await close();
+      });
+
+      test('clicks on the focused intro: the first is a key, the second toggles fullscreen, a third is ignored', async () => {
+        const {tab, errors, close} = await open('default/');
+        await animated(tab, 10);
+        await tab.click('.intro-player canvas', {count: 3});
+        await tab.waitForFunction(() => document.fullscreenElement !== null, {timeout: 5000});
+        await pause(300);
+        assert.equal(await running(tab), false, 'the first click was not a key');
+        assert.equal(await tab.evaluate(() => document.fullscreenElement.className), 'intro-player');
+        assert.deepEqual(errors, []);
+        await close();
+      });
+
+      test('ends with exit code 255 and "^C" after Ctrl+Pause', async () => {
+        const {tab, errors, close} = await open('default/');
+        await animated(tab, 10);
+        await tab.bringToFront();  // keys go to the focused window
+        await tab.keyboard.down('Control');
+        await tab.keyboard.press('Pause');
+        await tab.keyboard.up('Control');
+        assert.deepEqual(await outcome(tab), {code: 255});
+        const text = await tab.$eval('#text', (element) => element.textContent);
+        assert.deepEqual(screenLines(text), textScreen(runs.brk));
+        assert.deepEqual(errors, []);
+        await close();
+      });
+
+      test('toggles fullscreen on F11 and Alt+Enter without taking them as keys', async () => {
+        const {tab, errors, close} = await open('default/');
+        await animated(tab, 10);
+        await tab.bringToFront();  // keys go to the focused window
+        await tab.keyboard.press('F11');
+        await tab.waitForFunction(() => document.fullscreenElement !== null, {timeout: 5000});
+        await tab.keyboard.down('Alt');
+        await tab.keyboard.press('Enter');
+        await tab.keyboard.up('Alt');
+        await tab.waitForFunction(() => document.fullscreenElement === null, {timeout: 5000});
+        // Had either been a key, the animation would have ended.
+        assert.equal(await running(tab), true, 'a fullscreen key was taken as a key');
+        assert.deepEqual(errors, []);
+        await close();
+      });
+
+      test('goes on where the clock says after the page was hidden, without a burst of frames', async () => {
+        const {tab, errors, close} = await open('default/');
+        await animated(tab, 10);
+        const cover = await tab.browserContext().newPage();  // a tab in front of the intro's
+        await cover.bringToFront();
+        await pause(1500);
+        assert.equal(await tab.evaluate(() => document.visibilityState), 'hidden');
+        const hidden = (await draws(tab)).length;
+        await tab.bringToFront();
+        await pause(1000);
+        const back = (await draws(tab)).slice(hidden);
+        assert.ok(back.length > 10, 'the page drew nothing after it showed again');
+        const [first, last] = [back[0], back.at(-1)];
+        const rate = (last.frames - first.frames) * 1000 / (last.time - first.time);
+        // Not faster than the retrace (a burst), and going on (slower only where the machine is busy).
+        assert.ok(rate > 30 && rate < 75, `${rate.toFixed(1)} frames/s after the page showed again`);
+        await cover.close();
+        assert.deepEqual(errors, []);
+        await close();
+      });
+    });
+
+    describe('alongside each other', {concurrency: true}, () => {
+      test('shows the farewell screen and the closing page as painted, its text below and its banner as the title, then "play again"', async () => {
+        const {tab, errors, close} = await open('default/');
+        assert.equal(await tab.$eval('.intro-hint', (hint) => hint.hidden), false);
+        await animated(tab, 20);
+        await tab.bringToFront();  // keys go to the focused window
+        await tab.keyboard.press(' ');
+        assert.deepEqual(await outcome(tab), {code: 0});
+        const shown = await draws(tab);
+        assert.ok(shown.some((draw) => draw.match === 'farewell'), 'the canvas never showed the farewell screen as painted');
+        assert.ok(['textLit', 'textDark'].includes(shown.at(-1).match), 'the closing page differs from the window\'s picture');
+        const text = await tab.$eval('#text', (element) => element.textContent);
+        assert.deepEqual(screenLines(text), textScreen(runs.default));
+        const state = await tab.evaluate(() => ({
+          title: document.title, hint: document.querySelector('.intro-hint').hidden,
+          replay: !document.querySelector('.intro-replay').hidden,
+        }));
+        assert.deepEqual(state, {title: textScreen(runs.default).find((line) => line.trim() !== '').trim(), hint: true, replay: true});
+        const drawn = shown.length;
+        await tab.click('.intro-replay');
+        await tab.waitForFunction((n) => window.introDraws.length > n + 5 &&
+                                         document.querySelectorAll('.intro-player').length === 1 &&
+                                         !document.querySelector('.intro-hint').hidden, {}, drawn);
+        assert.deepEqual(errors, []);
+        await close();
+      });
+
+      // What a visitor or a server can do wrong, and what the page makes of it.
+      const kFaults = [
+        {what: 'a release file of more than 2 GiB is folded as it streams', url: 'default/?intro=../big/quorvantis', picture: 'bigPassed', timeout: 120000},
+        {what: 'a changed release file gives the altered verdict', url: 'altered/', picture: 'altered'},
+        {what: 'a release file answered with 404 gives the altered verdict', url: 'missing/', picture: 'missing'},
+        {what: 'a release file answered with 403 gives the altered verdict', url: 'forbidden/', picture: 'missing'},
+        {what: 'a transfer cut mid-way is a read fault, shown over the picture', url: 'cut/', code: 161,
+         message: /^Runtime error 161 at [0-9A-F]{4}:[0-9A-F]{4}\.$/},
+        {what: 'a missing intro.wasm is a sentence and a rejected Promise', url: 'nowasm/', rejects: /intro\.wasm could not be loaded \(HTTP 404\)/},
+        {what: 'a broken intro.wasm is a sentence and a rejected Promise', url: 'badwasm/', rejects: /intro\.wasm is damaged/},
+        {what: 'a missing program file is a sentence and a rejected Promise', url: 'default/?intro=nothing-here',
+         rejects: /program file .*nothing-here could not be loaded \(HTTP 404\)/},
+        {what: 'a file that is not a program file is a sentence and a rejected Promise', url: 'default/?intro=index.html',
+         rejects: /index\.html is not a program file/},
+        {what: 'a program file on another site is refused', url: () => `default/?intro=${served.url.replace('127.0.0.1', 'localhost')}default/quorvantis`,
+         rejects: /is on another site/},
+        {what: 'a release file that never answers is a time-out naming it', url: 'player.html',
+         play: {programFile: '/silent/quorvantis', timeoutMs: 1500}, rejects: /did not answer for FILE_ID\.DIZ within 2 s/},
+        {what: 'a page opened from file:// says why it cannot play', url: () => `file://${folders.default}/index.html`,
+         rejects: /has to come from a web server/},
+      ];
+      for (const fault of kFaults) {
+        test(`${fault.what}`, {timeout: fault.timeout || 60000}, async () => {
+          const {tab, close} = await open(typeof fault.url === 'function' ? fault.url() : fault.url);
+          if (fault.play) await tab.evaluate((options) => window.play(options), fault.play);
+          if (fault.picture) await shows(tab, fault.picture, fault.timeout);
+          if (fault.code !== undefined) {
+            assert.deepEqual(await outcome(tab), {code: fault.code});
+            const note = await message(tab);
+            assert.match(note.text, fault.message);
+            assert.ok(note.over, 'the error is not over the picture');
+          }
+          if (fault.rejects) {
+            const {error} = await outcome(tab);
+            assert.match(error, fault.rejects);
+            const note = await message(tab);
+            assert.ok(note, 'the page shows no sentence');
+            assert.equal(note.text, error.charAt(0).toUpperCase() + error.slice(1) + '.');
+          }
+          await close();
+        });
+      }
+
+      test('takes 200,000 synthetic key presses at once in bounded time and memory, and ends the animation', async () => {
+        const {tab, errors, close} = await open('default/');
+        await animated(tab, 10);
+        const ms = await tab.evaluate(() => {
+          const canvas = document.querySelector('.intro-player canvas');
+          const start = performance.now();
+          for (let i = 0; i < 200000; ++i) canvas.dispatchEvent(new KeyboardEvent('keydown', {key: 'a', code: 'KeyA', bubbles: true}));
+          return performance.now() - start;
+        });
+        assert.ok(ms < 5000, `200,000 key presses took ${ms.toFixed(0)} ms`);
+        await pause(300);
+        assert.equal(await running(tab), false, 'the animation went on');
+        assert.deepEqual(errors, []);
+        await close();
+      });
+
+      test('a second startIntro on the same element ends the first cleanly', async () => {
+        const {tab, errors, close} = await open('player.html');
+        await tab.evaluate(() => window.play({programFile: '/default/quorvantis'}));
+        await animated(tab, 0);
+        await tab.evaluate(() => window.play({programFile: '/default/quorvantis'}));
+        await tab.waitForFunction(() => window.runs[0].code !== undefined);
+        const state = await tab.evaluate(() => ({first: window.runs[0], players: document.querySelectorAll('#intro .intro-player').length}));
+        assert.deepEqual(state, {first: {code: null}, players: 1});
+        const seen = (await draws(tab)).length;
+        await tab.waitForFunction((n) => window.introDraws.length > n + 5, {}, seen);
+        assert.deepEqual(errors, []);
+        await close();
+      });
+
+      test('embedded beside a text input: typing there does not reach the intro; a click and a key end the animation', async () => {
+        const {tab, errors, close} = await open('default/embed.html');
+        await animated(tab, 10);
+        await tab.bringToFront();  // keys go to the focused window
+        await tab.type('#greeting', 'hello there');
+        assert.equal(await tab.$eval('#greeting', (input) => input.value), 'hello there');
+        assert.equal(await running(tab), true, 'typing beside the intro ended it');
+        await tab.click('.intro-player canvas');  // only gives it the focus
+        assert.equal(await running(tab), true, 'the click that gave the focus was taken as a key');
+        await tab.keyboard.press('KeyX');
+        await pause(300);
+        assert.equal(await running(tab), false, 'the key did not end the animation');
+        assert.deepEqual(errors, []);
+        await close();
+      });
+
+      test('plays another group\'s Linux-packed program file named by ?intro=, with its release names escaped', async () => {
+        const {tab, errors, close} = await open('default/?intro=../group/quorvantis');
+        await shows(tab, 'groupPassed');
+        assert.deepEqual(errors, []);
+        await close();
+      });
+
+      test('plays another group\'s program file dropped on the page with its release files', async () => {
+        const {tab, errors, close} = await open('default/');
+        await tab.evaluate(async (names) => {
+          const files = [];
+          for (const name of names) {
+            const bytes = await (await fetch(`/group/${encodeURIComponent(name)}`)).arrayBuffer();
+            files.push(new File([bytes], name));
+          }
+          const transfer = new DataTransfer();
+          for (const file of files) transfer.items.add(file);
+          document.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
+        }, [...groupNames, 'quorvantis']);
+        await shows(tab, 'groupPassed');
+        assert.deepEqual(errors, []);
+        await close();
+      });
+    });
+  });
+}

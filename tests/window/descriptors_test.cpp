@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windowed intro started with standard input, output or error closed, on an X display of the test's
 // own: the descriptors are made valid before anything opens a file or the display, so a run that ends
 // with a runtime error (a program file whose integrity picture lies past its end) ends with its code

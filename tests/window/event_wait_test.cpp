@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's wait on an X11 display: input from the display ends it long before its timeout, and what
 // the display sent is then in SDL's event queue; with nothing from the display it runs to its timeout,
 // not ending before it. Needs an X server (CI starts Xvfb); skipped without one.

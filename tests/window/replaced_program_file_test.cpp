@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windowed intro whose program file's path no longer holds the file it was started from (deleted,
 // or replaced by another file, as a package upgrade does mid-run): every use of the program file still
 // reads the running executable's own bytes, so the run goes on as it began. The intro is started from

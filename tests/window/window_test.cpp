@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window host under SDL's dummy video driver: key presses turned into BIOS keys, synthetic
 // events that end the animation or break it, the hotkeys that never become keys, and the ways the
 // process ends at once (run in forked children).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An X server of the test's own (Xvfb on a free display), for tests that need a real display or take it
 // away; none when Xvfb is not installed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // OwnXServer's window close, sent as a window manager sends it, and its screen's default visual.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

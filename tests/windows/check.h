@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small test runner for the Windows build, which has no GoogleTest: TEST(Suite, Name) registers a
 // case, CHECK and CHECK_EQ record a failure and go on; main runs every case and prints "N passed,
 // N failed" (exit code 1 if any failed).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A GUI program like the intro, started by the Windows tests with its output on a pipe.
 //   write: writes through printf, fwrite and WriteTerminal, exit code 0
 //   quit:  installs the quit handlers, sends itself Ctrl+C in a console of its own and waits; the

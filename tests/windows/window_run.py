@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs the packed Windows intro under wine in an X display and checks what its window shows against
 `introtool record --snapshots`: the "passed." screen pixel-exact, held 4000 ms within 200 ms; a key ends
 the animation; the farewell screen pixel-exact; the closing page on standard output byte for byte as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows host's own pieces, run under wine: file access with DOS error numbers, the clock and its
 // waits, the program's own path and code offsets, and what a GUI program writes to standard output.
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The altered picture: the integrity shield split by a crack and knocked apart, between two bands of
 // warning stripes, under a glitching "ALTERED" with its colour planes torn apart; scan lines and broken
 // rows over a black field. Entry 255 is the bright cyan of the report typed afterwards on entry 0.

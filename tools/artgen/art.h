@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The art generator's shared toolkit: an indexed picture with the colours it is meant to show on
 // screen, colour ramps with ordered dithering, a seeded integer noise source, and the four painters.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing a picture in the form its slot expects: each entry's 6-bit green and blue as the slot's
 // palette rule stores them, through the shared slot BMP encoder.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The farewell picture: a night sea under a striped sun setting behind two dark headlands, its
 // reflection breaking up on the waves. The rows where the contact lines are typed stay dark sky and
 // dark water; the picture fades into colour 0 at its sides, since the lines run on past its edges.

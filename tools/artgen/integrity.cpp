@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The integrity picture: a hexagon mesh over a deep blue field at the top, a dark console panel for
 // the typed heading, the progress bar and the verdict, and below it a shield with a padlock standing on
 // a perspective grid that a scan beam sweeps across.

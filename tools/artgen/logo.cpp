@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The logo: "QUORVANTIS" across the 568 columns in the intro's own letter shapes, enlarged to chrome
 // strokes with a lit bevel, a dark outline and a drop shadow, a rule underneath and a rippled
 // reflection fading into colour 0, where the stars show.

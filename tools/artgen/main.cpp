@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // artgen: paints the intro's four pictures and writes them as the BMP files of the four slots.
 // The output is the same, byte for byte, on every run. To see them as the intro shows them, pack them
 // and run `introtool record PROGRAM --out DIR --snapshots`.

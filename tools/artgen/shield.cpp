@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A heater shield: flat sides down to the middle, then curving to a point; a rim lit from the upper
 // left, a face quartered in two shades and a padlock in the middle.
 #include "shield.h"

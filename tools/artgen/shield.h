@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shield shared by the integrity and altered pictures: a heater shield with a lit rim, a quartered
 // face and a padlock in the middle.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ramps, dithering, noise and font text for the painters.
 #include <algorithm>
 #include <cmath>

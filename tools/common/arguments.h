@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line parser of the tools: options and operands described once, in a table that both
 // parses the arguments (through getopt_long, so GNU conventions hold: short options, clusters such as
 // -qo DIR, --name=value, unique abbreviations, "--") and writes the --help text, so the two cannot

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture files of the four slots, written one way for every tool and test: the 8-bit BMP form the
 // loader reads with fixed sizes (a 1078-byte header with the colour table, rows bottom-up padded with
 // zeros to the stored row length), with the slot's important-colours count and byte 53 left 0.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for introtool: its commands, each command's options, and files or folders where an
 # option or argument names one. Needs nothing of the bash-completion package.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // docpics: turns what `introtool record` wrote into the README's pictures, shown as the monitor shows
 // them: a 320x200 screen PNG (a snapshot or a frame) or the text screen (text-screen.txt, in the
 // console's grey on black, the cursor lit after the last character) scaled to 4:3 by the monitor's

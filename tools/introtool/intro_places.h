@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where introtool finds the bare intros it packs, for each target: only relative to its own executable,
 // in the installed layout (PREFIX/bin/introtool beside PREFIX/lib/quorvantis-tools/) or, when it runs
 // from a build tree, in that tree's layout. No path is fixed when introtool is built.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // introtool's command line: `introtool COMMAND ARGUMENTS...`, `introtool --help`, `introtool --version`
 // and `introtool COMMAND --help`, dispatched through one table of commands.
 #pragma once

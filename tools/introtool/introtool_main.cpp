@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // introtool: packs the intro with a release, and looks into, checks and records program files.
 #include <string>
 #include <vector>

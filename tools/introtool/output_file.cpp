@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Outputs written through a temporary file, after the path is followed to the regular file (or the
 // free name) it stands for.
 #include "introtool/output_file.h"

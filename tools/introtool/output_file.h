@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files introtool makes, written whole or not at all and only ever as regular files: through a
 // temporary file beside the file written, renamed over it once every byte is on the disk. A symlink is
 // followed and its target written (the link stays); a device, FIFO, socket or folder is never replaced.

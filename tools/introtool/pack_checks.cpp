@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The inputs of `pack` and `convert` checked before anything is written: the executable's header and
 // size, each picture's BMP header, palette and rows against its slot, and the release names. Every
 // file is opened as a regular file only.

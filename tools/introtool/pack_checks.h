@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checks `pack` and `convert` make of their inputs before anything is written, the checks the intro
 // itself never makes: the bare executable, each slot's picture and the release names.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program file put together from checked inputs and written whole (output_file.h).
 #include "introtool/pack_writer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The packed program file assembled and written: the executable, the texts block (when the group gives
 // its texts), the four pictures and the trailer, written whole or not at all, and only as a regular file.
 #pragma once

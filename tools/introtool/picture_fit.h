@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG pictures made into a slot's picture file. An indexed PNG whose palette fits the slot (no more
 // entries than the slot takes from its colour table, no transparency) keeps its indices and colours;
 // any other PNG (truecolour, grey, transparent, or a palette too large) is fitted with libimagequant

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG output through libpng. libpng reports an error through its error handler, which keeps the first
 // message and leaves by longjmp; a write that fails keeps errno's text instead of libpng's "Write Error".
 #include "introtool/png_writer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening, reading and writing regular files without blocking on whatever else a path may name.
 #include "introtool/regular_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Regular files on the host, opened so that nothing waits on them: a FIFO, a device or a folder is
 // refused before anything reads it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The release files folded in list order, each opened as a regular file only.
 #include "introtool/release_fold.h"
 

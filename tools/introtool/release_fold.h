@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The release check's fold over release files on the host, read in large blocks.
 #pragma once
 

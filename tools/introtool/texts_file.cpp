@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts file: TOML read with toml++, then every text checked against what the screen can show: the
 // 8x7 font's glyphs, the line lengths at each text's place (after the addresses are put in), the tag's
 // three characters, the closing page's 25 rows of 79 characters in code page 437. Written back with a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A group's texts file (TOML, UTF-8): read with every problem one line naming the file, line, column
 // and key, and written back in the same form (every key, with what each text is and where it goes).
 #pragma once

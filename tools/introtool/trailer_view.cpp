@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trailer read back from the end of a regular file, and its names and bytes made printable.
 #include "introtool/trailer_view.h"
 

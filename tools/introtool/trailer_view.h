@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trailer of a program file read back as the intro reads it (by position, from the end), and the
 // ways its fields are shown.
 #pragma once

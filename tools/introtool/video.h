@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recorder's video: what the monitor shows, drawn by the monitor's painter at the output size
 // (default 1280x960, square pixels, the picture at 4:3), sampled at the output frame rate (default the
 // mode's own 70.086 Hz) and piped as raw 32-bit pixels into the ffmpeg command.

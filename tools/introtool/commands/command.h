@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An introtool command: its name, a line for the command list, its command line (which parses the
 // arguments and writes its --help) and what it does with them. Each command lives in its own file.
 #pragma once

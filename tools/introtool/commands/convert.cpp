@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // introtool convert: a picture made into the BMP file its slot takes, as pack would append it.
 #include <cstdio>
 #include <string>

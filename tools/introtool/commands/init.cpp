@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // introtool init: a folder to start a group's own intro from: the texts file with the intro's own
 // texts, the four default pictures as PNG and a README of the steps.
 #include <cstdio>
@@ -5,11 +6,11 @@
 #include <string>
 #include <system_error>
 
-#include "hosts/headless/headless_host.h"
 #include "introtool/commands/command.h"
 #include "introtool/intro_places.h"
 #include "introtool/pack_checks.h"
 #include "introtool/png_writer.h"
+#include "introtool/slot_load.h"
 #include "introtool/texts_file.h"
 #include "introtool/trailer_view.h"
 #include "platform/display.h"
@@ -50,17 +51,8 @@ constexpr const char* kReadme =
     "       --integrity integrity.png --logo logo.png --out myintro GROUP.NFO FILE_ID.DIZ\n"
     "   and the same with --target windows (writes myintro.exe) or --target web --out web (a folder\n"
     "   for any static web server).\n"
-    "5. Check it: introtool verify myintro; look at it: introtool record myintro --snapshots shots\n"
+    "5. Check it: introtool verify myintro; look at it: introtool record myintro --out shots --snapshots\n"
     "6. Zip the program file with the release files: zip myintro.zip myintro GROUP.NFO FILE_ID.DIZ\n";
-
-std::string default_program;
-ImageSlot render_slot = ImageSlot::kLogo;
-void LoadOneSlot() {
-  SetVideoMode(kModeGraphics);
-  ClearScreenMemory();
-  LoadPicture(render_slot);
-  EndProgram(0);
-}
 
 // The packed default release: installed (the game's own, or the one beside the web page the tools
 // carry), or in the build tree's release folder.
@@ -128,10 +120,8 @@ int RunInit(const ParsedArguments& arguments) {
   }
   for (int s = 0; s < kImageSlots; ++s) {
     const SlotGeometry& g = kSlotGeometry[s];
-    SetProgramPath(program);
-    render_slot = static_cast<ImageSlot>(s);
-    HeadlessHost host(KeyScript{KeyScript::Trigger::kNever});
-    if (const int code = RunHeadless(host, LoadOneSlot); code != 0) {
+    const auto slot = static_cast<ImageSlot>(s);
+    if (const int code = LoadSlotAsTheIntroDoes(program, slot); code != 0) {
       Problem(program + ": slot " + std::to_string(s) + " cannot be loaded (run-time error " +
               std::to_string(code) + ")");
       return 1;
@@ -141,10 +131,10 @@ int RunInit(const ParsedArguments& arguments) {
     std::vector<uint8_t> pixels(static_cast<size_t>(g.width) * g.height);
     for (int y = 0; y < g.height; ++y) {
       const uint8_t* row =
-          render_slot == ImageSlot::kLogo ? LogoRows[y] : ScreenMemory + y * kScreenWidth + rule.first_column;
+          slot == ImageSlot::kLogo ? LogoRows[y] : ScreenMemory + y * kScreenWidth + rule.first_column;
       std::copy(row, row + g.width, pixels.begin() + static_cast<ptrdiff_t>(y) * g.width);
     }
-    if (render_slot == ImageSlot::kLogo) ResetPictures();
+    if (slot == ImageSlot::kLogo) ResetPictures();
     const std::string path = (dir / (std::string(kSlotNames[s]) + ".png")).string();
     if (const std::string problem = WriteIndexedPng(path, g.width, g.height, pixels.data(), CurrentPalette());
         !problem.empty()) {

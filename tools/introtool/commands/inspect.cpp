@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // introtool inspect: a program file's trailer as the intro reads it, and its pictures rendered as the
 // intro loads them.
 #include <unistd.h>
@@ -8,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "hosts/headless/headless_host.h"
 #include "introtool/commands/command.h"
 #include "introtool/pack_checks.h"
 #include "introtool/png_writer.h"
 #include "introtool/regular_file.h"
+#include "introtool/slot_load.h"
 #include "introtool/texts_file.h"
 #include "introtool/trailer_view.h"
 #include "platform/display.h"
@@ -39,15 +40,6 @@ const CommandSyntax kSyntax = {
     "BMP header where the trailer points or cannot be rendered, the texts block is damaged, or the\n"
     "file cannot be read, 2 a bad command line",
 };
-
-// The headless load of one slot, for rendering.
-ImageSlot render_slot = ImageSlot::kLogo;
-void LoadOneSlot() {
-  SetVideoMode(kModeGraphics);
-  ClearScreenMemory();
-  LoadPicture(render_slot);
-  EndProgram(0);
-}
 
 // Whether a BMP file's signature stands at this offset of the file.
 bool StartsWithBmpHeader(const std::string& program_file, uint32_t offset) {
@@ -77,10 +69,8 @@ bool RenderSlots(const std::string& program_file, const TrailerView& view, const
       all = false;
       continue;
     }
-    SetProgramPath(program_file);
-    render_slot = static_cast<ImageSlot>(s);
-    HeadlessHost host(KeyScript{KeyScript::Trigger::kNever});
-    if (const int code = RunHeadless(host, LoadOneSlot); code != 0) {
+    const auto slot = static_cast<ImageSlot>(s);
+    if (const int code = LoadSlotAsTheIntroDoes(program_file, slot); code != 0) {
       Problem(program_file + ": slot " + std::to_string(s) +
               " cannot be loaded as the intro loads it (run-time error " + std::to_string(code) + ")");
       all = false;
@@ -88,7 +78,7 @@ bool RenderSlots(const std::string& program_file, const TrailerView& view, const
     }
     const std::string path = (std::filesystem::path(dir) / name).string();
     std::string problem;
-    if (render_slot == ImageSlot::kLogo) {
+    if (slot == ImageSlot::kLogo) {
       std::vector<uint8_t> logo(static_cast<size_t>(kLogoWidth) * kLogoHeight);
       for (int r = 0; r < kLogoHeight; ++r)
         std::memcpy(&logo[static_cast<size_t>(r) * kLogoWidth], LogoRows[r], kLogoWidth);

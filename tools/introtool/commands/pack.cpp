@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // introtool pack: the program file from the bare intro, its four pictures and the release files.
 #include <sys/stat.h>
 #include <unistd.h>

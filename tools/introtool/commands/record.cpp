@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // introtool record: the whole intro run headless on the virtual clock, with its timeline, chosen frames,
 // snapshots of the long pauses, the text screen at exit and optionally a video written into a folder.
 // The first output that cannot be written ends the run: one line names it with the reason, and the

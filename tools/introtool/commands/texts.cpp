@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // introtool texts: the texts a program file carries, written as a texts file (the intro's own when the
 // file carries none), so that a group starts from the texts of a release it has.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // introtool verify: the intro's release check of a program file, run over the release files in a folder.
 #include <sys/stat.h>
 

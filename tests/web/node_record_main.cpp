@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The intro built for the browser's machine (WebAssembly) but run under node on the headless host, so that
 // the web build's own code can be checked against the native recorder:
 //

@@ -41,6 +41,7 @@ run: configure
 
 test-deps:
 	@scripts/install-deps --test
+	@scripts/install-web-test-deps
 
 test: test-deps release
 	@ctest --preset $(PRESET)

@@ -95,10 +95,12 @@ __attribute__((target("avx512f,avx512bw"))) void DrawLogoWide(const Window& w) {
     uint8_t* target = BackBuffer + y * kScreenWidth;
     // Screen column 0 of this row in the logo row's addresses; it may lie outside the row, and only the
     // shown bytes are read.
-    const uintptr_t column_zero = reinterpret_cast<uintptr_t>(LogoRows[y + PanY]) + static_cast<uintptr_t>(PanX);
+    const uintptr_t column_zero =
+        reinterpret_cast<uintptr_t>(LogoRows[y + PanY]) + static_cast<uintptr_t>(PanX);
 #pragma GCC unroll 5
     for (int c = 0; c < kWideChunksPerRow; ++c) {
-      const auto* source = reinterpret_cast<const void*>(column_zero + static_cast<uintptr_t>(c * kWideBytes));
+      const auto* source =
+          reinterpret_cast<const void*>(column_zero + static_cast<uintptr_t>(c * kWideBytes));
       _mm512_storeu_si512(target + c * kWideBytes, _mm512_maskz_loadu_epi8(shown[c], source));
     }
   }

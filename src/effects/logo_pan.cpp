@@ -9,10 +9,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__x86_64__) && !defined(_WIN32)
-#include <immintrin.h>
-#endif
-
 #include "effects/wave_tables.h"
 #include "platform/display.h"
 #include "resources/picture.h"
@@ -76,6 +72,14 @@ constexpr int kWideBytes = 64;
 constexpr int kWideChunksPerRow = kScreenWidth / kWideBytes;
 static_assert(kScreenWidth % kWideBytes == 0);
 
+using Bytes64 = char __attribute__((vector_size(kWideBytes)));
+
+// The bytes of the 64 at `source` whose bits are set in `shown`, and colour 0 for the others, which are
+// never read: the processor's masked load (AVX-512BW), taken without the intrinsics header.
+__attribute__((target("avx512f,avx512bw"))) inline Bytes64 LoadShown(uintptr_t source, uint64_t shown) {
+  return __builtin_ia32_loaddquqi512_mask(reinterpret_cast<const char*>(source), Bytes64{}, shown);
+}
+
 // With 64-byte vectors and byte masks every byte of the frame is written once: a row inside the logo is
 // five 64-byte stores, each of a load from the logo row in which the bytes outside the visible run are
 // masked off, so that they read as colour 0 and the logo row is never read outside its own bytes.
@@ -83,7 +87,7 @@ __attribute__((target("avx512f,avx512bw"))) void DrawLogoWide(const Window& w) {
   std::memset(BackBuffer, kBackground, w.top * kScreenWidth);
   std::memset(BackBuffer + w.bottom * kScreenWidth, kBackground, (kScreenHeight - w.bottom) * kScreenWidth);
   // Which bytes of each 64-byte chunk of a row show the logo: [first, last) cut to the chunk.
-  __mmask64 shown[kWideChunksPerRow];
+  uint64_t shown[kWideChunksPerRow];
   for (int c = 0; c < kWideChunksPerRow; ++c) {
     const int from = std::clamp(w.first - c * kWideBytes, 0, kWideBytes);
     const int to = std::clamp(w.last - c * kWideBytes, 0, kWideBytes);
@@ -99,9 +103,8 @@ __attribute__((target("avx512f,avx512bw"))) void DrawLogoWide(const Window& w) {
         reinterpret_cast<uintptr_t>(LogoRows[y + PanY]) + static_cast<uintptr_t>(PanX);
 #pragma GCC unroll 5
     for (int c = 0; c < kWideChunksPerRow; ++c) {
-      const auto* source =
-          reinterpret_cast<const void*>(column_zero + static_cast<uintptr_t>(c * kWideBytes));
-      _mm512_storeu_si512(target + c * kWideBytes, _mm512_maskz_loadu_epi8(shown[c], source));
+      const Bytes64 bytes = LoadShown(column_zero + static_cast<uintptr_t>(c * kWideBytes), shown[c]);
+      std::memcpy(target + c * kWideBytes, &bytes, sizeof bytes);
     }
   }
 }

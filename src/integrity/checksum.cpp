@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The release check: the trailer's list of release files, each read in blocks of 64 KiB and folded
-// into ChecksumAccumulator, and the comparison with the expected bytes.
+// The release check: the trailer's list of release files, each folded into ChecksumAccumulator as
+// FileScan hands its bytes over (where they lie when the system maps files, else block by block while
+// each block is in the cache), and the comparison with the expected bytes.
 #include "integrity/checksum.h"
 
 #include <cstring>
-#include <vector>
 
 #include "platform/files.h"
 #include "resources/trailer.h"
@@ -12,8 +12,6 @@
 ChecksumBytes ChecksumAccumulator = kChecksumStart;
 
 namespace {
-
-constexpr size_t kReadBlockBytes = size_t{64} << 10;  // read and folded while it is in the cache
 
 uint64_t LoadU64(const uint8_t* p) {
   uint64_t v;
@@ -44,7 +42,49 @@ inline __attribute__((always_inline)) uint64_t XorWordsOf(const uint8_t* data, s
   for (; i < words; ++i) x ^= LoadU64(data + i * 8);
   return x;
 }
-uint64_t XorWords(const uint8_t* data, size_t words) { return XorWordsOf(data, words); }
+#if defined(__x86_64__) && !defined(_WIN32)
+// The same in two lanes of 64 bytes, for processors with AVX-512: from memory, more bytes in flight.
+using WideLane = uint64_t __attribute__((vector_size(64)));
+__attribute__((target("avx512f"))) uint64_t XorWordsWide(const uint8_t* data, size_t words) {
+  WideLane a = {}, b = {};
+  size_t i = 0;
+  for (; i + 16 <= words; i += 16) {
+    WideLane u, v;
+    std::memcpy(&u, data + i * 8, sizeof u);
+    std::memcpy(&v, data + i * 8 + 64, sizeof v);
+    a ^= u;
+    b ^= v;
+  }
+  const WideLane all = a ^ b;
+  uint64_t x = 0;
+  for (int k = 0; k < 8; ++k) x ^= all[k];
+  for (; i < words; ++i) x ^= LoadU64(data + i * 8);
+  return x;
+}
+
+bool WideLanesAvailable() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f");
+}
+#else
+uint64_t XorWordsWide(const uint8_t* data, size_t words) { return XorWordsOf(data, words); }
+bool WideLanesAvailable() { return false; }
+#endif
+
+bool wide_lanes = WideLanesAvailable();
+
+uint64_t XorWords(const uint8_t* data, size_t words) {
+  return wide_lanes ? XorWordsWide(data, words) : XorWordsOf(data, words);
+}
+
+class FoldSink final : public FileBytesSink {
+ public:
+  explicit FoldSink(ChecksumFold& fold) : fold_(fold) {}
+  void Take(const uint8_t* bytes, size_t count) override { fold_.Update(bytes, count); }
+
+ private:
+  ChecksumFold& fold_;
+};
 
 }  // namespace
 
@@ -103,21 +143,14 @@ bool VerifyRelease() {
   // A length byte above 12 never comes from the packer: the list was damaged, and so is the release.
   if (list.malformed) return false;
 
-  static std::vector<uint8_t> block(kReadBlockBytes);
   ChecksumFold fold(ChecksumAccumulator);
+  FoldSink sink(fold);
   for (const std::string& name : list.names) {
     int error = 0;
     FileHandle file = TryOpenFile(name, &error);
     if (!file.IsOpen()) return false;
     // 64-bit sizes: a file of 2 GiB or more is folded like any other.
-    int64_t remaining = FileSize(file);
-    while (remaining > 0) {
-      const size_t n =
-          remaining < static_cast<int64_t>(block.size()) ? static_cast<size_t>(remaining) : block.size();
-      FileRead(file, block.data(), n);
-      fold.Update(block.data(), n);
-      remaining -= static_cast<int64_t>(n);
-    }
+    FileScan(file, FileSize(file), sink);
     fold.EndFile();
     FileClose(file);
     ChecksumAccumulator = fold.Value();
@@ -126,3 +159,8 @@ bool VerifyRelease() {
 }
 
 void ResetChecksum() { ChecksumAccumulator = kChecksumStart; }
+
+bool UseWideFoldLanes(bool use) {
+  wide_lanes = use && WideLanesAvailable();
+  return wide_lanes;
+}

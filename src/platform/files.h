@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host.h"
+
 struct FileHandle {
   int64_t host_handle = -1;  // a file of the host system
   int64_t position = 0;
@@ -26,6 +28,9 @@ void FileSeek(FileHandle& file, int64_t position);
 void FileRead(FileHandle& file, void* destination, size_t count);
 // Reads up to count bytes and returns how many arrived (for reading large files in blocks).
 size_t FileReadSome(FileHandle& file, void* destination, size_t count);
+// Hands the next count bytes of the file to sink, piece by piece and in order: where they lie when the
+// system maps files, else read into a block of 256 KiB. Fewer than count is error 100, as for FileRead.
+void FileScan(FileHandle& file, int64_t count, FileBytesSink& sink);
 void FileClose(FileHandle& file);
 
 // What the end of a process does: closes every file still open (a run that ended through FatalError).

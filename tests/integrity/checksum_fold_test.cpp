@@ -69,14 +69,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChecksumFoldBlocks, FoldingInBlocksOfAnySizeEqualsFourByteReads) {
-  std::mt19937 random(1234);
-  for (int trial = 0; trial < 200; ++trial) {
-    Files files(1 + random() % 5);
-    for (auto& file : files) file = PatternBytes(random() % 300, random());
-    const size_t block = 1 + random() % 70;
-    ASSERT_EQ(BlockFold(files, block), ReferenceFold(files, kStart))
-        << "trial " << trial << " block " << block;
+  // In 64-byte lanes where the processor has them and in 16-byte ones.
+  for (const bool wide : {true, false}) {
+    UseWideFoldLanes(wide);
+    std::mt19937 random(1234);
+    for (int trial = 0; trial < 200; ++trial) {
+      Files files(1 + random() % 5);
+      for (auto& file : files) file = PatternBytes(random() % 1100, random());
+      const size_t block = 1 + random() % 600;
+      ASSERT_EQ(BlockFold(files, block), ReferenceFold(files, kStart))
+          << "trial " << trial << " block " << block << (wide ? "" : ", 16-byte lanes");
+    }
   }
+  UseWideFoldLanes(true);
 }
 
 TEST(ChecksumFoldBlocks, UnevenReadsKeepGroupsAlignedToTheFileStart) {

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // File access by name: DOS-style error numbers for each failure, short reads, seeks outside the file,
-// memory files, and files left open by a run that failed.
+// memory files, files handed over piece by piece (mapped, read, or from memory), and files left open
+// by a run that failed.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,10 @@ class FilesTest : public FreshPlatform {
     FreshPlatform::SetUp();
     WriteBytes(Path("ten.bin"), PatternBytes(10, 1));
     std::filesystem::create_directories(Path("folder"));
+  }
+  void TearDown() override {
+    InstallSystem(&TheMemoryFilesSystem());  // after a test that put another system in
+    FreshPlatform::TearDown();
   }
   std::string Path(const std::string& name) const { return (folder_.path() / name).string(); }
 
@@ -139,6 +147,79 @@ TEST_F(FilesTest, MemoryFilesShadowTheHostAndCountAsOpenFiles) {
   EXPECT_EQ(FileSize(file), 3);
   FileClose(file);
   EXPECT_EQ(OpenFileCount(), 0);
+}
+
+// Collects what FileScan hands over; `on_first_piece` runs before the first piece is looked at.
+class CollectingSink final : public FileBytesSink {
+ public:
+  void Take(const uint8_t* bytes, size_t count) override {
+    if (pieces == 0 && on_first_piece) on_first_piece();
+    ++pieces;
+    seen.insert(seen.end(), bytes, bytes + count);
+  }
+  std::vector<uint8_t> seen;
+  int pieces = 0;
+  std::function<void()> on_first_piece;
+};
+
+// The POSIX system with its mapping turned off: files are read block by block.
+class ReadOnlySystem final : public HostSystem {
+ public:
+  int64_t OpenFile(std::string_view name, int* error) override {
+    return ThePosixSystem().OpenFile(name, error);
+  }
+  int64_t FileSize(int64_t handle, int* error) override { return ThePosixSystem().FileSize(handle, error); }
+  int64_t ReadFileAt(int64_t handle, int64_t position, void* destination, size_t count, int* error) override {
+    return ThePosixSystem().ReadFileAt(handle, position, destination, count, error);
+  }
+  int CloseFile(int64_t handle) override { return ThePosixSystem().CloseFile(handle); }
+  uint32_t CodeOffset(const void* address) override { return ThePosixSystem().CodeOffset(address); }
+};
+
+TEST_F(FilesTest, ScanHandsOverEveryByteInOrderMappedReadOrFromMemory) {
+  // Past one 16 MiB window of the mapping and one 256 KiB block of the reads, from an odd position.
+  const std::vector<uint8_t> bytes = PatternBytes((size_t{16} << 20) + 4097 * 3, 5);
+  WriteBytes(Path("big.bin"), bytes);
+  MountMemoryFile("/memory/big.bin", bytes);
+  ReadOnlySystem read_only;
+  struct Way {
+    const char* what;
+    HostSystem* system;
+    std::string name;
+  };
+  const Way ways[] = {
+      {"mapped", &ThePosixSystem(), Path("big.bin")},
+      {"read", &read_only, Path("big.bin")},
+      {"from memory", &TheMemoryFilesSystem(), "/memory/big.bin"},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    InstallSystem(way.system);
+    for (const int64_t from : {int64_t{0}, int64_t{4099}}) {
+      FileHandle file = OpenFile(way.name);
+      FileSeek(file, from);
+      CollectingSink sink;
+      const int64_t count = FileSize(file) - from;
+      FileScan(file, count, sink);
+      EXPECT_TRUE(sink.seen == std::vector<uint8_t>(bytes.begin() + from, bytes.end())) << "from " << from;
+      EXPECT_EQ(file.position, FileSize(file));
+      EXPECT_EQ(ExitCodeOf([&] { FileScan(file, 1, sink); }), 100) << "one byte past the end";
+      FileClose(file);
+    }
+  }
+}
+
+TEST_F(FilesTest, AMappedFileThatShrinksWhileItIsSeenIsAShortScanNotACrash) {
+  WriteBytes(Path("shrinks.bin"), PatternBytes(size_t{1} << 20, 9));
+  InstallSystem(&ThePosixSystem());
+  FileHandle file = OpenFile(Path("shrinks.bin"));
+  CollectingSink sink;
+  sink.on_first_piece = [&] { std::filesystem::resize_file(Path("shrinks.bin"), 4096); };
+  EXPECT_EQ(ExitCodeOf([&] { FileScan(file, int64_t{1} << 20, sink); }), 100);
+  ASSERT_EQ(sink.seen.size(), size_t{1} << 20);
+  EXPECT_TRUE(std::all_of(sink.seen.begin() + 4096, sink.seen.end(), [](uint8_t b) { return b == 0; }))
+      << "past the new end the window reads as zeros";
+  FileClose(file);
 }
 
 TEST_F(FilesTest, FilesLeftOpenByAFailedRunAreClosedAtItsEnd) {

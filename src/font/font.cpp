@@ -21,13 +21,7 @@ const uint8_t* GlyphPixels(uint8_t ch) { return GlyphTable.data() + GlyphMap[ch]
 
 int PixelOffset(int x, int y) { return y * kScreenWidth + x; }
 
-// 0xFF in every byte of v that is not 0, 0x00 in the others.
-uint64_t NonZeroByteMask(uint64_t v) {
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-  constexpr uint64_t kHigh = 0x8080808080808080ULL;
-  const uint64_t high_bits = (((v & kLow7) + kLow7) | v) & kHigh;
-  return (high_bits >> 7) * 0xFF;
-}
+using Bytes8 = uint8_t __attribute__((vector_size(8)));
 
 }  // namespace
 
@@ -36,17 +30,16 @@ void DrawGlyph(uint8_t ch, int16_t x, int16_t y) {
   const uint8_t* pixels = GlyphPixels(ch);
   const int top_left = PixelOffset(x, y);
   if (top_left + (kGlyphHeight - 1) * kScreenWidth + kGlyphWidth <= kScreenBytes) {
-    // A row of eight pixels at a time: lit bytes replace the frame's, clear bytes keep it. Column 7 is
-    // written back unchanged, which is only allowed while it lies inside the frame.
+    // A row of eight pixels at a time, without a branch on what the glyph holds: lit bytes replace the
+    // frame's, clear bytes keep it. Column 7 and rows without a lit pixel are written back unchanged,
+    // which is only allowed while they lie inside the frame.
     for (int row = 0; row < kGlyphHeight; ++row) {
-      uint64_t glyph_row;
+      Bytes8 glyph_row;
       std::memcpy(&glyph_row, pixels + row * kGlyphWidth, sizeof glyph_row);
-      if (glyph_row == 0) continue;
       uint8_t* target = BackBuffer + top_left + row * kScreenWidth;
-      uint64_t frame_row;
+      Bytes8 frame_row;
       std::memcpy(&frame_row, target, sizeof frame_row);
-      const uint64_t lit_mask = NonZeroByteMask(glyph_row);
-      frame_row = (frame_row & ~lit_mask) | (glyph_row & lit_mask);
+      frame_row = (frame_row & (glyph_row == 0)) | glyph_row;
       std::memcpy(target, &frame_row, sizeof frame_row);
     }
     return;

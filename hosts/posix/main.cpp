@@ -30,5 +30,5 @@ int main(int /*argc*/, char** argv) {
   SetProgramPath(OwnProgramFile(argv[0]));
   InstallSystem(&ThePosixSystem());
   ResetIntroState();
-  return RunInWindow([] { RunIntro(); }, MakeDisplayServer, DisplayServersLetSdlStart);
+  return RunInWindow([] { RunIntro(); }, MakeDisplayServer, DisplayServersLetSdlStart, OpenFirstWindow);
 }

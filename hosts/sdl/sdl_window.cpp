@@ -31,6 +31,7 @@
 #include "hosts/sdl/window_host.h"
 #include "hosts/sdl/window_stats.h"
 #include "platform/host.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/process.h"
 
@@ -165,8 +166,137 @@ WindowSize DefaultWindowSize(int usable_w, int usable_h) {
   return WindowSize{units * 4, units * 3};
 }
 
+namespace {
+
+// The window served in the intro's waits while the display server's first window shows the pictures:
+// the first wait shows the picture the intro latched, then SDL's video starts and takes the window, and
+// from then on the monitor serves it. SDL starts while the intro waits (its first wait is a long one:
+// the intro's clock runs on meanwhile, as it does in any wait).
+class FirstWindowServer final : public WindowServer {
+ public:
+  FirstWindowServer(std::unique_ptr<FirstWindow> first, DisplayServerFactory make_display_server,
+                    WindowHost& host, WindowStats& stats)
+      : first_(std::move(first)), make_display_server_(make_display_server), host_(host), stats_(stats) {}
+  ~FirstWindowServer() override {
+    monitor_.reset();
+    event_wait_.reset();
+    presented_.presenter.reset();
+    if (presented_.window != nullptr) SDL_DestroyWindow(presented_.window);
+    display_server_.reset();
+    first_.reset();
+  }
+  FirstWindowServer(const FirstWindowServer&) = delete;
+  FirstWindowServer& operator=(const FirstWindowServer&) = delete;
+
+  void ServeUntil(int64_t until_ns, bool until_key) override {
+    if (monitor_ == nullptr && !ShowFirst()) {
+      // Nothing to see yet: the wait is waited here, for at most kMostBeforeSdlNs of them.
+      SleepUntilMonotonicNs(MonotonicNs() + std::max<int64_t>(0, std::min(until_ns, give_up_ns_) - host_.NowNs()));
+      if (host_.NowNs() < give_up_ns_ || (until_key && KeyWaiting())) return;
+      Start();
+    }
+    monitor_->ServeUntil(until_ns, until_key);
+  }
+  void ServeNow() override {
+    if (monitor_ == nullptr && !ShowFirst()) return;
+    monitor_->ServeNow();
+  }
+  // Whether SDL's video ever started (the run ended before its first wait when not).
+  bool Started() const { return monitor_ != nullptr; }
+  Presenter* ShownBy() const { return presented_.presenter.get(); }
+
+ private:
+  [[noreturn]] void Fail(const char* what) {
+    SayNoWindow(what);
+    FinishMirroredLine();
+    QuitProcess(1);
+  }
+  // Shows what the intro latched in the first window once it has anything to see, and then starts SDL:
+  // true when SDL runs. A picture that is all black is not sent (the window is still black).
+  bool ShowFirst() {
+    if (const MonitorState* taken = host_.TakeLatched()) latched_ = taken;
+    if (give_up_ns_ < 0) give_up_ns_ = host_.NowNs() + kMostBeforeSdlNs;
+    if (latched_ == nullptr || !ShowsAnything(*latched_)) {
+      if (host_.NowNs() < give_up_ns_) return false;
+    } else {
+      first_->Show(*latched_);
+      stats_.PictureShown();
+    }
+    Start();
+    return true;
+  }
+  // Whether any of the picture is not black.
+  static bool ShowsAnything(const MonitorState& state) {
+    if (state.mode != kModeGraphics) return true;
+    bool lit[kPaletteEntries];
+    for (int i = 0; i < kPaletteEntries; ++i) lit[i] = !(state.palette[static_cast<size_t>(i)] == DacColor{});
+    for (const uint8_t p : state.pixels) {
+      if (lit[p]) return true;
+    }
+    return false;
+  }
+  void Start() {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, first_->VideoDriver());
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) Fail("no display available");
+    display_server_ = make_display_server_(SDL_GetCurrentVideoDriver());
+    if (display_server_ == nullptr) display_server_ = MakeNullDisplayServer();
+    if (const char* why = display_server_->Unsupported(); why != nullptr) {
+      SDL_SetError("%s", why);
+      Fail("cannot open a window");
+    }
+    display_server_->WatchConnection(DisplayLost);
+    RegisterWakeEvent();
+    SDL_Window* window = first_->HandToSdl();
+    if (window == nullptr) Fail("cannot open a window");
+    presented_ = PresentIn(window, *display_server_);
+    if (presented_.window == nullptr) Fail("cannot open a window");
+    SDL_StopTextInput();
+    event_wait_ = display_server_->CreateEventWait(window);
+    monitor_ = std::make_unique<MonitorLoop>(window, *presented_.presenter, host_, event_wait_.get(), stats_,
+                                             display_server_.get());
+    // What the first window showed is shown by the monitor from now on (drawn whole once more).
+    if (latched_ != nullptr) monitor_->ShowState(latched_);
+  }
+
+  std::unique_ptr<FirstWindow> first_;
+  DisplayServerFactory make_display_server_;
+  WindowHost& host_;
+  WindowStats& stats_;
+  // SDL starts at the latest this long after the intro's first wait, whatever the picture.
+  static constexpr int64_t kMostBeforeSdlNs = 100'000'000;
+  int64_t give_up_ns_ = -1;  // on the host's clock
+  const MonitorState* latched_ = nullptr;
+  std::unique_ptr<DisplayServer> display_server_;
+  PresentedWindow presented_;
+  std::unique_ptr<EventWait> event_wait_;
+  std::unique_ptr<MonitorLoop> monitor_;
+};
+
+// The run with the display server's first window: SDL starts in the intro's first wait.
+int RunInFirstWindow(void (*program)(), std::unique_ptr<FirstWindow> first,
+                     DisplayServerFactory make_display_server, WindowStats& stats) {
+  std::atomic<int> exit_code{-1};
+  auto host = std::make_unique<WindowHost>();
+  InstallHost(host.get());
+  ResetMachine();
+  host->LatchInitialState();
+  {
+    FirstWindowServer server(std::move(first), make_display_server, *host, stats);
+    host->ServeInWaits(&server);
+    exit_code = RunTimedProgram(program);
+    host->ServeInWaits(nullptr);
+    if (server.Started()) stats.Print(*host, *server.ShownBy());
+  }
+  InstallHost(nullptr);
+  SDL_Quit();
+  FinishMirroredLine();
+  return exit_code.load();
+}
+
+}  // namespace
+
 int RunInWindow(void (*program)(), DisplayServerFactory make_display_server,
-                DisplayServerCheck let_sdl_start) {
+                DisplayServerCheck let_sdl_start, FirstWindowOpener open_first_window) {
   // SIGINT and SIGTERM end the process at once, also while SDL starts up.
   InstallQuitHandlers(QuitAtOnce);
   SetWindowHints();
@@ -180,6 +310,13 @@ int RunInWindow(void (*program)(), DisplayServerFactory make_display_server,
     std::fprintf(stderr, "%s: %s; to run without a window use: introtool record PROGRAM_FILE --out DIR\n",
                  error_name.c_str(), why.c_str());
     return 1;
+  }
+  // Where the display server opens the window itself, the first picture need not wait for SDL.
+  if (open_first_window != nullptr) {
+    if (std::unique_ptr<FirstWindow> first = open_first_window("quorvantis")) {
+      ReleaseStandardError(true);
+      return RunInFirstWindow(program, std::move(first), make_display_server, stats);
+    }
   }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     ReleaseStandardError(false);

@@ -17,8 +17,10 @@
 // at the end (presented frames, their rate, the first picture's time).
 // let_sdl_start (DisplayServersLetSdlStart, or nullptr for none) runs before SDL starts: false returns 1
 // with its reason in one line on standard error.
+// open_first_window (OpenFirstWindow, or nullptr for none) may open the window before SDL starts, on
+// the display server's own connection, so that the first picture is shown while SDL's video starts.
 int RunInWindow(void (*program)(), DisplayServerFactory make_display_server,
-                DisplayServerCheck let_sdl_start = nullptr);
+                DisplayServerCheck let_sdl_start = nullptr, FirstWindowOpener open_first_window = nullptr);
 
 // The intro's own lines on standard error begin with the name it was started as: started_as is its
 // argv[0] or its path (the last part is taken); "intro" until set.

@@ -191,7 +191,8 @@ class FirstWindowServer final : public WindowServer {
   void ServeUntil(int64_t until_ns, bool until_key) override {
     if (monitor_ == nullptr && !ShowFirst()) {
       // Nothing to see yet: the wait is waited here, for at most kMostBeforeSdlNs of them.
-      SleepUntilMonotonicNs(MonotonicNs() + std::max<int64_t>(0, std::min(until_ns, give_up_ns_) - host_.NowNs()));
+      SleepUntilMonotonicNs(MonotonicNs() +
+                            std::max<int64_t>(0, std::min(until_ns, give_up_ns_) - host_.NowNs()));
       if (host_.NowNs() < give_up_ns_ || (until_key && KeyWaiting())) return;
       Start();
     }
@@ -295,8 +296,8 @@ int RunInFirstWindow(void (*program)(), std::unique_ptr<FirstWindow> first,
 
 }  // namespace
 
-int RunInWindow(void (*program)(), DisplayServerFactory make_display_server,
-                DisplayServerCheck let_sdl_start, FirstWindowOpener open_first_window) {
+int RunInWindow(void (*program)(), DisplayServerFactory make_display_server, DisplayServerCheck let_sdl_start,
+                FirstWindowOpener open_first_window) {
   // SIGINT and SIGTERM end the process at once, also while SDL starts up.
   InstallQuitHandlers(QuitAtOnce);
   SetWindowHints();

@@ -73,7 +73,8 @@ bool EnvironmentAsThisWindowExpects() {
        {"SDL_VIDEO_X11_WINDOW_VISUALID", "SDL_VIDEO_X11_VISUALID", "SDL_VIDEO_X11_XRANDR",
         "SDL_VIDEO_X11_XINERAMA", "SDL_VIDEO_X11_XVIDMODE", "SDL_DISPLAY_USABLE_BOUNDS",
         "SDL_VIDEO_X11_FORCE_EGL", "SDL_X11_FORCE_OVERRIDE_REDIRECT", "SDL_X11_WINDOW_TYPE",
-        "SDL_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR", "SDL_VIDEO_EXTERNAL_CONTEXT", "SDL_VIDEO_X11_NODIRECTCOLOR"}) {
+        "SDL_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR", "SDL_VIDEO_EXTERNAL_CONTEXT",
+        "SDL_VIDEO_X11_NODIRECTCOLOR"}) {
     if (Named(setting)) return false;
   }
   return Named("DISPLAY");
@@ -279,16 +280,28 @@ SDL_Window* X11FirstWindow::HandToSdl() {
     SDL_SetError("SDL's window is not on X11");
     return nullptr;
   }
-  // The events SDL asks for on a window it makes, now on SDL's own connection; this one keeps only
-  // what comes to the window's maker whatever it asks for (the window manager's close request).
-  XSelectInput(info.info.x11.display, window_,
-               FocusChangeMask | EnterWindowMask | LeaveWindowMask | ExposureMask | ButtonPressMask |
-                   ButtonReleaseMask | PointerMotionMask | KeyPressMask | KeyReleaseMask | PropertyChangeMask |
-                   StructureNotifyMask | KeymapStateMask);
-  XFlush(info.info.x11.display);
-  ReleaseImage();
+  // From now on the window's events go to SDL's connection alone (the events SDL asks for on a window it
+  // makes); this one keeps only what comes to the window's maker whatever it asks for (the window
+  // manager's close request). Keys pressed while SDL started are passed on to SDL, in their order.
+  Display* sdl_display = info.info.x11.display;
   XSelectInput(display_, window_, NoEventMask);
-  XFlush(display_);
+  XSync(display_, False);
+  XSelectInput(sdl_display, window_,
+               FocusChangeMask | EnterWindowMask | LeaveWindowMask | ExposureMask | ButtonPressMask |
+                   ButtonReleaseMask | PointerMotionMask | KeyPressMask | KeyReleaseMask |
+                   PropertyChangeMask | StructureNotifyMask | KeymapStateMask);
+  XFlush(sdl_display);
+  std::vector<XEvent> keys;
+  while (XPending(display_) > 0) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    if (event.type == KeyPress || event.type == KeyRelease) keys.push_back(event);
+  }
+  for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+    key->xany.display = sdl_display;
+    XPutBackEvent(sdl_display, &*key);
+  }
+  ReleaseImage();
   maker.display = display_;
   maker.window = window_;
   maker.sdl_window = window;
@@ -299,6 +312,9 @@ SDL_Window* X11FirstWindow::HandToSdl() {
 
 std::unique_ptr<FirstWindow> OpenX11FirstWindow(const char* title) {
   if (!EnvironmentAsThisWindowExpects()) return nullptr;
+  for (const char* c = title; *c != '\0'; ++c) {
+    if (static_cast<unsigned char>(*c) >= 0x80) return nullptr;  // an ASCII title only (see below)
+  }
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return nullptr;
   const int screen = DefaultScreen(display);
@@ -313,9 +329,15 @@ std::unique_ptr<FirstWindow> OpenX11FirstWindow(const char* title) {
     return nullptr;
   }
   // The atoms in one round trip each way (the Motif one only where it is known, as SDL does).
-  const char* names[] = {"WM_PROTOCOLS",        "WM_DELETE_WINDOW", "_NET_WM_PID",
-                         "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_BYPASS_COMPOSITOR",
-                         "_NET_WM_NAME",        "UTF8_STRING",      "_NET_WORKAREA",
+  const char* names[] = {"WM_PROTOCOLS",
+                         "WM_DELETE_WINDOW",
+                         "_NET_WM_PID",
+                         "_NET_WM_WINDOW_TYPE",
+                         "_NET_WM_WINDOW_TYPE_NORMAL",
+                         "_NET_WM_BYPASS_COMPOSITOR",
+                         "_NET_WM_NAME",
+                         "UTF8_STRING",
+                         "_NET_WORKAREA",
                          "_NET_SUPPORTING_WM_CHECK"};
   constexpr int kAtoms = sizeof names / sizeof names[0];
   Atom atoms[kAtoms] = {};
@@ -326,8 +348,8 @@ std::unique_ptr<FirstWindow> OpenX11FirstWindow(const char* title) {
               wm_check] = atoms;
 
   const Rect usable = UsableBounds(display, workarea, bounds);
-  const WindowSize size = usable.w > 0 && usable.h > 0 ? DefaultWindowSize(usable.w, usable.h)
-                                                       : WindowSize{1280, 960};
+  const WindowSize size =
+      usable.w > 0 && usable.h > 0 ? DefaultWindowSize(usable.w, usable.h) : WindowSize{1280, 960};
   // Centred on the display, as SDL places a window it is asked to centre.
   const int x = bounds.x + (bounds.w - size.w) / 2, y = bounds.y + (bounds.h - size.h) / 2;
   const Window root = RootWindow(display, screen);
@@ -337,14 +359,14 @@ std::unique_ptr<FirstWindow> OpenX11FirstWindow(const char* title) {
   attributes.background_pixmap = None;
   attributes.border_pixel = 0;
   attributes.colormap = XCreateColormap(display, root, visual, AllocNone);
-  const Window window =
-      XCreateWindow(display, root, x, y, static_cast<unsigned>(size.w), static_cast<unsigned>(size.h), 0, depth,
-                    InputOutput, visual, CWOverrideRedirect | CWBackPixmap | CWBorderPixel | CWBackingStore | CWColormap,
-                    &attributes);
+  const Window window = XCreateWindow(
+      display, root, x, y, static_cast<unsigned>(size.w), static_cast<unsigned>(size.h), 0, depth,
+      InputOutput, visual, CWOverrideRedirect | CWBackPixmap | CWBorderPixel | CWBackingStore | CWColormap,
+      &attributes);
   if (motif != None) {
     const long hints[5] = {1L << 1, 0, 1, 0, 0};  // decorations: on
-    XChangeProperty(display, window, motif, motif, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(hints),
-                    5);
+    XChangeProperty(display, window, motif, motif, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(hints), 5);
   } else {
     XSetTransientForHint(display, window, root);
   }
@@ -369,26 +391,25 @@ std::unique_ptr<FirstWindow> OpenX11FirstWindow(const char* title) {
   const long compositor = 1;  // a normal window: no compositing of it
   XChangeProperty(display, window, bypass, XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&compositor), 1);
-  // The title as SDL sets it: WM_NAME and the UTF-8 _NET_WM_NAME.
-  XTextProperty title_property{};
-  char* title_list[] = {const_cast<char*>(title)};
-  if (Xutf8TextListToTextProperty(display, title_list, 1, XUTF8StringStyle, &title_property) == Success) {
-    XSetTextProperty(display, window, &title_property, XA_WM_NAME);
-    XFree(title_property.value);
-  }
-  XChangeProperty(display, window, net_name, utf8, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(title),
-                  static_cast<int>(std::strlen(title)));
+  // The title as SDL sets it: WM_NAME in Latin-1 and the UTF-8 _NET_WM_NAME (the title is ASCII, the
+  // same in both, which spares loading the X library's locale data).
+  const int title_length = static_cast<int>(std::strlen(title));
+  XChangeProperty(display, window, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title), title_length);
+  XChangeProperty(display, window, net_name, utf8, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title), title_length);
   Atom protocols[] = {wm_delete};
   XSetWMProtocols(display, window, protocols, 1);
-  XSelectInput(display, window, ExposureMask | StructureNotifyMask);
+  // Keys too, to pass on to SDL once it runs (a click cannot be asked for by two connections).
+  XSelectInput(display, window, ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask);
   XMapRaised(display, window);
   // Without a window manager nothing gives the window the keyboard: SDL then takes it itself.
   Atom type = None;
   int format = 0;
   unsigned long items = 0, left = 0;
   unsigned char* data = nullptr;
-  const bool managed = XGetWindowProperty(display, root, wm_check, 0, 1, False, XA_WINDOW, &type, &format, &items,
-                                          &left, &data) == Success &&
+  const bool managed = XGetWindowProperty(display, root, wm_check, 0, 1, False, XA_WINDOW, &type, &format,
+                                          &items, &left, &data) == Success &&
                        items == 1;
   if (data != nullptr) XFree(data);
   if (!managed) XSetInputFocus(display, window, RevertToNone, CurrentTime);
@@ -442,7 +463,8 @@ bool SetX11FirstWindowFullscreen(SDL_Window* window, bool fullscreen) {
     event.xclient.data.l[0] = action;
     event.xclient.data.l[1] = static_cast<long>(first);
     event.xclient.data.l[2] = static_cast<long>(second);
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureNotifyMask | SubstructureRedirectMask,
+               &event);
   };
   send(fullscreen ? kAdd : kRemove, atoms[1], None);
   if (!fullscreen) send(kRemove, atoms[2], atoms[3]);

@@ -444,7 +444,8 @@ TEST_F(WindowTest, LosingTheDisplayMidRunEndsItAtOnceWithOneLineAfterTheTerminal
       [] {
         setenv("DISPLAY", own_display.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
-        _exit(RunInWindow(PrintPartOfALineThenAnimate, MakeDisplayServer));
+        _exit(RunInWindow(PrintPartOfALineThenAnimate, MakeDisplayServer, DisplayServersLetSdlStart,
+                          OpenFirstWindow));
       },
       [] {
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
@@ -498,7 +499,8 @@ TEST_F(WindowTest, OnX11KeysPressedOnTheDisplayReachTheAnimationAndAWaitForAKey)
       [] {
         setenv("DISPLAY", own_display.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
-        _exit(RunInWindow(AnimateThenWaitForASecondKey, MakeDisplayServer));
+        _exit(RunInWindow(AnimateThenWaitForASecondKey, MakeDisplayServer, DisplayServersLetSdlStart,
+                          OpenFirstWindow));
       },
       TypeXThenY);
   ASSERT_TRUE(WIFEXITED(child.status)) << child.err;
@@ -541,7 +543,8 @@ TEST_F(WindowTest, OnX11ClosingTheWindowDuringALongReadEndsTheProgramWith255) {
       [] {
         setenv("DISPLAY", own_display.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
-        _exit(RunInWindow(ReadBlocksForFifteenSeconds, MakeDisplayServer));
+        _exit(RunInWindow(ReadBlocksForFifteenSeconds, MakeDisplayServer, DisplayServersLetSdlStart,
+                          OpenFirstWindow));
       },
       [] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // into the reads
@@ -580,7 +583,8 @@ TEST_F(WindowTest, AWhollyCoveredWindowIsNotDrawnUntilItShowsAgain) {
         setenv("DISPLAY", own_display.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         setenv("INTRO_WINDOW_STATS", "1", 1);
-        _exit(RunInWindow(AnimateThreeSeconds, MakeDisplayServer));
+        _exit(
+            RunInWindow(AnimateThreeSeconds, MakeDisplayServer, DisplayServersLetSdlStart, OpenFirstWindow));
       },
       CoverTheScreenForASecondAndAHalf);
   ASSERT_TRUE(WIFEXITED(child.status)) << child.err;
@@ -629,7 +633,8 @@ TEST_F(WindowTest, OnX11TheWindowPresentsThroughSharedMemoryWithoutOpenGlOnOneTh
     setenv("INTRO_WINDOW_STATS", "1", 1);
     unsetenv("SDL_RENDER_DRIVER");
     unsetenv("INTRO_PRESENT");
-    _exit(RunInWindow(AnimateThenReportTheProcess, MakeDisplayServer));
+    _exit(RunInWindow(AnimateThenReportTheProcess, MakeDisplayServer, DisplayServersLetSdlStart,
+                      OpenFirstWindow));
   });
   ASSERT_TRUE(WIFEXITED(child.status)) << child.err;
   EXPECT_EQ(WEXITSTATUS(child.status), 0) << child.err;
@@ -708,7 +713,8 @@ TEST_F(WindowTest, OnX11ScreensOfOtherDepthsAndSmallScreensGetAFittingWindowOrOn
       } else {
         unsetenv("INTRO_PRESENT");
       }
-      _exit(RunInWindow(AnimateThenReportTheWindow, MakeDisplayServer));
+      _exit(RunInWindow(AnimateThenReportTheWindow, MakeDisplayServer, DisplayServersLetSdlStart,
+                        OpenFirstWindow));
     });
     const std::string name = std::string(c.screen) + (c.present != nullptr ? " " : "") +
                              (c.present != nullptr ? c.present : "") +
@@ -764,7 +770,7 @@ TEST_F(WindowTest, OnX11TheWindowStartsWithoutLookingForASessionBus) {
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     const char* path = std::getenv("PATH");
     setenv("PATH", (probe_folder + ":" + (path != nullptr ? path : "/usr/bin:/bin")).c_str(), 1);
-    _exit(RunInWindow(PresentTenFrames, MakeDisplayServer));
+    _exit(RunInWindow(PresentTenFrames, MakeDisplayServer, DisplayServersLetSdlStart, OpenFirstWindow));
   });
   const bool ran = access((probe_folder + "/ran").c_str(), F_OK) == 0;
   unlink((probe_folder + "/ran").c_str());

@@ -39,8 +39,34 @@ struct Maker {
   Window window = 0;
   Atom wm_protocols = 0;
   Atom wm_delete_window = 0;
+  Atom wm_take_focus = 0;
+  Atom net_wm_ping = 0;
   SDL_Window* sdl_window = nullptr;
 } maker;
+
+// What the window manager sends the window's maker, answered as SDL answers it: a ping back to the root
+// window, the focus taken when offered; true for the close request (SDL_QUIT is then in SDL's queue).
+bool ServeMakerEvent(XEvent& event) {
+  if (event.type != ClientMessage || event.xclient.message_type != maker.wm_protocols ||
+      event.xclient.format != 32)
+    return false;
+  const auto protocol = static_cast<Atom>(event.xclient.data.l[0]);
+  if (protocol == maker.net_wm_ping) {
+    const Window root = DefaultRootWindow(maker.display);
+    event.xclient.window = root;
+    XSendEvent(maker.display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(maker.display);
+  } else if (protocol == maker.wm_take_focus) {
+    XSetInputFocus(maker.display, maker.window, RevertToNone, CurrentTime);
+    XFlush(maker.display);
+  } else if (protocol == maker.wm_delete_window) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    return true;
+  }
+  return false;
+}
 
 bool x_request_failed = false;
 int NoteFailure(Display*, XErrorEvent*) {
@@ -291,20 +317,24 @@ SDL_Window* X11FirstWindow::HandToSdl() {
                    ButtonReleaseMask | PointerMotionMask | KeyPressMask | KeyReleaseMask |
                    PropertyChangeMask | StructureNotifyMask | KeymapStateMask);
   XFlush(sdl_display);
+  maker.display = display_;
+  maker.window = window_;
+  maker.sdl_window = window;
   std::vector<XEvent> keys;
   while (XPending(display_) > 0) {
     XEvent event;
     XNextEvent(display_, &event);
-    if (event.type == KeyPress || event.type == KeyRelease) keys.push_back(event);
+    if (event.type == KeyPress || event.type == KeyRelease) {
+      keys.push_back(event);
+    } else {
+      ServeMakerEvent(event);
+    }
   }
   for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
     key->xany.display = sdl_display;
     XPutBackEvent(sdl_display, &*key);
   }
   ReleaseImage();
-  maker.display = display_;
-  maker.window = window_;
-  maker.sdl_window = window;
   return window;
 }
 
@@ -331,6 +361,8 @@ std::unique_ptr<FirstWindow> OpenX11FirstWindow(const char* title) {
   // The atoms in one round trip each way (the Motif one only where it is known, as SDL does).
   const char* names[] = {"WM_PROTOCOLS",
                          "WM_DELETE_WINDOW",
+                         "WM_TAKE_FOCUS",
+                         "_NET_WM_PING",
                          "_NET_WM_PID",
                          "_NET_WM_WINDOW_TYPE",
                          "_NET_WM_WINDOW_TYPE_NORMAL",
@@ -344,8 +376,8 @@ std::unique_ptr<FirstWindow> OpenX11FirstWindow(const char* title) {
   XInternAtoms(display, const_cast<char**>(names), kAtoms, False, atoms);
   char motif_name[] = "_MOTIF_WM_HINTS";
   const Atom motif = XInternAtom(display, motif_name, True);
-  const auto [wm_protocols, wm_delete, net_pid, net_type, net_type_normal, bypass, net_name, utf8, workarea,
-              wm_check] = atoms;
+  const auto [wm_protocols, wm_delete, wm_take_focus, net_wm_ping, net_pid, net_type, net_type_normal, bypass,
+              net_name, utf8, workarea, wm_check] = atoms;
 
   const Rect usable = UsableBounds(display, workarea, bounds);
   const WindowSize size =
@@ -398,8 +430,13 @@ std::unique_ptr<FirstWindow> OpenX11FirstWindow(const char* title) {
                   reinterpret_cast<const unsigned char*>(title), title_length);
   XChangeProperty(display, window, net_name, utf8, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(title), title_length);
-  Atom protocols[] = {wm_delete};
-  XSetWMProtocols(display, window, protocols, 1);
+  // The protocols SDL sets (the ping unless SDL_VIDEO_X11_NET_WM_PING turns it off), answered on this
+  // connection, which the window manager sends them to.
+  const char* ping_setting = std::getenv("SDL_VIDEO_X11_NET_WM_PING");
+  const bool ping = ping_setting == nullptr || *ping_setting == '\0' ||
+                    !(std::strcmp(ping_setting, "0") == 0 || SDL_strcasecmp(ping_setting, "false") == 0);
+  Atom protocols[] = {wm_delete, wm_take_focus, net_wm_ping};
+  XSetWMProtocols(display, window, protocols, ping ? 3 : 2);
   // Keys too, to pass on to SDL once it runs (a click cannot be asked for by two connections).
   XSelectInput(display, window, ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask);
   XMapRaised(display, window);
@@ -421,6 +458,8 @@ std::unique_ptr<FirstWindow> OpenX11FirstWindow(const char* title) {
   }
   maker.wm_protocols = wm_protocols;
   maker.wm_delete_window = wm_delete;
+  maker.wm_take_focus = wm_take_focus;
+  maker.net_wm_ping = ping ? net_wm_ping : None;
   return first;
 }
 
@@ -432,14 +471,8 @@ bool TakeFirstWindowMessages(bool read) {
   while (XEventsQueued(maker.display, read ? QueuedAfterReading : QueuedAlready) > 0) {
     XEvent event;
     XNextEvent(maker.display, &event);
-    close |= event.type == ClientMessage && event.xclient.message_type == maker.wm_protocols &&
-             static_cast<Atom>(event.xclient.data.l[0]) == maker.wm_delete_window;
+    close |= ServeMakerEvent(event);
     read = false;
-  }
-  if (close) {
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
   }
   return close;
 }

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hosts/sdl/sdl_window.h"
@@ -177,8 +178,8 @@ std::string ClassName() {
 
 class X11FirstWindow final : public FirstWindow {
  public:
-  X11FirstWindow(Display* display, Window window, Visual* visual, int depth, int w, int h)
-      : display_(display), window_(window), visual_(visual), depth_(depth), w_(w), h_(h) {}
+  X11FirstWindow(Display* display, Visual* visual, int depth, int w, int h)
+      : display_(display), visual_(visual), depth_(depth), w_(w), h_(h) {}
   ~X11FirstWindow() override {
     ReleaseImage();
     if (maker.display != display_) {
@@ -189,7 +190,12 @@ class X11FirstWindow final : public FirstWindow {
   X11FirstWindow(const X11FirstWindow&) = delete;
   X11FirstWindow& operator=(const X11FirstWindow&) = delete;
 
-  bool MakeImage();
+  // The image's shared memory, its pages brought in on a thread of their own meanwhile (a page fault a
+  // page, which the first picture would otherwise wait for). False when the screen's pixels are not the
+  // painter's.
+  bool MakeSegment();
+  // The image for the window, once made: false when the server cannot reach the memory.
+  bool Attach(Window window);
   void Show(const MonitorState& state) override;
   const char* VideoDriver() const override { return "x11"; }
   SDL_Window* HandToSdl() override;
@@ -200,7 +206,7 @@ class X11FirstWindow final : public FirstWindow {
   void AwaitExpose();
 
   Display* display_;
-  Window window_;
+  Window window_ = 0;
   Visual* visual_;
   int depth_;
   int w_;
@@ -208,12 +214,14 @@ class X11FirstWindow final : public FirstWindow {
   GC gc_ = nullptr;
   XShmSegmentInfo shm_{};
   XImage* image_ = nullptr;
+  bool attached_ = false;
+  std::thread pages_in_;
   bool exposed_ = false;
   MonitorPainter painter_;
   std::vector<PictureRect> changed_;
 };
 
-bool X11FirstWindow::MakeImage() {
+bool X11FirstWindow::MakeSegment() {
   XImage* image = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &shm_,
                                   static_cast<unsigned>(w_), static_cast<unsigned>(h_));
   if (image == nullptr) return false;
@@ -225,43 +233,52 @@ bool X11FirstWindow::MakeImage() {
     XDestroyImage(image);
     return false;
   }
-  shm_.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(h_),
-                      IPC_CREAT | 0600);
+  const size_t bytes = static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(h_);
+  shm_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (shm_.shmid < 0) {
     XDestroyImage(image);
     return false;
   }
   void* memory = shmat(shm_.shmid, nullptr, 0);
+  // Freed by the system once both sides have detached, however the process ends.
+  shmctl(shm_.shmid, IPC_RMID, nullptr);
   if (memory == reinterpret_cast<void*>(-1)) {  // NOLINT(performance-no-int-to-ptr): shmat's failure
-    shmctl(shm_.shmid, IPC_RMID, nullptr);
     XDestroyImage(image);
     return false;
   }
   shm_.shmaddr = image->data = static_cast<char*>(memory);
   shm_.readOnly = False;
+  image_ = image;
+  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  pages_in_ = std::thread([base = static_cast<volatile char*>(memory), bytes, page] {
+    for (size_t at = 0; at < bytes; at += page) base[at] = 0;
+  });
+  return true;
+}
+
+bool X11FirstWindow::Attach(Window window) {
+  window_ = window;
   // A server that cannot reach our memory (another machine) refuses the attach.
   x_request_failed = false;
   const auto previous = XSetErrorHandler(NoteFailure);
-  const bool attached = XShmAttach(display_, &shm_) != 0;
+  attached_ = XShmAttach(display_, &shm_) != 0;
   XSync(display_, False);
   XSetErrorHandler(previous);
-  shmctl(shm_.shmid, IPC_RMID, nullptr);
-  if (!attached || x_request_failed) {
-    shmdt(shm_.shmaddr);
-    image->data = nullptr;
-    XDestroyImage(image);
-    return false;
-  }
-  image_ = image;
+  attached_ = attached_ && !x_request_failed;
+  if (!attached_) return false;
   gc_ = XCreateGC(display_, window_, 0, nullptr);
   return true;
 }
 
 void X11FirstWindow::ReleaseImage() {
+  if (pages_in_.joinable()) pages_in_.join();
   if (image_ == nullptr) return;
-  XShmDetach(display_, &shm_);
-  XFreeGC(display_, gc_);
-  XSync(display_, False);
+  if (attached_) {
+    XShmDetach(display_, &shm_);
+    XFreeGC(display_, gc_);
+    XSync(display_, False);
+    attached_ = false;
+  }
   shmdt(shm_.shmaddr);
   image_->data = nullptr;
   XDestroyImage(image_);
@@ -284,7 +301,8 @@ void X11FirstWindow::AwaitExpose() {
 }
 
 void X11FirstWindow::Show(const MonitorState& state) {
-  if (image_ == nullptr) return;
+  if (pages_in_.joinable()) pages_in_.join();
+  if (!attached_) return;
   AwaitExpose();
   changed_.clear();
   painter_.Paint(state, Canvas{reinterpret_cast<uint32_t*>(image_->data), image_->bytes_per_line / 4, w_, h_},
@@ -382,6 +400,8 @@ std::unique_ptr<FirstWindow> OpenX11FirstWindow(const char* title) {
   const Rect usable = UsableBounds(display, workarea, bounds);
   const WindowSize size =
       usable.w > 0 && usable.h > 0 ? DefaultWindowSize(usable.w, usable.h) : WindowSize{1280, 960};
+  auto first = std::make_unique<X11FirstWindow>(display, visual, depth, size.w, size.h);
+  if (!first->MakeSegment()) return nullptr;  // the connection is closed with the object
   // Centred on the display, as SDL places a window it is asked to centre.
   const int x = bounds.x + (bounds.w - size.w) / 2, y = bounds.y + (bounds.h - size.h) / 2;
   const Window root = RootWindow(display, screen);
@@ -451,11 +471,7 @@ std::unique_ptr<FirstWindow> OpenX11FirstWindow(const char* title) {
   if (data != nullptr) XFree(data);
   if (!managed) XSetInputFocus(display, window, RevertToNone, CurrentTime);
 
-  auto first = std::make_unique<X11FirstWindow>(display, window, visual, depth, size.w, size.h);
-  if (!first->MakeImage()) {
-    XDestroyWindow(display, window);
-    return nullptr;  // the connection is closed with the object
-  }
+  if (!first->Attach(window)) return nullptr;  // the connection and its window are closed with the object
   maker.wm_protocols = wm_protocols;
   maker.wm_delete_window = wm_delete;
   maker.wm_take_focus = wm_take_focus;

@@ -221,7 +221,7 @@ class FirstWindowServer final : public WindowServer {
       if (host_.NowNs() < give_up_ns_) return false;
     } else {
       first_->Show(*latched_);
-      stats_.PictureShown();
+      stats_.PictureShownBeforeSdl();
     }
     Start();
     return true;

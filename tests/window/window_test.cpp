@@ -648,6 +648,8 @@ TEST_F(WindowTest, OnX11TheWindowPresentsThroughSharedMemoryWithoutOpenGlOnOneTh
   ASSERT_EQ(child.out.rfind("threads ", 0), 0u) << child.out;
   EXPECT_LE(std::atoi(child.out.c_str() + 8), kThreads) << child.out;
   EXPECT_NE(child.err.find("through the X11 shared memory"), std::string::npos) << child.err;
+  // On a plain 24-bit screen the first picture does not wait for SDL's video.
+  EXPECT_NE(child.err.find("before SDL's video started"), std::string::npos) << child.err;
 }
 
 }  // namespace

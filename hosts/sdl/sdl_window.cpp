@@ -168,6 +168,18 @@ WindowSize DefaultWindowSize(int usable_w, int usable_h) {
 
 namespace {
 
+// SDL brought in, where the executable brings it in itself (else it is there from the start).
+bool BroughtIn(SdlBringer bring_in_sdl, std::string& why) {
+  return bring_in_sdl == nullptr || bring_in_sdl(why);
+}
+
+void SayNoSdl(const std::string& why) {
+  std::fprintf(
+      stderr,
+      "%s: cannot load SDL (%s); to run without a window use: introtool record PROGRAM_FILE --out DIR\n",
+      error_name.c_str(), why.c_str());
+}
+
 // The window served in the intro's waits while the display server's first window shows the pictures:
 // the first wait shows the picture the intro latched, then SDL's video starts and takes the window, and
 // from then on the monitor serves it. SDL starts while the intro waits (its first wait is a long one:
@@ -175,8 +187,12 @@ namespace {
 class FirstWindowServer final : public WindowServer {
  public:
   FirstWindowServer(std::unique_ptr<FirstWindow> first, DisplayServerFactory make_display_server,
-                    WindowHost& host, WindowStats& stats)
-      : first_(std::move(first)), make_display_server_(make_display_server), host_(host), stats_(stats) {}
+                    SdlBringer bring_in_sdl, WindowHost& host, WindowStats& stats)
+      : first_(std::move(first)),
+        make_display_server_(make_display_server),
+        bring_in_sdl_(bring_in_sdl),
+        host_(host),
+        stats_(stats) {}
   ~FirstWindowServer() override {
     monitor_.reset();
     event_wait_.reset();
@@ -237,6 +253,12 @@ class FirstWindowServer final : public WindowServer {
     return false;
   }
   void Start() {
+    if (std::string why; !BroughtIn(bring_in_sdl_, why)) {
+      SayNoSdl(why);
+      FinishMirroredLine();
+      QuitProcess(1);
+    }
+    SetWindowHints();
     SDL_SetHint(SDL_HINT_VIDEODRIVER, first_->VideoDriver());
     if (SDL_Init(SDL_INIT_VIDEO) != 0) Fail("no display available");
     display_server_ = make_display_server_(SDL_GetCurrentVideoDriver());
@@ -261,6 +283,7 @@ class FirstWindowServer final : public WindowServer {
 
   std::unique_ptr<FirstWindow> first_;
   DisplayServerFactory make_display_server_;
+  SdlBringer bring_in_sdl_;
   WindowHost& host_;
   WindowStats& stats_;
   // SDL starts at the latest this long after the intro's first wait, whatever the picture.
@@ -275,21 +298,24 @@ class FirstWindowServer final : public WindowServer {
 
 // The run with the display server's first window: SDL starts in the intro's first wait.
 int RunInFirstWindow(void (*program)(), std::unique_ptr<FirstWindow> first,
-                     DisplayServerFactory make_display_server, WindowStats& stats) {
+                     DisplayServerFactory make_display_server, SdlBringer bring_in_sdl, WindowStats& stats) {
   std::atomic<int> exit_code{-1};
   auto host = std::make_unique<WindowHost>();
   InstallHost(host.get());
   ResetMachine();
-  host->LatchInitialState();
+  bool started = false;
   {
-    FirstWindowServer server(std::move(first), make_display_server, *host, stats);
+    FirstWindowServer server(std::move(first), make_display_server, bring_in_sdl, *host, stats);
+    // Served in the waits from the start (nothing wakes a monitor thread, which SDL would do).
     host->ServeInWaits(&server);
+    host->LatchInitialState();
     exit_code = RunTimedProgram(program);
     host->ServeInWaits(nullptr);
-    if (server.Started()) stats.Print(*host, *server.ShownBy());
+    started = server.Started();
+    if (started) stats.Print(*host, *server.ShownBy());
   }
   InstallHost(nullptr);
-  SDL_Quit();
+  if (started) SDL_Quit();  // (else SDL may not even be loaded)
   FinishMirroredLine();
   return exit_code.load();
 }
@@ -297,10 +323,9 @@ int RunInFirstWindow(void (*program)(), std::unique_ptr<FirstWindow> first,
 }  // namespace
 
 int RunInWindow(void (*program)(), DisplayServerFactory make_display_server, DisplayServerCheck let_sdl_start,
-                FirstWindowOpener open_first_window) {
+                FirstWindowOpener open_first_window, SdlBringer bring_in_sdl) {
   // SIGINT and SIGTERM end the process at once, also while SDL starts up.
   InstallQuitHandlers(QuitAtOnce);
-  SetWindowHints();
   WindowStats stats;
 
   // What the libraries beneath SDL say as they look for a display is held back, and shown only when a
@@ -316,9 +341,15 @@ int RunInWindow(void (*program)(), DisplayServerFactory make_display_server, Dis
   if (open_first_window != nullptr) {
     if (std::unique_ptr<FirstWindow> first = open_first_window("quorvantis")) {
       ReleaseStandardError(true);
-      return RunInFirstWindow(program, std::move(first), make_display_server, stats);
+      return RunInFirstWindow(program, std::move(first), make_display_server, bring_in_sdl, stats);
     }
   }
+  if (std::string why; !BroughtIn(bring_in_sdl, why)) {
+    ReleaseStandardError(false);
+    SayNoSdl(why);
+    return 1;
+  }
+  SetWindowHints();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     ReleaseStandardError(false);
     if (NamedIn(SDL_GetHint(SDL_HINT_VIDEODRIVER), "kmsdrm")) {

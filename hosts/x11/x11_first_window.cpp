@@ -14,8 +14,10 @@
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrandr.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -286,9 +288,15 @@ void X11FirstWindow::ReleaseImage() {
 }
 
 void X11FirstWindow::AwaitExpose() {
-  const uint64_t give_up = SDL_GetTicks64() + 1000;
+  // Before SDL starts (nothing of SDL's is called until then): the system's monotonic clock.
+  const auto now_ms = [] {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1'000'000;
+  };
+  const int64_t give_up = now_ms() + 1000;
   XEvent event;
-  while (!exposed_ && SDL_GetTicks64() < give_up) {
+  while (!exposed_ && now_ms() < give_up) {
     if (XCheckTypedWindowEvent(display_, window_, Expose, &event)) {
       exposed_ = true;
       break;
@@ -454,7 +462,7 @@ std::unique_ptr<FirstWindow> OpenX11FirstWindow(const char* title) {
   // connection, which the window manager sends them to.
   const char* ping_setting = std::getenv("SDL_VIDEO_X11_NET_WM_PING");
   const bool ping = ping_setting == nullptr || *ping_setting == '\0' ||
-                    !(std::strcmp(ping_setting, "0") == 0 || SDL_strcasecmp(ping_setting, "false") == 0);
+                    !(std::strcmp(ping_setting, "0") == 0 || strcasecmp(ping_setting, "false") == 0);
   Atom protocols[] = {wm_delete, wm_take_focus, net_wm_ping};
   XSetWMProtocols(display, window, protocols, ping ? 3 : 2);
   // Keys too, to pass on to SDL once it runs (a click cannot be asked for by two connections).

@@ -35,7 +35,8 @@ bool SameName(const char* a, const char* b) {
   return *a == *b;
 }
 
-int32_t EnumerateInstanceExtensionProperties(const char* layer, uint32_t* count, ExtensionProperties* properties) {
+int32_t EnumerateInstanceExtensionProperties(const char* layer, uint32_t* count,
+                                             ExtensionProperties* properties) {
   if (layer != nullptr) return kLayerNotPresent;
   if (properties == nullptr) {
     *count = kExtensionCount;

@@ -49,8 +49,12 @@ PresentedWindow OpenPresentedWindow(int w, int h, DisplayServer& display_server)
   if (way == Way::kRenderer && (driver == nullptr || std::strncmp(driver, "opengl", 6) == 0)) {
     flags |= SDL_WINDOW_OPENGL;
   }
-  SDL_Window* window =
-      SDL_CreateWindow("quorvantis", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  const Uint32 server_flags = way == Way::kSystem ? display_server.WindowFlags() : 0;
+  SDL_Window* window = SDL_CreateWindow("quorvantis", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                        flags | server_flags);
+  if (window == nullptr && server_flags != 0) {
+    window = SDL_CreateWindow("quorvantis", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  }
   if (window == nullptr) return PresentedWindow{};
   PresentedWindow presented = PresentIn(window, display_server);
   if (presented.window == nullptr) SDL_DestroyWindow(window);

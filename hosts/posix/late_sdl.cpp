@@ -12,8 +12,9 @@
 
 #if defined(__x86_64__) && defined(__linux__)
 
-// Every SDL function the bare intro calls, each with its slot. A function missing here fails the
-// link with --as-needed dropping libSDL2 ("undefined reference"), so the list cannot fall behind.
+// Every SDL function the bare intro calls, each with its slot. A function missing here would be taken
+// from libSDL2 by the linker, which then stays among the libraries loaded before main: the build checks
+// that it is not (hosts/posix/CMakeLists.txt), so the list cannot fall behind.
 #define INTRO_SDL_FUNCTIONS(X)             \
   X(0, SDL_CreateRGBSurfaceWithFormatFrom) \
   X(1, SDL_CreateRenderer)                 \
@@ -68,7 +69,8 @@
   X(50, SDL_UpdateWindowSurfaceRects)      \
   X(51, SDL_UpperBlit)                     \
   X(52, SDL_WaitEventTimeout)              \
-  X(53, SDL_strcasecmp)
+  X(53, SDL_strcasecmp)                    \
+  X(54, SDL_Vulkan_LoadLibrary)
 
 namespace {
 

@@ -132,8 +132,7 @@ bool FirstDisplay(Display* display, Rect& bounds) {
       if (output != nullptr && output->connection != RR_Disconnected && output->crtc != None) {
         if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, output->crtc)) {
           bounds = Rect{crtc->x, crtc->y, static_cast<int>(crtc->width), static_cast<int>(crtc->height)};
-          // A rotated output is shown turned a quarter: SDL's display then has its sides swapped.
-          if ((crtc->rotation & (RR_Rotate_90 | RR_Rotate_270)) != 0) std::swap(bounds.w, bounds.h);
+          // (the CRTC's size on the screen, a rotation already applied, as SDL's display has it)
           found = bounds.w > 0 && bounds.h > 0;
           XRRFreeCrtcInfo(crtc);
         }

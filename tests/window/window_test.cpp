@@ -507,6 +507,49 @@ TEST_F(WindowTest, OnX11KeysPressedOnTheDisplayReachTheAnimationAndAWaitForAKey)
   EXPECT_EQ(WEXITSTATUS(child.status), 0) << "keys taken were not x then y; " << child.err;
 }
 
+void AnimateUntilAKeyThenEnd() {
+  AnimateUntilKey();
+  EndProgram(0);
+}
+
+// Alt+Enter twice, then whether the window can still be resized freely, then a key to end the run.
+bool freely_resizable_after_fullscreen = false;
+void ToggleFullscreenTwiceThenLook() {
+  const std::string xdotool = "DISPLAY=" + own_display + " xdotool ";
+  const std::string steps[] = {"search --sync --name '^quorvantis$' windowfocus --sync",
+                               "sleep 0.3",
+                               "key alt+Return",
+                               "sleep 0.3",
+                               "key alt+Return",
+                               "sleep 0.3"};
+  for (const std::string& step : steps) EXPECT_EQ(std::system((xdotool + step).c_str()), 0) << step;
+  freely_resizable_after_fullscreen = own_server->WindowFreelyResizable("quorvantis");
+  EXPECT_EQ(std::system((xdotool + "key q").c_str()), 0);
+}
+
+// The fullscreen toggle and back leave the window as resizable as it was (SDL, given a window it did not
+// make, would pin its size hints on the way back).
+TEST_F(WindowTest, OnX11FullscreenAndBackLeaveTheWindowResizable) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool to type with";
+  OwnXServer server;
+  if (server.Display().empty()) GTEST_SKIP() << "no Xvfb to start";
+  own_display = server.Display();
+  own_server = &server;
+  freely_resizable_after_fullscreen = false;
+  const ChildResult child = RunChild(
+      [] {
+        setenv("DISPLAY", own_display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        _exit(RunInWindow(AnimateUntilAKeyThenEnd, MakeDisplayServer, DisplayServersLetSdlStart,
+                          OpenFirstWindow));
+      },
+      ToggleFullscreenTwiceThenLook);
+  own_server = nullptr;
+  ASSERT_TRUE(WIFEXITED(child.status)) << child.err;
+  EXPECT_EQ(WEXITSTATUS(child.status), 0) << child.err;
+  EXPECT_TRUE(freely_resizable_after_fullscreen);
+}
+
 // A long release check's shape: a large sparse file read in 1 MiB blocks, again and again, with no wait
 // between the blocks, for up to 15 s; then the end with code 0.
 std::string sparse_file;

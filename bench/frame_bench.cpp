@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One animated frame as the frame loop composes it (logo, pan step, stars, orbiting letters, pager
 // line, signature), each pass alone, and a plain 64,000-byte memset in the same run for scale.
-// Target: the whole frame within 20 us median and within 8x of the memset.
+// Target: the whole frame within 20 us median and within 3x of the memset (bench/report).
 #include <benchmark/benchmark.h>
 
 #include <array>

@@ -85,7 +85,6 @@ __attribute__((target("avx512f,avx512bw"))) inline Bytes64 LoadShown(uintptr_t s
 // masked off, so that they read as colour 0 and the logo row is never read outside its own bytes.
 __attribute__((target("avx512f,avx512bw"))) void DrawLogoWide(const Window& w) {
   std::memset(BackBuffer, kBackground, w.top * kScreenWidth);
-  std::memset(BackBuffer + w.bottom * kScreenWidth, kBackground, (kScreenHeight - w.bottom) * kScreenWidth);
   // Which bytes of each 64-byte chunk of a row show the logo: [first, last) cut to the chunk.
   uint64_t shown[kWideChunksPerRow];
   for (int c = 0; c < kWideChunksPerRow; ++c) {
@@ -107,6 +106,7 @@ __attribute__((target("avx512f,avx512bw"))) void DrawLogoWide(const Window& w) {
       std::memcpy(target + c * kWideBytes, &bytes, sizeof bytes);
     }
   }
+  std::memset(BackBuffer + w.bottom * kScreenWidth, kBackground, (kScreenHeight - w.bottom) * kScreenWidth);
 }
 
 bool WideCopiesAvailable() {

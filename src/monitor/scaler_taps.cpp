@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "monitor/scaler_taps.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 // The blended rows are most of the monitor's work, so this one loop is built for vector code, and for
@@ -26,7 +29,94 @@ __attribute__((optimize("O3"), target("avx2"))) void MixBytesAvx2(const uint8_t*
 }
 #endif
 
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// Eight pixels, or sixteen 16-bit halves of them, in one AVX2 register.
+using Pixels8 = uint32_t __attribute__((vector_size(32)));
+using Halves16 = uint16_t __attribute__((vector_size(32)));
+
+// Each group: its eight source pixels loaded at once, the two pixels of each column picked out by a
+// permute, and the columns that blend mixed as BlendPixels mixes them (red and blue in the low bytes
+// of the 16-bit halves, green and alpha in the high ones).
+__attribute__((target("avx2"))) void FitColumnGroupsAvx2(const uint32_t* row, const ColumnGroup* groups,
+                                                         int count, uint32_t* out) {
+  const Pixels8 lanes = {0, 4, 8, 12, 16, 20, 24, 28};
+  for (int g = 0; g < count; ++g, out += 8) {
+    const ColumnGroup& group = groups[g];
+    Pixels8 pixels;
+    std::memcpy(&pixels, row + group.base, sizeof pixels);
+    const Pixels8 a = __builtin_shuffle(pixels, (Pixels8{} + group.firsts) >> lanes);
+    if (!group.blends) {
+      std::memcpy(out, &a, sizeof a);
+      continue;
+    }
+    const Pixels8 b = __builtin_shuffle(pixels, (Pixels8{} + group.seconds) >> lanes);
+    Halves16 w;
+    std::memcpy(&w, group.weights, sizeof w);
+    const Halves16 keep = 256 - w;
+    const Halves16 low = (reinterpret_cast<Halves16>(a & 0x00FF00FFu) * keep +
+                          reinterpret_cast<Halves16>(b & 0x00FF00FFu) * w) >>
+                         8;
+    const Halves16 high =
+        ((reinterpret_cast<Halves16>(a) >> 8) * keep + (reinterpret_cast<Halves16>(b) >> 8) * w) & 0xFF00;
+    const Pixels8 opaque = reinterpret_cast<Pixels8>(w != 0) & 0xFF000000u;
+    const Pixels8 mixed = reinterpret_cast<Pixels8>(low | high) | opaque;
+    std::memcpy(out, &mixed, sizeof mixed);
+  }
+}
+#endif
+
+bool vector_columns_allowed = true;
+
 }  // namespace
+
+void UseVectorColumns(bool allowed) { vector_columns_allowed = allowed; }
+
+bool BuildColumnGroups(const std::vector<ScaleTap>& columns, int src, std::vector<ColumnGroup>& groups) {
+  groups.clear();
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (!avx2 || !vector_columns_allowed || src < 8 || columns.empty()) return false;
+  const int count = static_cast<int>(columns.size());
+  for (int at = 0; at < count; at += 8) {
+    ColumnGroup group;
+    // Eight pixels from base are inside the row; the columns' source pixels never go back.
+    group.base = std::min(columns[static_cast<size_t>(at)].first, src - 8);
+    for (int k = 0; k < 8; ++k) {
+      const ScaleTap& tap = columns[static_cast<size_t>(std::min(at + k, count - 1))];
+      const int second = tap.weight != 0 ? tap.second : tap.first;
+      if (second - group.base > 7) {
+        groups.clear();
+        return false;
+      }
+      group.firsts |= static_cast<uint32_t>(tap.first - group.base) << (4 * k);
+      group.seconds |= static_cast<uint32_t>(second - group.base) << (4 * k);
+      group.weights[2 * k] = group.weights[2 * k + 1] = static_cast<uint16_t>(tap.weight);
+      group.blends = group.blends || tap.weight != 0;
+    }
+    groups.push_back(group);
+  }
+  return true;
+#else
+  (void)columns;
+  (void)src;
+  return false;
+#endif
+}
+
+void FitColumnGroups(const uint32_t* row, const ColumnGroup* groups, int count, uint32_t* out) {
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+  FitColumnGroupsAvx2(row, groups, count, out);
+#else
+  for (int g = 0; g < count; ++g) {
+    const ColumnGroup& group = groups[g];
+    for (int k = 0; k < 8; ++k) {
+      const uint32_t a = row[group.base + (group.firsts >> (4 * k) & 7)];
+      const uint32_t weight = group.weights[2 * k];
+      *out++ = weight == 0 ? a : BlendPixels(a, row[group.base + (group.seconds >> (4 * k) & 7)], weight);
+    }
+  }
+#endif
+}
 
 void BlendRows(const uint32_t* a, const uint32_t* b, uint32_t* out, int count, uint32_t weight) {
   const auto* a8 = reinterpret_cast<const uint8_t*>(a);

@@ -45,9 +45,10 @@ bool BuildColumnGroups(const std::vector<ScaleTap>& columns, int src, std::vecto
 // `count` groups from `row` (the source row's pixels) into out: 8 * count pixels, as the runs would
 // write them. Only for groups BuildColumnGroups made.
 void FitColumnGroups(const uint32_t* row, const ColumnGroup* groups, int count, uint32_t* out);
-// Whether BuildColumnGroups may choose the vector code (yes unless turned off): the tests turn it off to
-// check the plain loops on a processor that has it.
-void UseVectorColumns(bool allowed);
+// Whether the scalers may use their vector code where the processor has it (yes unless turned off; the
+// column groups are chosen when a scaler sets up its geometry): the tests turn it off to check the plain
+// loops on a processor that has it.
+void UseVectorCode(bool allowed);
 
 // a and b mixed with weight/256 of b; alpha is opaque.
 inline uint32_t BlendPixels(uint32_t a, uint32_t b, uint32_t weight) {

@@ -289,10 +289,10 @@ TEST(MonitorScalerTest, PlainLoopsGiveTheVectorCodesPixels) {
     std::vector<uint32_t> plain(vector_code.size());
     MonitorScaler with_vectors;
     with_vectors.Scale(src.data(), c.src_w, c.src_h, vector_code.data(), c.dst_w, c.dst_w, c.dst_h);
-    UseVectorColumns(false);
+    UseVectorCode(false);
     MonitorScaler without;
     without.Scale(src.data(), c.src_w, c.src_h, plain.data(), c.dst_w, c.dst_w, c.dst_h);
-    UseVectorColumns(true);
+    UseVectorCode(true);
     EXPECT_TRUE(vector_code == plain) << c.src_w << "x" << c.src_h << " -> " << c.dst_w << "x" << c.dst_h;
   }
 }
@@ -320,7 +320,7 @@ class IndexedScaleTest : public ::testing::TestWithParam<bool> {
   };
 
   void SetUp() override {
-    UseVectorColumns(GetParam());
+    UseVectorCode(GetParam());
     state_.mode = kModeGraphics;
     for (int i = 0; i < kScreenBytes; ++i) state_.pixels[i] = static_cast<uint8_t>((i * 13) ^ (i / 320) * 7);
     for (int i = 0; i < kPaletteEntries; ++i) {
@@ -329,7 +329,7 @@ class IndexedScaleTest : public ::testing::TestWithParam<bool> {
     }
   }
 
-  void TearDown() override { UseVectorColumns(true); }
+  void TearDown() override { UseVectorCode(true); }
 
   std::vector<uint32_t> Expected(const Size& size) {
     std::vector<uint32_t> argb;

@@ -49,9 +49,13 @@ PresentedWindow OpenPresentedWindow(int w, int h, DisplayServer& display_server)
   if (way == Way::kRenderer && (driver == nullptr || std::strncmp(driver, "opengl", 6) == 0)) {
     flags |= SDL_WINDOW_OPENGL;
   }
+  const Uint32 server_flags = way == Way::kSystem ? display_server.WindowFlags() : 0;
   PresentedWindow presented;
-  SDL_Window* window =
-      SDL_CreateWindow("quorvantis", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  SDL_Window* window = SDL_CreateWindow("quorvantis", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                        flags | server_flags);
+  if (window == nullptr && server_flags != 0) {
+    window = SDL_CreateWindow("quorvantis", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  }
   if (window == nullptr) return presented;
   // The chosen way, then the others in the order the display server's own, window surface, renderer:
   // a window surface that SDL cannot make (an X screen of 10-bit channels) falls back to the display

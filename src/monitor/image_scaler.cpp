@@ -29,7 +29,7 @@ void ImageScaler::Scale(const uint32_t* src, int src_w, int src_h, uint32_t* dst
     const uint32_t* in = src + static_cast<size_t>(y) * src_w;
     uint32_t* out = &row_cache_[static_cast<size_t>(y) * dst_w];
     if (!column_groups_.empty()) {
-      FitColumnGroups(in, column_groups_.data(), static_cast<int>(column_groups_.size()), out);
+      FitColumnGroups(in, column_groups_.data(), static_cast<int>(column_groups_.size()), &out, 1);
       continue;
     }
     for (const ScaleRun& run : column_runs_) {

@@ -132,11 +132,45 @@ uint32_t IndexedScaler::FindChangedChunks(const uint8_t* row, int y, bool everyt
   return mask;
 }
 
+void IndexedScaler::FitGroups(const uint8_t* row, const uint32_t* colours, int lo, int hi) {
+  // The groups that reach [lo, hi), from the colours of the source pixels they read.
+  const int group_lo = lo / 8, group_hi = (hi + 7) / 8;
+  const int colours_end = groups_[static_cast<size_t>(group_hi - 1)].base + 8;
+  for (int x = groups_[static_cast<size_t>(group_lo)].base; x < colours_end; ++x)
+    row_colours_[x] = colours[row[x]];
+  // Whole groups straight into every row that shows the source row: the columns of a group outside
+  // [lo, hi) get the values they hold already, as their source pixels did not change. A last group
+  // that reaches past the row's end goes through the scratch row.
+  const int whole_hi = std::min(group_hi, dst_w_ / 8);
+  for (size_t k = 0; k < rows_out_.size(); ++k) group_outs_[k] = rows_out_[k] + group_lo * 8;
+  const int out_count = static_cast<int>(rows_out_.size());
+  if (whole_hi > group_lo) {
+    FitColumnGroups(row_colours_, &groups_[static_cast<size_t>(group_lo)], whole_hi - group_lo,
+                    group_outs_.data(), out_count);
+  }
+  if (group_hi > whole_hi) {
+    uint32_t* const last = scratch_.data() + whole_hi * 8;
+    FitColumnGroups(row_colours_, &groups_[static_cast<size_t>(whole_hi)], 1, &last, 1);
+    for (uint32_t* out : rows_out_) {
+      for (int x = std::max(lo, whole_hi * 8); x < hi; ++x) out[x] = scratch_[static_cast<size_t>(x)];
+    }
+  }
+}
+
 void IndexedScaler::BuildRow(const uint8_t* row, const uint32_t* colours, int y, uint32_t mask) {
   // Built in a row of its own that stays in the first-level cache, then copied out whole: one pixel at
-  // a time, stores to the output would each wait for its line.
+  // a time, stores to the output would each wait for its line. The column groups store eight pixels at
+  // once, straight into the rows.
   uint32_t* built = scratch_.data();
   uint32_t* const primary = direct_ ? BuiltRow(y) : nullptr;
+  if (!groups_.empty()) {
+    rows_out_.clear();
+    rows_out_.push_back(BuiltRow(y));
+    for (int j = copy_begin_[y]; j < copy_begin_[y + 1]; ++j) {
+      rows_out_.push_back(dst_ + static_cast<size_t>(copy_rows_[static_cast<size_t>(j)]) * pitch_);
+    }
+    group_outs_.resize(rows_out_.size());
+  }
   ForEachBitRun(mask, [&](int first, int end) {
     int lo = 0, hi = 0;
     ColumnsOf(first, end, lo, hi);
@@ -149,15 +183,8 @@ void IndexedScaler::BuildRow(const uint8_t* row, const uint32_t* colours, int y,
       case 4: RepeatColours<4>(row, colours, from, to, built); break;
       default: {
         if (!groups_.empty()) {
-          // The groups that reach [lo, hi), from the colours of the source pixels they read.
-          const int group_lo = lo / 8, group_hi = (hi + 7) / 8;
-          const int colours_end = groups_[static_cast<size_t>(group_hi - 1)].base + 8;
-          for (int x = groups_[static_cast<size_t>(group_lo)].base; x < colours_end; ++x) {
-            row_colours_[x] = colours[row[x]];
-          }
-          FitColumnGroups(row_colours_, &groups_[static_cast<size_t>(group_lo)], group_hi - group_lo,
-                          built + group_lo * 8);
-          break;
+          FitGroups(row, colours, lo, hi);
+          return;
         }
         // Each run of copies stored kWideRun pixels at once (the scratch row has room past its end;
         // what a run writes beyond its count, the next run writes over), each blend as one pixel.

@@ -37,6 +37,8 @@ class IndexedScaler {
   // Source row y fitted across into its built row over the chunks in mask, and copied to the other
   // output rows that repeat it.
   void BuildRow(const uint8_t* row, const uint32_t* colours, int y, uint32_t mask);
+  // Output columns [lo, hi) of a source row by the column groups, into every row that shows it.
+  void FitGroups(const uint8_t* row, const uint32_t* colours, int lo, int hi);
   // Output row o, which blends two source rows, where either changed.
   void BlendChangedRow(const uint8_t* src, int o);
   // The output columns [lo, hi) that chunks [first, end) reach.
@@ -68,6 +70,7 @@ class IndexedScaler {
   std::vector<int> run_of_column_;  // the run that writes each output column
   // Or, where the processor has vector code, as groups of eight columns from each row's colours.
   std::vector<ColumnGroup> groups_;
+  std::vector<uint32_t*> rows_out_, group_outs_;  // the rows that show the source row being built
   uint32_t row_colours_[kScreenWidth] = {};
   std::vector<ScaleTap> rows_;
   std::vector<int> blended_rows_;  // the output rows that mix two source rows

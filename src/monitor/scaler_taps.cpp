@@ -66,15 +66,15 @@ __attribute__((target("avx2"))) void MixRowsAvx2(const uint32_t* a, const uint32
 // permute, and the columns that blend mixed as BlendPixels mixes them (red and blue in the low bytes
 // of the 16-bit halves, green and alpha in the high ones).
 __attribute__((target("avx2"))) void FitColumnGroupsAvx2(const uint32_t* row, const ColumnGroup* groups,
-                                                         int count, uint32_t* out) {
+                                                         int count, uint32_t* const* outs, int out_count) {
   const Pixels8 lanes = {0, 4, 8, 12, 16, 20, 24, 28};
-  for (int g = 0; g < count; ++g, out += 8) {
+  for (int g = 0; g < count; ++g) {
     const ColumnGroup& group = groups[g];
     Pixels8 pixels;
     std::memcpy(&pixels, row + group.base, sizeof pixels);
     const Pixels8 a = __builtin_shuffle(pixels, (Pixels8{} + group.firsts) >> lanes);
     if (!group.blends) {
-      std::memcpy(out, &a, sizeof a);
+      for (int k = 0; k < out_count; ++k) std::memcpy(outs[k] + 8 * g, &a, sizeof a);
       continue;
     }
     const Pixels8 b = __builtin_shuffle(pixels, (Pixels8{} + group.seconds) >> lanes);
@@ -82,7 +82,7 @@ __attribute__((target("avx2"))) void FitColumnGroupsAvx2(const uint32_t* row, co
     std::memcpy(&w, group.weights, sizeof w);
     const Pixels8 opaque = reinterpret_cast<Pixels8>(w != 0) & 0xFF000000u;
     const Pixels8 mixed = MixPixels(a, b, w, 256 - w) | opaque;
-    std::memcpy(out, &mixed, sizeof mixed);
+    for (int k = 0; k < out_count; ++k) std::memcpy(outs[k] + 8 * g, &mixed, sizeof mixed);
   }
 }
 #endif
@@ -125,16 +125,19 @@ bool BuildColumnGroups(const std::vector<ScaleTap>& columns, int src, std::vecto
 #endif
 }
 
-void FitColumnGroups(const uint32_t* row, const ColumnGroup* groups, int count, uint32_t* out) {
+void FitColumnGroups(const uint32_t* row, const ColumnGroup* groups, int count, uint32_t* const* outs,
+                     int out_count) {
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-  FitColumnGroupsAvx2(row, groups, count, out);
+  FitColumnGroupsAvx2(row, groups, count, outs, out_count);
 #else
   for (int g = 0; g < count; ++g) {
     const ColumnGroup& group = groups[g];
     for (int k = 0; k < 8; ++k) {
       const uint32_t a = row[group.base + (group.firsts >> (4 * k) & 7)];
       const uint32_t weight = group.weights[2 * k];
-      *out++ = weight == 0 ? a : BlendPixels(a, row[group.base + (group.seconds >> (4 * k) & 7)], weight);
+      const uint32_t pixel =
+          weight == 0 ? a : BlendPixels(a, row[group.base + (group.seconds >> (4 * k) & 7)], weight);
+      for (int j = 0; j < out_count; ++j) outs[j][8 * g + k] = pixel;
     }
   }
 #endif

@@ -42,9 +42,10 @@ struct ColumnGroup {
 // The columns' taps as groups (the last group repeats the last column), when the vector code is there
 // and each group of eight columns reaches no more than eight source pixels; otherwise none (false).
 bool BuildColumnGroups(const std::vector<ScaleTap>& columns, int src, std::vector<ColumnGroup>& groups);
-// `count` groups from `row` (the source row's pixels) into out: 8 * count pixels, as the runs would
-// write them. Only for groups BuildColumnGroups made.
-void FitColumnGroups(const uint32_t* row, const ColumnGroup* groups, int count, uint32_t* out);
+// `count` groups from `row` (the source row's pixels), 8 * count pixels as the runs would write them, into
+// each of the out_count rows that outs point at. Only for groups BuildColumnGroups made.
+void FitColumnGroups(const uint32_t* row, const ColumnGroup* groups, int count, uint32_t* const* outs,
+                     int out_count);
 // Whether the scalers may use their vector code where the processor has it (yes unless turned off; the
 // column groups are chosen when a scaler sets up its geometry): the tests turn it off to check the plain
 // loops on a processor that has it.

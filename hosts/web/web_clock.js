@@ -2,7 +2,9 @@
 // The intro's clock and its waits (part of the page side; see web_host.js).
 //
 // The clock is milliseconds since the run started. A wait is one timer set to its deadline: no margin,
-// no spinning. The intro decides from its own clock which refresh it is in and latches that picture, and
+// no spinning. Timers count whole milliseconds (a fraction is dropped), so the timer is set to the
+// deadline rounded up: one wake-up a wait, where a timer rounded down would wake up before the deadline
+// and need a second one. The intro decides from its own clock which refresh it is in and latches that picture, and
 // the page draws at its own animation frames, so a timer that fires a little late costs nothing that
 // shows; a wait that wakes more than one refresh late would.
 function makeIntroClock() {
@@ -23,7 +25,7 @@ function makeIntroClock() {
           const timer = setTimeout(() => {
             timers.delete(timer);
             check();
-          }, left);
+          }, Math.ceil(left));
           timers.add(timer);
           return;
         }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hosts/os/os_services.h"
+#include "hosts/posix/late_sdl.h"
 #include "hosts/posix/posix_system.h"
 #include "hosts/sdl/display_server.h"
 #include "hosts/sdl/sdl_window.h"
@@ -30,5 +31,6 @@ int main(int /*argc*/, char** argv) {
   SetProgramPath(OwnProgramFile(argv[0]));
   InstallSystem(&ThePosixSystem());
   ResetIntroState();
-  return RunInWindow([] { RunIntro(); }, MakeDisplayServer, DisplayServersLetSdlStart);
+  return RunInWindow([] { RunIntro(); }, MakeDisplayServer, DisplayServersLetSdlStart, OpenFirstWindow,
+                     BringInSdl);
 }

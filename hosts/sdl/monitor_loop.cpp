@@ -18,8 +18,13 @@ constexpr int64_t kAcknowledgementWaitNs = 20'000'000;
 }  // namespace
 
 MonitorLoop::MonitorLoop(SDL_Window* window, Presenter& presenter, WindowHost& host, EventWait* event_wait,
-                         WindowStats& stats)
-    : window_(window), presenter_(presenter), host_(host), event_wait_(event_wait), stats_(stats) {
+                         WindowStats& stats, DisplayServer* display_server)
+    : window_(window),
+      presenter_(presenter),
+      host_(host),
+      event_wait_(event_wait),
+      stats_(stats),
+      display_server_(display_server) {
   if (presenter_.WantsSystemEvents()) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
@@ -57,7 +62,8 @@ void MonitorLoop::Handle(const SDL_Event& event) {
         case KeyAction::kBreak: PostBreak(); break;
         case KeyAction::kToggleFullscreen:
           fullscreen_ = !fullscreen_;
-          SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+          if (display_server_ == nullptr || !display_server_->SetFullscreen(window_, fullscreen_))
+            SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
           presenter_.Invalidate();
           dirty_ = true;
           break;

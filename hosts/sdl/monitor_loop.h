@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "hosts/sdl/display_server.h"
 #include "hosts/sdl/event_wait.h"
 #include "hosts/sdl/presenter.h"
 #include "hosts/sdl/window_host.h"
@@ -20,8 +21,9 @@
 class MonitorLoop final : public WindowServer {
  public:
   // event_wait: the display server's wait on its connection, or nullptr to wait in SDL.
+  // display_server: where it toggles the window's fullscreen itself (nullptr: SDL does).
   MonitorLoop(SDL_Window* window, Presenter& presenter, WindowHost& host, EventWait* event_wait,
-              WindowStats& stats);
+              WindowStats& stats, DisplayServer* display_server = nullptr);
 
   // On the monitor's own thread: runs until exit_code is set (>= 0). Closing the window, Alt+F4 and
   // SDL's quit end the process at once instead, here and in ServeUntil.
@@ -30,6 +32,8 @@ class MonitorLoop final : public WindowServer {
   void ServeUntil(int64_t until_ns, bool until_key) override;
   // Between the intro's waits, on its thread: what the display sent, handled, and a redraw if one is due.
   void ServeNow() override;
+  // The state on show from now on, taken from the host before the monitor was there.
+  void ShowState(const MonitorState* taken) { PutOnShow(taken); }
 
  private:
   // Waits up to timeout_ns for input (on the display itself when there is an event wait, else in SDL), then
@@ -53,6 +57,7 @@ class MonitorLoop final : public WindowServer {
   WindowHost& host_;
   EventWait* event_wait_;
   WindowStats& stats_;
+  DisplayServer* display_server_;
   bool fullscreen_ = false;
   bool dirty_ = false;
   bool first_shown_ = false;

@@ -49,10 +49,21 @@ PresentedWindow OpenPresentedWindow(int w, int h, DisplayServer& display_server)
   if (way == Way::kRenderer && (driver == nullptr || std::strncmp(driver, "opengl", 6) == 0)) {
     flags |= SDL_WINDOW_OPENGL;
   }
+  const Uint32 server_flags = way == Way::kSystem ? display_server.WindowFlags() : 0;
+  SDL_Window* window = SDL_CreateWindow("quorvantis", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                        flags | server_flags);
+  if (window == nullptr && server_flags != 0) {
+    window = SDL_CreateWindow("quorvantis", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  }
+  if (window == nullptr) return PresentedWindow{};
+  PresentedWindow presented = PresentIn(window, display_server);
+  if (presented.window == nullptr) SDL_DestroyWindow(window);
+  return presented;
+}
+
+PresentedWindow PresentIn(SDL_Window* window, DisplayServer& display_server) {
+  const Way way = ChosenWay();
   PresentedWindow presented;
-  SDL_Window* window =
-      SDL_CreateWindow("quorvantis", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
-  if (window == nullptr) return presented;
   // The chosen way, then the others in the order the display server's own, window surface, renderer:
   // a window surface that SDL cannot make (an X screen of 10-bit channels) falls back to the display
   // server's own before a renderer.
@@ -63,10 +74,7 @@ PresentedWindow OpenPresentedWindow(int w, int h, DisplayServer& display_server)
   if (presented.presenter == nullptr && way == Way::kSurface)
     presented.presenter = display_server.CreatePresenter(window);
   if (presented.presenter == nullptr && way != Way::kRenderer) presented.presenter = MakeRenderer(window);
-  if (presented.presenter == nullptr) {
-    SDL_DestroyWindow(window);
-    return presented;
-  }
+  if (presented.presenter == nullptr) return presented;
   presented.window = window;
   return presented;
 }

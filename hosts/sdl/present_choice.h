@@ -17,3 +17,7 @@ struct PresentedWindow {
 // Opens the window at w x h with the presenter chosen for it (the display server's own among the
 // choices); window == nullptr (and SDL's error set) when neither could be had.
 PresentedWindow OpenPresentedWindow(int w, int h, DisplayServer& display_server);
+
+// The same for a window that is there already (the display server's first window, handed to SDL):
+// window == nullptr when no presenter could be had (the window is left as it is).
+PresentedWindow PresentIn(SDL_Window* window, DisplayServer& display_server);

@@ -31,6 +31,7 @@
 #include "hosts/sdl/window_host.h"
 #include "hosts/sdl/window_stats.h"
 #include "platform/host.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/process.h"
 
@@ -165,11 +166,166 @@ WindowSize DefaultWindowSize(int usable_w, int usable_h) {
   return WindowSize{units * 4, units * 3};
 }
 
-int RunInWindow(void (*program)(), DisplayServerFactory make_display_server,
-                DisplayServerCheck let_sdl_start) {
+namespace {
+
+// SDL brought in, where the executable brings it in itself (else it is there from the start).
+bool BroughtIn(SdlBringer bring_in_sdl, std::string& why) {
+  return bring_in_sdl == nullptr || bring_in_sdl(why);
+}
+
+void SayNoSdl(const std::string& why) {
+  std::fprintf(
+      stderr,
+      "%s: cannot load SDL (%s); to run without a window use: introtool record PROGRAM_FILE --out DIR\n",
+      error_name.c_str(), why.c_str());
+}
+
+// The window served in the intro's waits while the display server's first window shows the pictures:
+// the first wait shows the picture the intro latched, then SDL's video starts and takes the window, and
+// from then on the monitor serves it. SDL starts while the intro waits (its first wait is a long one:
+// the intro's clock runs on meanwhile, as it does in any wait).
+class FirstWindowServer final : public WindowServer {
+ public:
+  FirstWindowServer(std::unique_ptr<FirstWindow> first, DisplayServerFactory make_display_server,
+                    SdlBringer bring_in_sdl, WindowHost& host, WindowStats& stats)
+      : first_(std::move(first)),
+        make_display_server_(make_display_server),
+        bring_in_sdl_(bring_in_sdl),
+        host_(host),
+        stats_(stats) {}
+  ~FirstWindowServer() override {
+    monitor_.reset();
+    event_wait_.reset();
+    presented_.presenter.reset();
+    if (presented_.window != nullptr) SDL_DestroyWindow(presented_.window);
+    display_server_.reset();
+    first_.reset();
+  }
+  FirstWindowServer(const FirstWindowServer&) = delete;
+  FirstWindowServer& operator=(const FirstWindowServer&) = delete;
+
+  void ServeUntil(int64_t until_ns, bool until_key) override {
+    if (monitor_ == nullptr && !ShowFirst()) {
+      // Nothing to see yet: the wait is waited here, for at most kMostBeforeSdlNs of them.
+      SleepUntilMonotonicNs(MonotonicNs() +
+                            std::max<int64_t>(0, std::min(until_ns, give_up_ns_) - host_.NowNs()));
+      if (host_.NowNs() < give_up_ns_ || (until_key && KeyWaiting())) return;
+      Start();
+    }
+    monitor_->ServeUntil(until_ns, until_key);
+  }
+  void ServeNow() override {
+    if (monitor_ == nullptr && !ShowFirst()) return;
+    monitor_->ServeNow();
+  }
+  // Whether SDL's video ever started (the run ended before its first wait when not).
+  bool Started() const { return monitor_ != nullptr; }
+  Presenter* ShownBy() const { return presented_.presenter.get(); }
+
+ private:
+  [[noreturn]] void Fail(const char* what) {
+    SayNoWindow(what);
+    FinishMirroredLine();
+    QuitProcess(1);
+  }
+  // Shows what the intro latched in the first window once it has anything to see, and then starts SDL:
+  // true when SDL runs. A picture that is all black is not sent (the window is still black).
+  bool ShowFirst() {
+    if (const MonitorState* taken = host_.TakeLatched()) latched_ = taken;
+    if (give_up_ns_ < 0) give_up_ns_ = host_.NowNs() + kMostBeforeSdlNs;
+    if (latched_ == nullptr || !ShowsAnything(*latched_)) {
+      if (host_.NowNs() < give_up_ns_) return false;
+    } else {
+      first_->Show(*latched_);
+      stats_.PictureShownBeforeSdl();
+    }
+    Start();
+    return true;
+  }
+  // Whether any of the picture is not black.
+  static bool ShowsAnything(const MonitorState& state) {
+    if (state.mode != kModeGraphics) return true;
+    bool lit[kPaletteEntries];
+    for (int i = 0; i < kPaletteEntries; ++i) lit[i] = !(state.palette[static_cast<size_t>(i)] == DacColor{});
+    for (const uint8_t p : state.pixels) {
+      if (lit[p]) return true;
+    }
+    return false;
+  }
+  void Start() {
+    if (std::string why; !BroughtIn(bring_in_sdl_, why)) {
+      SayNoSdl(why);
+      FinishMirroredLine();
+      QuitProcess(1);
+    }
+    SetWindowHints();
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, first_->VideoDriver());
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) Fail("no display available");
+    display_server_ = make_display_server_(SDL_GetCurrentVideoDriver());
+    if (display_server_ == nullptr) display_server_ = MakeNullDisplayServer();
+    if (const char* why = display_server_->Unsupported(); why != nullptr) {
+      SDL_SetError("%s", why);
+      Fail("cannot open a window");
+    }
+    display_server_->WatchConnection(DisplayLost);
+    RegisterWakeEvent();
+    SDL_Window* window = first_->HandToSdl();
+    if (window == nullptr) Fail("cannot open a window");
+    presented_ = PresentIn(window, *display_server_);
+    if (presented_.window == nullptr) Fail("cannot open a window");
+    SDL_StopTextInput();
+    event_wait_ = display_server_->CreateEventWait(window);
+    monitor_ = std::make_unique<MonitorLoop>(window, *presented_.presenter, host_, event_wait_.get(), stats_,
+                                             display_server_.get());
+    // What the first window showed is shown by the monitor from now on (drawn whole once more).
+    if (latched_ != nullptr) monitor_->ShowState(latched_);
+  }
+
+  std::unique_ptr<FirstWindow> first_;
+  DisplayServerFactory make_display_server_;
+  SdlBringer bring_in_sdl_;
+  WindowHost& host_;
+  WindowStats& stats_;
+  // SDL starts at the latest this long after the intro's first wait, whatever the picture.
+  static constexpr int64_t kMostBeforeSdlNs = 100'000'000;
+  int64_t give_up_ns_ = -1;  // on the host's clock
+  const MonitorState* latched_ = nullptr;
+  std::unique_ptr<DisplayServer> display_server_;
+  PresentedWindow presented_;
+  std::unique_ptr<EventWait> event_wait_;
+  std::unique_ptr<MonitorLoop> monitor_;
+};
+
+// The run with the display server's first window: SDL starts in the intro's first wait.
+int RunInFirstWindow(void (*program)(), std::unique_ptr<FirstWindow> first,
+                     DisplayServerFactory make_display_server, SdlBringer bring_in_sdl, WindowStats& stats) {
+  std::atomic<int> exit_code{-1};
+  auto host = std::make_unique<WindowHost>();
+  InstallHost(host.get());
+  ResetMachine();
+  bool started = false;
+  {
+    FirstWindowServer server(std::move(first), make_display_server, bring_in_sdl, *host, stats);
+    // Served in the waits from the start (nothing wakes a monitor thread, which SDL would do).
+    host->ServeInWaits(&server);
+    host->LatchInitialState();
+    exit_code = RunTimedProgram(program);
+    host->ServeInWaits(nullptr);
+    started = server.Started();
+    if (started) stats.Print(*host, *server.ShownBy());
+  }
+  InstallHost(nullptr);
+  if (started) SDL_Quit();  // (else SDL may not even be loaded)
+  FinishMirroredLine();
+  return exit_code.load();
+}
+
+}  // namespace
+
+int RunInWindow(void (*program)(), DisplayServerFactory make_display_server, DisplayServerCheck let_sdl_start,
+                FirstWindowOpener open_first_window, SdlBringer bring_in_sdl) {
   // SIGINT and SIGTERM end the process at once, also while SDL starts up.
   InstallQuitHandlers(QuitAtOnce);
-  SetWindowHints();
   WindowStats stats;
 
   // What the libraries beneath SDL say as they look for a display is held back, and shown only when a
@@ -181,6 +337,19 @@ int RunInWindow(void (*program)(), DisplayServerFactory make_display_server,
                  error_name.c_str(), why.c_str());
     return 1;
   }
+  // Where the display server opens the window itself, the first picture need not wait for SDL.
+  if (open_first_window != nullptr) {
+    if (std::unique_ptr<FirstWindow> first = open_first_window("quorvantis")) {
+      ReleaseStandardError(true);
+      return RunInFirstWindow(program, std::move(first), make_display_server, bring_in_sdl, stats);
+    }
+  }
+  if (std::string why; !BroughtIn(bring_in_sdl, why)) {
+    ReleaseStandardError(false);
+    SayNoSdl(why);
+    return 1;
+  }
+  SetWindowHints();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     ReleaseStandardError(false);
     if (NamedIn(SDL_GetHint(SDL_HINT_VIDEODRIVER), "kmsdrm")) {

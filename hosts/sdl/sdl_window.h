@@ -2,6 +2,7 @@
 // The window host: the adapter shown in an SDL window, keys from the keyboard, a real clock.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "hosts/sdl/display_server.h"
@@ -17,8 +18,14 @@
 // at the end (presented frames, their rate, the first picture's time).
 // let_sdl_start (DisplayServersLetSdlStart, or nullptr for none) runs before SDL starts: false returns 1
 // with its reason in one line on standard error.
+// open_first_window (OpenFirstWindow, or nullptr for none) may open the window before SDL starts, on
+// the display server's own connection, so that the first picture is shown while SDL's video starts.
+// bring_in_sdl (nullptr where SDL is linked as usual) loads SDL before anything of SDL's is called: with
+// a first window, once the first picture is shown. False ends the run with exit code 1 and one line.
+using SdlBringer = bool (*)(std::string& why);
 int RunInWindow(void (*program)(), DisplayServerFactory make_display_server,
-                DisplayServerCheck let_sdl_start = nullptr);
+                DisplayServerCheck let_sdl_start = nullptr, FirstWindowOpener open_first_window = nullptr,
+                SdlBringer bring_in_sdl = nullptr);
 
 // The intro's own lines on standard error begin with the name it was started as: started_as is its
 // argv[0] or its path (the last part is taken); "intro" until set.

@@ -22,6 +22,11 @@ void WindowStats::PictureShown() {
   first_picture_realtime_ns_ = RealtimeNs();
 }
 
+void WindowStats::PictureShownBeforeSdl() {
+  if (first_picture_ns_ < 0) first_before_sdl_ = true;
+  PictureShown();
+}
+
 void WindowStats::Print(const WindowHost& host, const Presenter& presenter) const {
   if (!enabled_) return;
   const WindowHost::Stats presents = host.PresentStats();
@@ -30,8 +35,9 @@ void WindowStats::Print(const WindowHost& host, const Presenter& presenter) cons
   std::fprintf(
       stderr,
       "window stats: frames %u over %.3f s, %.4f Hz (refresh %.4f Hz); pictures shown %llu through the %s; "
-      "first picture %.1f ms after the process started (realtime %lld ns)\n",
+      "first picture %.1f ms after the process started (realtime %lld ns)%s\n",
       presents.frames, span_s, rate_hz, kRefreshHz, static_cast<unsigned long long>(presenter.Shown()),
       presenter.Name(), static_cast<double>(first_picture_ns_) / 1e6,
-      static_cast<long long>(first_picture_realtime_ns_));
+      static_cast<long long>(first_picture_realtime_ns_),
+      first_before_sdl_ ? ", before SDL's video started" : "");
 }

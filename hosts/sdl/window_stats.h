@@ -13,6 +13,8 @@ class WindowStats {
 
   // The monitor put a picture on the window (only the first one is noted).
   void PictureShown();
+  // The same, for a picture the display server's first window showed before SDL's video started.
+  void PictureShownBeforeSdl();
   // Writes the line, when asked for in the environment.
   void Print(const WindowHost& host, const Presenter& presenter) const;
 
@@ -20,4 +22,5 @@ class WindowStats {
   bool enabled_ = false;
   int64_t first_picture_ns_ = -1;  // since the process started
   int64_t first_picture_realtime_ns_ = 0;
+  bool first_before_sdl_ = false;
 };

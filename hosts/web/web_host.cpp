@@ -8,6 +8,7 @@
 
 #include "platform/bios_keys.h"
 #include "platform/display.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 
 namespace {
@@ -24,6 +25,8 @@ EM_JS(void, web_put_picture,
 EM_JS(void, web_video_mode, (int mode), { Module.introHost.videoMode(mode); });
 EM_JS(void, web_text, (const char* text, size_t length, int line_break),
       { Module.introHost.addText(UTF8ToString(text, length), line_break); });
+// The end of the run: the page gets the exit code and the intro stays suspended for good.
+EM_ASYNC_JS(void, web_end, (int code), { await Module.introHost.end(code); });
 
 constexpr int kInputNone = -1;
 constexpr int kInputBreak = -2;
@@ -76,6 +79,14 @@ void WebHost::OnVideoMode(uint8_t mode) {
 
 void WebHost::OnText(int, std::string_view text, bool line_break) {
   web_text(text.data(), text.size(), line_break ? 1 : 0);
+}
+
+// The run ends here rather than by unwinding to the entry point: the page's module is built without
+// C++ exception catching (smaller), and each run has a module of its own, so nothing is left to unwind.
+void WebHost::OnExit(int code) {
+  CloseAllFiles();
+  LatchNow();
+  web_end(code);
 }
 
 void WebHost::LatchNow() { Latch(RetraceIndexAt(std::max<int64_t>(NowNs(), 0))); }

@@ -23,6 +23,8 @@ class WebHost : public Host {
 
   void OnVideoMode(uint8_t mode) override;
   void OnText(int row, std::string_view text, bool line_break) override;
+  // Ends the run: the page has the exit code and the intro is never resumed (it does not return).
+  void OnExit(int code) override;
 
   // The adapter as it is now, for the refresh the clock is in (the entry point, before the run).
   void LatchNow();

@@ -112,6 +112,11 @@ Module.introHost = (() => {
     videoMode: (mode) => { if (!stopped && options.onVideoMode) options.onVideoMode(mode); },
     addText: (part, lineBreak) => { if (!stopped) text.add(part, lineBreak); },
     finish,
+    // The end through EndProgram: the run is over and stays suspended.
+    end: (code) => {
+      finish(code);
+      return never;
+    },
     stop: release,
     programUrl: options.programName,
   };

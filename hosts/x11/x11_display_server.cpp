@@ -26,6 +26,9 @@ class X11DisplayServer final : public DisplayServer {
   std::unique_ptr<EventWait> CreateEventWait(SDL_Window* window) override {
     return CreateX11EventWait(window);
   }
+  bool SetFullscreen(SDL_Window* window, bool fullscreen) override {
+    return SetX11FirstWindowFullscreen(window, fullscreen);
+  }
 
  private:
   char unsupported_[96] = {};

@@ -41,6 +41,8 @@ void X11EventWait::Pump() {
 }
 
 bool X11EventWait::PumpIfQueued(bool read) {
+  // The first window's maker connection (the window manager's close request) first.
+  if (TakeFirstWindowMessages(read)) return true;
   // Events that the X library read already (while waiting for a reply, say) leave nothing on the
   // connection to wake poll(): look in its queue first (when asked, with one read attempt after sending
   // what is queued).
@@ -55,9 +57,13 @@ bool X11EventWait::Poll(bool watch_display, int64_t timeout_ns) const {
   timeout_ns = std::max<int64_t>(timeout_ns, 0);
   const timespec timeout{static_cast<time_t>(timeout_ns / 1'000'000'000),
                          static_cast<long>(timeout_ns % 1'000'000'000)};
-  pollfd fd = {display_fd_, POLLIN, 0};
+  // The display's connection, and the one that made the first window where it is open.
+  pollfd fds[2] = {{display_fd_, POLLIN, 0}, {FirstWindowConnection(), POLLIN, 0}};
+  const nfds_t count = !watch_display ? 0 : fds[1].fd >= 0 ? 2 : 1;
   // With no descriptor ppoll is a plain sleep, as exact as the thread's timer slack allows.
-  return ppoll(&fd, watch_display ? 1 : 0, &timeout, nullptr) > 0 && fd.revents != 0;
+  if (ppoll(fds, count, &timeout, nullptr) <= 0) return false;
+  if (count == 2 && fds[1].revents != 0 && TakeFirstWindowMessages(true)) return true;
+  return fds[0].revents != 0;
 }
 
 void X11EventWait::WaitNotOnDisplay(int64_t timeout_ns) {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Heap, program path and the ways the program ends: EndProgram with an exit code, FatalError with the
 // run-time's error report. EndProgram unwinds by throwing ProgramExit, which the entry point of each
-// host catches and turns into the process's exit code.
+// host catches and turns into the process's exit code (the page's host ends the run in its OnExit
+// instead, which does not return).
 #pragma once
 
 #include <cstddef>

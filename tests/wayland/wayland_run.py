@@ -5,7 +5,8 @@ its own): on a compositor without a seat (weston's headless backend) one line on
 code 1; on one with a seat (weston's X11 backend, pixman renderer, nested in an Xvfb started here; no
 Xwayland; kiosk-shell, so that the window fills the output) the window runs on SDL's Wayland driver,
 shows the "passed." screen pixel-exact at each screen pixel's centre against `introtool record
---snapshots`, runs until SIGTERM (exit code 255) and writes nothing on standard error (no libdecor lines);
+--snapshots` with no EGL, OpenGL or Vulkan library loaded (the pictures go through shared memory), runs
+until SIGTERM (exit code 255) and writes nothing on standard error (no libdecor lines);
 a second run takes Ctrl+Pause and a space typed into weston's X window (the break: "^C", exit code 255).
 
   wayland_run.py --exe RELEASE/quorvantis --introtool INTROTOOL --work DIR
@@ -36,6 +37,16 @@ def wait_for(path, timeout_s):
             return True
         time.sleep(0.05)
     return False
+
+
+def graphics_libraries(pid):
+    """The EGL, OpenGL, Vulkan and Mesa driver libraries mapped into the process."""
+    try:
+        maps = open(f"/proc/{pid}/maps", encoding="utf-8", errors="replace").read().split()
+    except OSError:
+        return ["(its maps could not be read)"]
+    names = {os.path.basename(word) for word in maps if word.startswith("/")}
+    return sorted(n for n in names if n.startswith(("libEGL", "libGL", "libvulkan")) or n.endswith("_dri.so"))
 
 
 def start_weston(runtime, socket, args, env):
@@ -172,6 +183,7 @@ def with_seat(exe, runtime, passed_ref, checks):
                              f'differing pixels in a grab: {fewest}, first at {where})')
                 ended_early = intro.poll() is not None
                 running = intro.poll() is None
+                graphics = graphics_libraries(intro.pid) if running else []
                 intro.send_signal(signal.SIGTERM)
                 code = intro.wait(timeout=10)
             except subprocess.TimeoutExpired:
@@ -184,6 +196,8 @@ def with_seat(exe, runtime, passed_ref, checks):
         checks.check(not ended_early and running and code == 255,
                      f"the window runs on a compositor with a seat until SIGTERM (exit code {code})")
         checks.check(lines == [], f"nothing on standard error (no libdecor lines): {lines}")
+        checks.check(running and graphics == [],
+                     f"no EGL, OpenGL or Vulkan library in the intro on Wayland: {graphics}")
         keys(exe, runtime, x_env, window, checks)
     finally:
         for process in (weston, xvfb):

@@ -12,6 +12,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {fileURLToPath} from 'node:url';
+import zlib from 'node:zlib';
 
 import {browsers, pictureDigest, serveFolder, watchPictures} from './harness.mjs';
 import {decodePng} from './png.mjs';
@@ -106,6 +107,12 @@ const runs = {
   nodeBrk: run('node-brk', folders.default, underNode, ['--key', 'break'], 255),
 };
 
+// What the page fetches for the default intro, and what that may weigh gzipped as a server sends it
+// (bench/report's row counts the same files).
+const kPageLoad = ['index.html', 'intro.js', 'intro.wasm', 'quorvantis', 'QUORVANT.NFO', 'FILE_ID.DIZ'];
+const kPageLoadLimit = 100 * 1024;
+const gzippedBytes = (files) => files.reduce((sum, file) => sum + zlib.gzipSync(fs.readFileSync(file), {level: 9}).length, 0);
+
 const readLines = (file) => fs.readFileSync(file, 'utf8').split('\n');
 const timeline = (run) => readLines(path.join(run, 'timeline.jsonl')).filter(Boolean).map((line) => JSON.parse(line));
 // The recorder's snapshot at the start of the first pause of `ms` milliseconds.
@@ -155,14 +162,10 @@ describe('The intro built for the web', () => {
     });
   }
 
-  // A budget against regressions; the load's target (100 KB) is a row of bench/report.
-  test('keeps its WebAssembly under 600 KB and the page\'s load under 128 KB gzipped', () => {
+  test('keeps its WebAssembly under 600 KB and the page\'s load within 100 KB gzipped', () => {
     assert.ok(fs.statSync(path.join(page, 'intro.wasm')).size < 600 * 1024);
-    let gzipped = 0;
-    for (const file of ['index.html', 'intro.js', 'intro.wasm', 'quorvantis', 'QUORVANT.NFO', 'FILE_ID.DIZ']) {
-      gzipped += spawnSync('gzip', ['-9c', path.join(page, file)]).stdout.length;
-    }
-    assert.ok(gzipped <= 128 * 1024, `the page loads ${gzipped} bytes gzipped`);
+    const gzipped = gzippedBytes(kPageLoad.map((file) => path.join(page, file)));
+    assert.ok(gzipped <= kPageLoadLimit, `the page loads ${gzipped} bytes gzipped`);
   });
 });
 
@@ -275,6 +278,25 @@ for (const browser of browsers()) {
                   `"passed." at ${shown[first].clockMs.toFixed(1)} ms, recorded at ${passedAt} ms`);
         assert.deepEqual(errors, []);
         await close();
+      });
+
+      test('fetches each file of the default intro once, within 100 KB gzipped', async () => {
+        const fetched = [];
+        const log = (request) => fetched.push(new URL(request.url, 'http://localhost').pathname);
+        served.server.on('request', log);
+        try {
+          const {tab, errors, close} = await open('default/');
+          await shows(tab, 'passed');  // the release files have been read by then
+          assert.deepEqual(errors, []);
+          await close();
+        } finally {
+          served.server.off('request', log);
+        }
+        const files = fetched.filter((name) => name.startsWith('/default/')).map((name) => name.slice(9) || 'index.html');
+        assert.deepEqual([...files].sort(), [...kPageLoad].sort());
+        const gzipped = gzippedBytes(files.map((file) => path.join(folders.default, file)));
+        console.log(`# ${browser.name}: the default intro's page fetched ${files.length} files, ${gzipped} bytes gzipped`);
+        assert.ok(gzipped <= kPageLoadLimit, `the page loads ${gzipped} bytes gzipped`);
       });
 
       test('clicks on the focused intro: the first is a key, the second toggles fullscreen, a third is ignored', async () => {

@@ -444,7 +444,8 @@ TEST_F(WindowTest, LosingTheDisplayMidRunEndsItAtOnceWithOneLineAfterTheTerminal
       [] {
         setenv("DISPLAY", own_display.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
-        _exit(RunInWindow(PrintPartOfALineThenAnimate, MakeDisplayServer));
+        _exit(RunInWindow(PrintPartOfALineThenAnimate, MakeDisplayServer, DisplayServersLetSdlStart,
+                          OpenFirstWindow));
       },
       [] {
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
@@ -498,11 +499,55 @@ TEST_F(WindowTest, OnX11KeysPressedOnTheDisplayReachTheAnimationAndAWaitForAKey)
       [] {
         setenv("DISPLAY", own_display.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
-        _exit(RunInWindow(AnimateThenWaitForASecondKey, MakeDisplayServer));
+        _exit(RunInWindow(AnimateThenWaitForASecondKey, MakeDisplayServer, DisplayServersLetSdlStart,
+                          OpenFirstWindow));
       },
       TypeXThenY);
   ASSERT_TRUE(WIFEXITED(child.status)) << child.err;
   EXPECT_EQ(WEXITSTATUS(child.status), 0) << "keys taken were not x then y; " << child.err;
+}
+
+void AnimateUntilAKeyThenEnd() {
+  AnimateUntilKey();
+  EndProgram(0);
+}
+
+// Alt+Enter twice, then whether the window can still be resized freely, then a key to end the run.
+bool freely_resizable_after_fullscreen = false;
+void ToggleFullscreenTwiceThenLook() {
+  const std::string xdotool = "DISPLAY=" + own_display + " xdotool ";
+  const std::string steps[] = {"search --sync --name '^quorvantis$' windowfocus --sync",
+                               "sleep 0.3",
+                               "key alt+Return",
+                               "sleep 0.3",
+                               "key alt+Return",
+                               "sleep 0.3"};
+  for (const std::string& step : steps) EXPECT_EQ(std::system((xdotool + step).c_str()), 0) << step;
+  freely_resizable_after_fullscreen = own_server->WindowFreelyResizable("quorvantis");
+  EXPECT_EQ(std::system((xdotool + "key q").c_str()), 0);
+}
+
+// The fullscreen toggle and back leave the window as resizable as it was (SDL, given a window it did not
+// make, would pin its size hints on the way back).
+TEST_F(WindowTest, OnX11FullscreenAndBackLeaveTheWindowResizable) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool to type with";
+  OwnXServer server;
+  if (server.Display().empty()) GTEST_SKIP() << "no Xvfb to start";
+  own_display = server.Display();
+  own_server = &server;
+  freely_resizable_after_fullscreen = false;
+  const ChildResult child = RunChild(
+      [] {
+        setenv("DISPLAY", own_display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        _exit(RunInWindow(AnimateUntilAKeyThenEnd, MakeDisplayServer, DisplayServersLetSdlStart,
+                          OpenFirstWindow));
+      },
+      ToggleFullscreenTwiceThenLook);
+  own_server = nullptr;
+  ASSERT_TRUE(WIFEXITED(child.status)) << child.err;
+  EXPECT_EQ(WEXITSTATUS(child.status), 0) << child.err;
+  EXPECT_TRUE(freely_resizable_after_fullscreen);
 }
 
 // A long release check's shape: a large sparse file read in 1 MiB blocks, again and again, with no wait
@@ -541,7 +586,8 @@ TEST_F(WindowTest, OnX11ClosingTheWindowDuringALongReadEndsTheProgramWith255) {
       [] {
         setenv("DISPLAY", own_display.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
-        _exit(RunInWindow(ReadBlocksForFifteenSeconds, MakeDisplayServer));
+        _exit(RunInWindow(ReadBlocksForFifteenSeconds, MakeDisplayServer, DisplayServersLetSdlStart,
+                          OpenFirstWindow));
       },
       [] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // into the reads
@@ -580,7 +626,8 @@ TEST_F(WindowTest, AWhollyCoveredWindowIsNotDrawnUntilItShowsAgain) {
         setenv("DISPLAY", own_display.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         setenv("INTRO_WINDOW_STATS", "1", 1);
-        _exit(RunInWindow(AnimateThreeSeconds, MakeDisplayServer));
+        _exit(
+            RunInWindow(AnimateThreeSeconds, MakeDisplayServer, DisplayServersLetSdlStart, OpenFirstWindow));
       },
       CoverTheScreenForASecondAndAHalf);
   ASSERT_TRUE(WIFEXITED(child.status)) << child.err;
@@ -629,7 +676,8 @@ TEST_F(WindowTest, OnX11TheWindowPresentsThroughSharedMemoryWithoutOpenGlOnOneTh
     setenv("INTRO_WINDOW_STATS", "1", 1);
     unsetenv("SDL_RENDER_DRIVER");
     unsetenv("INTRO_PRESENT");
-    _exit(RunInWindow(AnimateThenReportTheProcess, MakeDisplayServer));
+    _exit(RunInWindow(AnimateThenReportTheProcess, MakeDisplayServer, DisplayServersLetSdlStart,
+                      OpenFirstWindow));
   });
   ASSERT_TRUE(WIFEXITED(child.status)) << child.err;
   EXPECT_EQ(WEXITSTATUS(child.status), 0) << child.err;
@@ -643,6 +691,8 @@ TEST_F(WindowTest, OnX11TheWindowPresentsThroughSharedMemoryWithoutOpenGlOnOneTh
   ASSERT_EQ(child.out.rfind("threads ", 0), 0u) << child.out;
   EXPECT_LE(std::atoi(child.out.c_str() + 8), kThreads) << child.out;
   EXPECT_NE(child.err.find("through the X11 shared memory"), std::string::npos) << child.err;
+  // On a plain 24-bit screen the first picture does not wait for SDL's video.
+  EXPECT_NE(child.err.find("before SDL's video started"), std::string::npos) << child.err;
 }
 
 }  // namespace
@@ -708,7 +758,8 @@ TEST_F(WindowTest, OnX11ScreensOfOtherDepthsAndSmallScreensGetAFittingWindowOrOn
       } else {
         unsetenv("INTRO_PRESENT");
       }
-      _exit(RunInWindow(AnimateThenReportTheWindow, MakeDisplayServer));
+      _exit(RunInWindow(AnimateThenReportTheWindow, MakeDisplayServer, DisplayServersLetSdlStart,
+                        OpenFirstWindow));
     });
     const std::string name = std::string(c.screen) + (c.present != nullptr ? " " : "") +
                              (c.present != nullptr ? c.present : "") +
@@ -764,7 +815,7 @@ TEST_F(WindowTest, OnX11TheWindowStartsWithoutLookingForASessionBus) {
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     const char* path = std::getenv("PATH");
     setenv("PATH", (probe_folder + ":" + (path != nullptr ? path : "/usr/bin:/bin")).c_str(), 1);
-    _exit(RunInWindow(PresentTenFrames, MakeDisplayServer));
+    _exit(RunInWindow(PresentTenFrames, MakeDisplayServer, DisplayServersLetSdlStart, OpenFirstWindow));
   });
   const bool ran = access((probe_folder + "/ran").c_str(), F_OK) == 0;
   unlink((probe_folder + "/ran").c_str());

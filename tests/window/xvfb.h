@@ -59,6 +59,10 @@ class OwnXServer {
   bool CloseWindowNamed(const char* name) const;
   // The id of the screen's default visual ("0x21"), empty when the server cannot be reached.
   std::string DefaultVisualId() const;
+  // Whether the top-level window named `name` tells the window manager it may be resized to any size of
+  // at least its minimum (its WM_NORMAL_HINTS give no maximum below 4096x4096, nor a minimum of 0x0 with a
+  // maximum); false also when there is no such window.
+  bool WindowFreelyResizable(const char* name) const;
 
  private:
   pid_t pid_ = -1;

@@ -54,6 +54,22 @@ bool OwnXServer::CloseWindowNamed(const char* name) const {
   return window != 0;
 }
 
+bool OwnXServer::WindowFreelyResizable(const char* name) const {
+  ::Display* display = XOpenDisplay(display_.c_str());
+  if (display == nullptr) return false;
+  const Window window = FindTopLevel(display, name);
+  bool free = false;
+  if (window != 0) {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (XGetWMNormalHints(display, window, &hints, &supplied) != 0) {
+      free = (hints.flags & PMaxSize) == 0 || (hints.max_width >= 4096 && hints.max_height >= 4096);
+    }
+  }
+  XCloseDisplay(display);
+  return free;
+}
+
 std::string OwnXServer::DefaultVisualId() const {
   ::Display* display = XOpenDisplay(display_.c_str());
   if (display == nullptr) return "";

@@ -3,7 +3,7 @@
 //
 // The clock is milliseconds since the run started. No wait spins, and each wait must end before the
 // next refresh begins (the intro steps once a wait). A wait whose deadline the page's next animation
-// frame follows closely enough ends at that frame, before it is drawn (the page calls animationFrame()
+// frame follows closely enough (8 ms) ends at that frame, before it is drawn (the page calls animationFrame()
 // first): the page is awake for the frame anyway, and the picture could not be seen before it. Its timer
 // is then only a backstop, set just before the following refresh, for a frame that comes late. Any other
 // wait is one timer set to its deadline. Timers count whole milliseconds (a fraction is dropped), so each
@@ -11,7 +11,12 @@
 function makeIntroClock() {
   const kRefreshMs = 1000 / 70.086;
   const kNoFramesMs = 100;   // frames that have not come for this long have stopped (a hidden tab)
-  const kFrameMarginMs = 4;  // a frame due later than this before the following refresh may be too late
+  // A wait ends at a frame only if the frame is due at least kFrameMarginMs before the following refresh,
+  // and its backstop timer is set kBackstopMarginMs before it: time for a late frame or timer, and for
+  // the intro to run up to its next wait, before that refresh begins (a wait that ends after it loses
+  // the intro a step).
+  const kFrameMarginMs = 6;
+  const kBackstopMarginMs = 4.5;
   let startMs = performance.now();
   const now = () => performance.now() - startMs;
   // How late the waits woke (for observers: the 'introdraw' event's detail).
@@ -59,7 +64,7 @@ function makeIntroClock() {
       const frameAfter = sinceFrame < kNoFramesMs ? Math.ceil((toDeadline + sinceFrame) / frameMs) * frameMs - sinceFrame
                                                   : Infinity;
       if (frameAfter - toDeadline <= kRefreshMs - kFrameMarginMs) {
-        setTimer(wait, deadlineMs + kRefreshMs - kFrameMarginMs / 2);
+        setTimer(wait, deadlineMs + kRefreshMs - kBackstopMarginMs);
       } else {
         setTimer(wait, deadlineMs);
       }

@@ -11,8 +11,10 @@ void ImageScaler::Prepare(int src_w, int src_h, int dst_w, int dst_h) {
   std::vector<ScaleTap> columns;
   BuildScaleTaps(src_w, factors.x_factor, dst_w, columns);
   BuildScaleRuns(columns, column_runs_, nullptr);
+  BuildColumnGroups(columns, src_w, column_groups_);
   BuildScaleTaps(src_h, factors.y_factor, dst_h, rows_);
-  row_cache_.assign(static_cast<size_t>(src_h) * dst_w, 0);
+  // The groups write whole groups: past the end of a row, where the next row is built after it.
+  row_cache_.assign(static_cast<size_t>(src_h) * dst_w + 8, 0);
   src_w_ = src_w;
   src_h_ = src_h;
   dst_w_ = dst_w;
@@ -26,6 +28,10 @@ void ImageScaler::Scale(const uint32_t* src, int src_w, int src_h, uint32_t* dst
   for (int y = 0; y < src_h; ++y) {
     const uint32_t* in = src + static_cast<size_t>(y) * src_w;
     uint32_t* out = &row_cache_[static_cast<size_t>(y) * dst_w];
+    if (!column_groups_.empty()) {
+      FitColumnGroups(in, column_groups_.data(), static_cast<int>(column_groups_.size()), &out, 1);
+      continue;
+    }
     for (const ScaleRun& run : column_runs_) {
       if (run.weight != 0) {
         *out++ = BlendPixels(in[run.first], in[run.first + 1], run.weight);

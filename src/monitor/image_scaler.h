@@ -20,6 +20,7 @@ class ImageScaler {
 
   int src_w_ = 0, src_h_ = 0, dst_w_ = 0, dst_h_ = 0;
   std::vector<ScaleRun> column_runs_;
+  std::vector<ColumnGroup> column_groups_;  // the same as groups, when the vector code is there
   std::vector<ScaleTap> rows_;
-  std::vector<uint32_t> row_cache_;  // src_h rows of dst_w pixels: each source row fitted across
+  std::vector<uint32_t> row_cache_;  // src_h rows of dst_w pixels (and 8 more): each source row fitted across
 };

@@ -71,6 +71,11 @@ void IndexedScaler::Prepare(int dst_w, int dst_h) {
   }
   whole_x_factor_ = nearest && dst_w % kScreenWidth == 0 ? dst_w / kScreenWidth : 0;
   BuildScaleRuns(columns_, runs_, &run_of_column_);
+  if (whole_x_factor_ == 0 || whole_x_factor_ > 4) {  // the sizes RepeatColours does not serve
+    BuildColumnGroups(columns_, kScreenWidth, groups_);
+  } else {
+    groups_.clear();
+  }
   scratch_.assign(static_cast<size_t>(dst_w) + kWideRun, 0);
 
   std::fill(std::begin(primary_row_), std::end(primary_row_), -1);
@@ -113,23 +118,59 @@ uint32_t* IndexedScaler::BuiltRow(int y) const {
 
 uint32_t IndexedScaler::FindChangedChunks(const uint8_t* row, int y, bool everything) {
   uint8_t* shown = shown_pixels_ + static_cast<size_t>(y) * kScreenWidth;
-  uint32_t mask = (uint32_t{1} << kChunks) - 1;
-  if (!everything) {
-    mask = 0;
-    for (int c = 0; c < kChunks; ++c) {
-      if (!SameChunk(row + c * kChunkPixels, shown + c * kChunkPixels)) mask |= uint32_t{1} << c;
-    }
-    if (mask == 0) return 0;
+  if (everything) {
+    std::memcpy(shown, row, kScreenWidth);
+    return (uint32_t{1} << kChunks) - 1;
   }
-  std::memcpy(shown, row, kScreenWidth);
+  uint32_t mask = 0;
+  for (int c = 0; c < kChunks; ++c) {
+    const int at = c * kChunkPixels;
+    if (SameChunk(row + at, shown + at)) continue;
+    mask |= uint32_t{1} << c;
+    std::memcpy(shown + at, row + at, kChunkPixels);
+  }
   return mask;
+}
+
+void IndexedScaler::FitGroups(const uint8_t* row, const uint32_t* colours, int lo, int hi) {
+  // The groups that reach [lo, hi), from the colours of the source pixels they read.
+  const int group_lo = lo / 8, group_hi = (hi + 7) / 8;
+  const int colours_end = groups_[static_cast<size_t>(group_hi - 1)].base + 8;
+  for (int x = groups_[static_cast<size_t>(group_lo)].base; x < colours_end; ++x)
+    row_colours_[x] = colours[row[x]];
+  // Whole groups straight into every row that shows the source row: the columns of a group outside
+  // [lo, hi) get the values they hold already, as their source pixels did not change. A last group
+  // that reaches past the row's end goes through the scratch row.
+  const int whole_hi = std::min(group_hi, dst_w_ / 8);
+  for (size_t k = 0; k < rows_out_.size(); ++k) group_outs_[k] = rows_out_[k] + group_lo * 8;
+  const int out_count = static_cast<int>(rows_out_.size());
+  if (whole_hi > group_lo) {
+    FitColumnGroups(row_colours_, &groups_[static_cast<size_t>(group_lo)], whole_hi - group_lo,
+                    group_outs_.data(), out_count);
+  }
+  if (group_hi > whole_hi) {
+    uint32_t* const last = scratch_.data() + whole_hi * 8;
+    FitColumnGroups(row_colours_, &groups_[static_cast<size_t>(whole_hi)], 1, &last, 1);
+    for (uint32_t* out : rows_out_) {
+      for (int x = std::max(lo, whole_hi * 8); x < hi; ++x) out[x] = scratch_[static_cast<size_t>(x)];
+    }
+  }
 }
 
 void IndexedScaler::BuildRow(const uint8_t* row, const uint32_t* colours, int y, uint32_t mask) {
   // Built in a row of its own that stays in the first-level cache, then copied out whole: one pixel at
-  // a time, stores to the output would each wait for its line.
+  // a time, stores to the output would each wait for its line. The column groups store eight pixels at
+  // once, straight into the rows.
   uint32_t* built = scratch_.data();
   uint32_t* const primary = direct_ ? BuiltRow(y) : nullptr;
+  if (!groups_.empty()) {
+    rows_out_.clear();
+    rows_out_.push_back(BuiltRow(y));
+    for (int j = copy_begin_[y]; j < copy_begin_[y + 1]; ++j) {
+      rows_out_.push_back(dst_ + static_cast<size_t>(copy_rows_[static_cast<size_t>(j)]) * pitch_);
+    }
+    group_outs_.resize(rows_out_.size());
+  }
   ForEachBitRun(mask, [&](int first, int end) {
     int lo = 0, hi = 0;
     ColumnsOf(first, end, lo, hi);
@@ -141,6 +182,10 @@ void IndexedScaler::BuildRow(const uint8_t* row, const uint32_t* colours, int y,
       case 3: RepeatColours<3>(row, colours, from, to, built); break;
       case 4: RepeatColours<4>(row, colours, from, to, built); break;
       default: {
+        if (!groups_.empty()) {
+          FitGroups(row, colours, lo, hi);
+          return;
+        }
         // Each run of copies stored kWideRun pixels at once (the scratch row has room past its end;
         // what a run writes beyond its count, the next run writes over), each blend as one pixel.
         uint32_t* out = built + lo;
@@ -171,41 +216,39 @@ void IndexedScaler::BuildRow(const uint8_t* row, const uint32_t* colours, int y,
   });
 }
 
-void IndexedScaler::BlendChangedRows(const uint8_t* src) {
-  for (const int o : blended_rows_) {
-    const ScaleTap& tap = rows_[static_cast<size_t>(o)];
-    const uint32_t mask = changed_chunks_[tap.first] | changed_chunks_[tap.second];
-    if (mask == 0) continue;
-    const uint8_t* a = src + static_cast<size_t>(tap.first) * kScreenWidth;
-    const uint8_t* b = src + static_cast<size_t>(tap.second) * kScreenWidth;
-    // Chunks where both rows hold the same indices (and, where columns blend, the pixel on either side
-    // too) come out as the first row's pixels: a blend of two equal pixels is that pixel.
-    uint32_t same = 0;
-    ForEachBitRun(mask, [&](int first, int end) {
-      for (int c = first; c < end; ++c) {
-        const int at = c * kChunkPixels;
-        if (!SameChunk(a + at, b + at)) continue;
-        if (whole_x_factor_ == 0 && ((c > 0 && a[at - 1] != b[at - 1]) ||
-                                     (c + 1 < kChunks && a[at + kChunkPixels] != b[at + kChunkPixels]))) {
-          continue;
-        }
-        same |= uint32_t{1} << c;
+void IndexedScaler::BlendChangedRow(const uint8_t* src, int o) {
+  const ScaleTap& tap = rows_[static_cast<size_t>(o)];
+  const uint32_t mask = changed_chunks_[tap.first] | changed_chunks_[tap.second];
+  if (mask == 0) return;
+  const uint8_t* a = src + static_cast<size_t>(tap.first) * kScreenWidth;
+  const uint8_t* b = src + static_cast<size_t>(tap.second) * kScreenWidth;
+  // Chunks where both rows hold the same indices (and, where columns blend, the pixel on either side
+  // too) come out as the first row's pixels: a blend of two equal pixels is that pixel.
+  uint32_t same = 0;
+  ForEachBitRun(mask, [&](int first, int end) {
+    for (int c = first; c < end; ++c) {
+      const int at = c * kChunkPixels;
+      if (!SameChunk(a + at, b + at)) continue;
+      if (whole_x_factor_ == 0 && ((c > 0 && a[at - 1] != b[at - 1]) ||
+                                   (c + 1 < kChunks && a[at + kChunkPixels] != b[at + kChunkPixels]))) {
+        continue;
       }
-    });
-    uint32_t* out = dst_ + static_cast<size_t>(o) * pitch_;
-    const uint32_t* first_row = BuiltRow(tap.first);
-    const uint32_t* second_row = BuiltRow(tap.second);
-    ForEachBitRun(same, [&](int first, int end) {
-      int lo = 0, hi = 0;
-      ColumnsOf(first, end, lo, hi);
-      if (lo < hi) std::memcpy(out + lo, first_row + lo, sizeof(uint32_t) * static_cast<size_t>(hi - lo));
-    });
-    ForEachBitRun(mask & ~same, [&](int first, int end) {
-      int lo = 0, hi = 0;
-      ColumnsOf(first, end, lo, hi);
-      if (lo < hi) BlendRows(first_row + lo, second_row + lo, out + lo, hi - lo, tap.weight);
-    });
-  }
+      same |= uint32_t{1} << c;
+    }
+  });
+  uint32_t* out = dst_ + static_cast<size_t>(o) * pitch_;
+  const uint32_t* first_row = BuiltRow(tap.first);
+  const uint32_t* second_row = BuiltRow(tap.second);
+  ForEachBitRun(same, [&](int first, int end) {
+    int lo = 0, hi = 0;
+    ColumnsOf(first, end, lo, hi);
+    if (lo < hi) std::memcpy(out + lo, first_row + lo, sizeof(uint32_t) * static_cast<size_t>(hi - lo));
+  });
+  ForEachBitRun(mask & ~same, [&](int first, int end) {
+    int lo = 0, hi = 0;
+    ColumnsOf(first, end, lo, hi);
+    if (lo < hi) BlendRows(first_row + lo, second_row + lo, out + lo, hi - lo, tap.weight);
+  });
 }
 
 // Bands of changed output rows closer than kBandGap rows are reported as one rectangle.
@@ -219,15 +262,11 @@ void IndexedScaler::ReportBands(std::vector<PictureRect>& changed) const {
   };
   for (int y = 0; y < dst_h_; ++y) {
     const ScaleTap& tap = rows_[static_cast<size_t>(y)];
-    const uint32_t mask = changed_chunks_[tap.first] | (tap.weight != 0 ? changed_chunks_[tap.second] : 0);
-    if (mask == 0) continue;
-    int row_lo = dst_w_, row_hi = 0;
-    ForEachBitRun(mask, [&](int first, int end) {
-      int lo = 0, hi = 0;
-      ColumnsOf(first, end, lo, hi);
-      row_lo = std::min(row_lo, lo);
-      row_hi = std::max(row_hi, hi);
-    });
+    int row_lo = changed_lo_[tap.first], row_hi = changed_hi_[tap.first];
+    if (tap.weight != 0) {
+      row_lo = std::min(row_lo, changed_lo_[tap.second]);
+      row_hi = std::max(row_hi, changed_hi_[tap.second]);
+    }
     if (row_lo >= row_hi) continue;
     if (band_top >= 0 && y - band_bottom >= kBandGap) close_band();
     if (band_top < 0) {
@@ -252,17 +291,31 @@ void IndexedScaler::Scale(const uint8_t* src, const uint32_t* colours, uint32_t*
   dst_ = dst;
   pitch_ = dst_pitch;
   bool any = false;
+  size_t next_blend = 0;
   for (int y = 0; y < kScreenHeight; ++y) {
     const uint8_t* row = src + static_cast<size_t>(y) * kScreenWidth;
     const uint32_t mask = FindChangedChunks(row, y, everything);
     changed_chunks_[y] = mask;
-    if (mask == 0) continue;
-    any = true;
-    BuildRow(row, colours, y, mask);
+    changed_lo_[y] = dst_w_;
+    changed_hi_[y] = 0;
+    if (mask != 0) {
+      any = true;
+      BuildRow(row, colours, y, mask);
+      ForEachBitRun(mask, [&](int first, int end) {
+        int lo = 0, hi = 0;
+        ColumnsOf(first, end, lo, hi);
+        changed_lo_[y] = std::min(changed_lo_[y], lo);
+        changed_hi_[y] = std::max(changed_hi_[y], hi);
+      });
+    }
+    // The blended output rows down to this source row, while the rows they mix are fresh.
+    while (next_blend < blended_rows_.size() &&
+           rows_[static_cast<size_t>(blended_rows_[next_blend])].second <= y) {
+      BlendChangedRow(src, blended_rows_[next_blend++]);
+    }
   }
   if (!any) return;
   std::memcpy(shown_colours_, colours, sizeof shown_colours_);
-  BlendChangedRows(src);
   if (everything) {
     changed.push_back(PictureRect{0, 0, dst_w, dst_h});
   } else {

@@ -37,8 +37,10 @@ class IndexedScaler {
   // Source row y fitted across into its built row over the chunks in mask, and copied to the other
   // output rows that repeat it.
   void BuildRow(const uint8_t* row, const uint32_t* colours, int y, uint32_t mask);
-  // The output rows that blend two source rows, where either changed.
-  void BlendChangedRows(const uint8_t* src);
+  // Output columns [lo, hi) of a source row by the column groups, into every row that shows it.
+  void FitGroups(const uint8_t* row, const uint32_t* colours, int lo, int hi);
+  // Output row o, which blends two source rows, where either changed.
+  void BlendChangedRow(const uint8_t* src, int o);
   // The output columns [lo, hi) that chunks [first, end) reach.
   void ColumnsOf(int first, int end, int& lo, int& hi) const {
     if (ordered_chunks_) {
@@ -66,6 +68,10 @@ class IndexedScaler {
   static constexpr int kWideRun = 8;
   std::vector<ScaleRun> runs_;
   std::vector<int> run_of_column_;  // the run that writes each output column
+  // Or, where the processor has vector code, as groups of eight columns from each row's colours.
+  std::vector<ColumnGroup> groups_;
+  std::vector<uint32_t*> rows_out_, group_outs_;  // the rows that show the source row being built
+  uint32_t row_colours_[kScreenWidth] = {};
   std::vector<ScaleTap> rows_;
   std::vector<int> blended_rows_;  // the output rows that mix two source rows
   int chunk_first_column_[kChunks] = {};
@@ -88,4 +94,6 @@ class IndexedScaler {
   uint8_t shown_pixels_[kScreenBytes] = {};
   uint32_t shown_colours_[kPaletteEntries] = {};
   uint32_t changed_chunks_[kScreenHeight] = {};  // of the call under way, per source row: bit c, chunk c
+  int changed_lo_[kScreenHeight] = {};           // and the output columns [lo, hi) they reach
+  int changed_hi_[kScreenHeight] = {};
 };

@@ -29,6 +29,28 @@ struct ScaleRun {
 void BuildScaleRuns(const std::vector<ScaleTap>& columns, std::vector<ScaleRun>& runs,
                     std::vector<int>* run_of_column);
 
+// Across a row with vector code, where the processor has it: output columns in groups of eight, each
+// group from the eight source pixels from `base` on. Column 8g + k shows pixel base + (firsts >> 4k & 7),
+// mixed with pixel base + (seconds >> 4k & 7) by weights[2k] (= weights[2k + 1]; 0: a plain copy).
+struct ColumnGroup {
+  int base = 0;
+  uint32_t firsts = 0;
+  uint32_t seconds = 0;
+  bool blends = false;  // any weight is not 0
+  alignas(32) uint16_t weights[16] = {};
+};
+// The columns' taps as groups (the last group repeats the last column), when the vector code is there
+// and each group of eight columns reaches no more than eight source pixels; otherwise none (false).
+bool BuildColumnGroups(const std::vector<ScaleTap>& columns, int src, std::vector<ColumnGroup>& groups);
+// `count` groups from `row` (the source row's pixels), 8 * count pixels as the runs would write them, into
+// each of the out_count rows that outs point at. Only for groups BuildColumnGroups made.
+void FitColumnGroups(const uint32_t* row, const ColumnGroup* groups, int count, uint32_t* const* outs,
+                     int out_count);
+// Whether the scalers may use their vector code where the processor has it (yes unless turned off; the
+// column groups are chosen when a scaler sets up its geometry): the tests turn it off to check the plain
+// loops on a processor that has it.
+void UseVectorCode(bool allowed);
+
 // a and b mixed with weight/256 of b; alpha is opaque.
 inline uint32_t BlendPixels(uint32_t a, uint32_t b, uint32_t weight) {
   const uint32_t keep = 256 - weight;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
+#include "monitor/scaler_taps.h"
 #include "platform/console.h"
 #include "platform/display.h"
 
@@ -273,6 +274,29 @@ TEST(MonitorScalerTest, ColumnsKeepEvenWidthsAndRowsBlendAtMostOneLineAtEachEdge
   }
 }
 
+// Processors without the vector code fit the columns with plain loops: both ways give the same pixels,
+// at sizes with blended columns, whole factors and shrinking.
+TEST(MonitorScalerTest, PlainLoopsGiveTheVectorCodesPixels) {
+  struct Case {
+    int src_w, src_h, dst_w, dst_h;
+  };
+  const Case cases[] = {{320, 200, 1024, 768},  {320, 200, 1920, 1440}, {320, 200, 933, 700},
+                        {320, 200, 2900, 2175}, {720, 400, 1024, 768},  {640, 400, 333, 250},
+                        {9, 7, 100, 75}};
+  for (const Case& c : cases) {
+    const auto src = PatternImage(c.src_w, c.src_h);
+    std::vector<uint32_t> vector_code(static_cast<size_t>(c.dst_w) * c.dst_h);
+    std::vector<uint32_t> plain(vector_code.size());
+    MonitorScaler with_vectors;
+    with_vectors.Scale(src.data(), c.src_w, c.src_h, vector_code.data(), c.dst_w, c.dst_w, c.dst_h);
+    UseVectorCode(false);
+    MonitorScaler without;
+    without.Scale(src.data(), c.src_w, c.src_h, plain.data(), c.dst_w, c.dst_w, c.dst_h);
+    UseVectorCode(true);
+    EXPECT_TRUE(vector_code == plain) << c.src_w << "x" << c.src_h << " -> " << c.dst_w << "x" << c.dst_h;
+  }
+}
+
 TEST(MonitorScalerTest, WritesOnlyTheTargetRectangleOfAWiderPitch) {
   const auto src = PatternImage(320, 200);
   const int pitch = 700;
@@ -287,14 +311,16 @@ TEST(MonitorScalerTest, WritesOnlyTheTargetRectangleOfAWiderPitch) {
 }
 
 // The graphics picture scaled from its colour indices, frame after frame, against the full chain
-// (RenderMonitorImage + Scale) done afresh for each frame.
-class IndexedScaleTest : public ::testing::Test {
+// (RenderMonitorImage + Scale) done afresh for each frame; with the vector code where the processor has
+// it, and with the plain loops.
+class IndexedScaleTest : public ::testing::TestWithParam<bool> {
  protected:
   struct Size {
     int w, h, pitch;
   };
 
   void SetUp() override {
+    UseVectorCode(GetParam());
     state_.mode = kModeGraphics;
     for (int i = 0; i < kScreenBytes; ++i) state_.pixels[i] = static_cast<uint8_t>((i * 13) ^ (i / 320) * 7);
     for (int i = 0; i < kPaletteEntries; ++i) {
@@ -302,6 +328,8 @@ class IndexedScaleTest : public ::testing::Test {
           DacColor{uint8_t((i * 5) & 63), uint8_t((i * 3 + 17) & 63), uint8_t((255 - i) & 63)};
     }
   }
+
+  void TearDown() override { UseVectorCode(true); }
 
   std::vector<uint32_t> Expected(const Size& size) {
     std::vector<uint32_t> argb;
@@ -343,7 +371,7 @@ class IndexedScaleTest : public ::testing::Test {
   std::vector<PictureRect> last_changed_;
 };
 
-TEST_F(IndexedScaleTest, EachFrameMatchesTheFullChainWhateverChangedSinceTheLastOne) {
+TEST_P(IndexedScaleTest, EachFrameMatchesTheFullChainWhateverChangedSinceTheLastOne) {
   const Size sizes[] = {{640, 480, 640}, {1280, 960, 1300},  {933, 700, 933}, {320, 240, 320},
                         {333, 250, 340}, {1440, 1080, 1440}, {256, 192, 256}};
   for (const Size& size : sizes) {
@@ -377,8 +405,9 @@ TEST_F(IndexedScaleTest, EachFrameMatchesTheFullChainWhateverChangedSinceTheLast
 // The animated screen's kind of picture: rows of colour 0 that are equal to their neighbours except where
 // a star or the edge of a block stands, so that many blended rows mix two equal rows in some chunks and
 // two different ones in the next, at sizes with and without blended columns.
-TEST_F(IndexedScaleTest, RowsThatAreEqualInPartsMatchTheFullChainAsThingsMoveAcrossThem) {
-  const Size sizes[] = {{640, 480, 640}, {1280, 960, 1280}, {933, 700, 940}, {1024, 768, 1024}};
+TEST_P(IndexedScaleTest, RowsThatAreEqualInPartsMatchTheFullChainAsThingsMoveAcrossThem) {
+  const Size sizes[] = {
+      {640, 480, 640}, {1280, 960, 1280}, {933, 700, 940}, {1024, 768, 1024}, {1920, 1440, 1920}};
   for (const Size& size : sizes) {
     std::fill(std::begin(state_.pixels), std::end(state_.pixels), uint8_t{0});
     std::vector<uint32_t> out(static_cast<size_t>(size.pitch) * size.h, kPadding);
@@ -406,7 +435,7 @@ TEST_F(IndexedScaleTest, RowsThatAreEqualInPartsMatchTheFullChainAsThingsMoveAcr
 
 // Outputs more than eight times the picture's width without being a whole multiple of it: runs of
 // up to nine copies of a source pixel across, longer than the scaler stores at once.
-TEST_F(IndexedScaleTest, OutputsWithRunsOfMoreThanEightCopiesAcrossMatchTheFullChain) {
+TEST_P(IndexedScaleTest, OutputsWithRunsOfMoreThanEightCopiesAcrossMatchTheFullChain) {
   const Size size{2900, 2175, 2910};
   std::vector<uint32_t> out(static_cast<size_t>(size.pitch) * size.h, kPadding);
   ShowAndCheck(size, out, "first frame");
@@ -414,7 +443,7 @@ TEST_F(IndexedScaleTest, OutputsWithRunsOfMoreThanEightCopiesAcrossMatchTheFullC
   ShowAndCheck(size, out, "a few pixels");
 }
 
-TEST_F(IndexedScaleTest, AnUnchangedPictureWritesNothingUntilInvalidated) {
+TEST_P(IndexedScaleTest, AnUnchangedPictureWritesNothingUntilInvalidated) {
   const Size size{640, 480, 640};
   std::vector<uint32_t> out(static_cast<size_t>(size.pitch) * size.h, kPadding);
   ShowAndCheck(size, out, "first frame");
@@ -440,5 +469,10 @@ TEST_F(IndexedScaleTest, AnUnchangedPictureWritesNothingUntilInvalidated) {
   std::vector<uint32_t> moved(out.size(), kPadding);
   ShowAndCheck(size, moved, "into another buffer");
 }
+
+INSTANTIATE_TEST_SUITE_P(Columns, IndexedScaleTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "WithVectorCode" : "WithPlainLoops";
+                         });
 
 }  // namespace

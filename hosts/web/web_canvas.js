@@ -2,8 +2,8 @@
 // The canvas (part of the page side; see web_host.js). Its backing store is the canvas's size in device
 // pixels (ResizeObserver's device-pixel box where the browser gives it, else the CSS size times the
 // rounded devicePixelRatio), at most maxW x maxH (CSS scales a larger canvas up), and the picture is the
-// module's own drawing at that size: each refresh copies only the rectangle that changed, straight from
-// the module's memory.
+// module's own drawing at that size: each refresh that changed something copies the rectangle that
+// changed (or all of it, when that is more than half), straight from the module's memory.
 function makeIntroCanvas(canvas, {maxW = 1920, maxH = 1440} = {}) {
   const context = canvas.getContext('2d', {alpha: false});
   let deviceW = 0;
@@ -62,7 +62,14 @@ function makeIntroCanvas(canvas, {maxW = 1920, maxH = 1440} = {}) {
       image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pointer, bytes), width, height);
       image.pointer = pointer;
     }
-    if (w > 0 && h > 0) context.putImageData(image, 0, 0, x, y, w, h);
+    if (w <= 0 || h <= 0) return;
+    // A put of part of the canvas keeps the rest, which Firefox does by copying the whole canvas first
+    // (the compositor still holds the last picture), so a rectangle of more than half of it goes whole.
+    if (2 * w * h > width * height) {
+      context.putImageData(image, 0, 0);
+    } else {
+      context.putImageData(image, 0, 0, x, y, w, h);
+    }
   }
 
   return {size, put, stop: () => observer.disconnect()};

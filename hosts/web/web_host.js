@@ -61,17 +61,19 @@ Module.introHost = (() => {
     const {width, height, whole} = picture.size();
     Module['_web_draw'](width, height, whole ? 1 : 0);
   }
-  let frameRequest = 0;
-  function drawLoop() {
+  // Each animation frame first ends the intro's wait if its deadline has come (the intro runs to its
+  // next wait in the microtasks after that callback), then draws: two callbacks, asked for together.
+  let frameRequests = [0, 0];
+  function frameLoop() {
     if (stopped) return;
     if (runtimeInitialized) draw();
-    frameRequest = requestAnimationFrame(drawLoop);
+    frameRequests = [requestAnimationFrame(clock.animationFrame), requestAnimationFrame(frameLoop)];
   }
-  frameRequest = requestAnimationFrame(drawLoop);
+  frameRequests = [requestAnimationFrame(clock.animationFrame), requestAnimationFrame(frameLoop)];
 
   function release() {
     stopped = true;
-    cancelAnimationFrame(frameRequest);
+    frameRequests.forEach(cancelAnimationFrame);
     keyTarget.removeEventListener('keydown', onKeyDown);
     endClicks();
     clock.stop();

@@ -15,8 +15,6 @@
 #include <X11/extensions/Xrandr.h>
 #include <poll.h>
 #include <strings.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -32,6 +30,7 @@
 
 #include "hosts/sdl/sdl_window.h"
 #include "hosts/x11/x11_display_server.h"
+#include "hosts/x11/x11_shm_image.h"
 #include "monitor/monitor_painter.h"
 
 namespace {
@@ -69,12 +68,6 @@ bool ServeMakerEvent(XEvent& event) {
     return true;
   }
   return false;
-}
-
-bool x_request_failed = false;
-int NoteFailure(Display*, XErrorEvent*) {
-  x_request_failed = true;
-  return 0;
 }
 
 // Set and not empty.
@@ -213,9 +206,8 @@ class X11FirstWindow final : public FirstWindow {
   int w_;
   int h_;
   GC gc_ = nullptr;
-  XShmSegmentInfo shm_{};
-  XImage* image_ = nullptr;
-  bool attached_ = false;
+  ShmImage shm_image_;
+  XImage* image_ = nullptr;  // shm_image_'s, while there is one
   std::thread pages_in_;
   bool exposed_ = false;
   MonitorPainter painter_;
@@ -223,50 +215,20 @@ class X11FirstWindow final : public FirstWindow {
 };
 
 bool X11FirstWindow::MakeSegment() {
-  XImage* image = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &shm_,
-                                  static_cast<unsigned>(w_), static_cast<unsigned>(h_));
-  if (image == nullptr) return false;
-  const uint16_t one = 1;
-  uint8_t first = 0;
-  std::memcpy(&first, &one, 1);
-  if (image->bits_per_pixel != 32 || image->red_mask != 0xFF0000 || image->green_mask != 0xFF00 ||
-      image->blue_mask != 0xFF || (image->byte_order == LSBFirst) != (first == 1)) {
-    XDestroyImage(image);
-    return false;
-  }
-  const size_t bytes = static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(h_);
-  shm_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-  if (shm_.shmid < 0) {
-    XDestroyImage(image);
-    return false;
-  }
-  void* memory = shmat(shm_.shmid, nullptr, 0);
-  // Freed by the system once both sides have detached, however the process ends.
-  shmctl(shm_.shmid, IPC_RMID, nullptr);
-  if (memory == reinterpret_cast<void*>(-1)) {  // NOLINT(performance-no-int-to-ptr): shmat's failure
-    XDestroyImage(image);
-    return false;
-  }
-  shm_.shmaddr = image->data = static_cast<char*>(memory);
-  shm_.readOnly = False;
-  image_ = image;
+  if (!CreateShmImage(display_, visual_, depth_, w_, h_, /*ten_bit_allowed=*/false, shm_image_)) return false;
+  image_ = shm_image_.image;
   const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  pages_in_ = std::thread([base = static_cast<volatile char*>(memory), bytes, page] {
-    for (size_t at = 0; at < bytes; at += page) base[at] = 0;
-  });
+  pages_in_ = std::thread(
+      [base = static_cast<volatile char*>(shm_image_.shm.shmaddr), bytes = shm_image_.bytes, page] {
+        for (size_t at = 0; at < bytes; at += page) base[at] = 0;
+      });
   return true;
 }
 
 bool X11FirstWindow::Attach(Window window) {
   window_ = window;
   // A server that cannot reach our memory (another machine) refuses the attach.
-  x_request_failed = false;
-  const auto previous = XSetErrorHandler(NoteFailure);
-  attached_ = XShmAttach(display_, &shm_) != 0;
-  XSync(display_, False);
-  XSetErrorHandler(previous);
-  attached_ = attached_ && !x_request_failed;
-  if (!attached_) return false;
+  if (!AttachShmImage(display_, shm_image_)) return false;
   gc_ = XCreateGC(display_, window_, 0, nullptr);
   return true;
 }
@@ -274,15 +236,8 @@ bool X11FirstWindow::Attach(Window window) {
 void X11FirstWindow::ReleaseImage() {
   if (pages_in_.joinable()) pages_in_.join();
   if (image_ == nullptr) return;
-  if (attached_) {
-    XShmDetach(display_, &shm_);
-    XFreeGC(display_, gc_);
-    XSync(display_, False);
-    attached_ = false;
-  }
-  shmdt(shm_.shmaddr);
-  image_->data = nullptr;
-  XDestroyImage(image_);
+  if (shm_image_.attached) XFreeGC(display_, gc_);
+  DestroyShmImage(display_, shm_image_);
   image_ = nullptr;
 }
 
@@ -309,7 +264,7 @@ void X11FirstWindow::AwaitExpose() {
 
 void X11FirstWindow::Show(const MonitorState& state) {
   if (pages_in_.joinable()) pages_in_.join();
-  if (!attached_) return;
+  if (!shm_image_.attached) return;
   AwaitExpose();
   changed_.clear();
   painter_.Paint(state, Canvas{reinterpret_cast<uint32_t*>(image_->data), image_->bytes_per_line / 4, w_, h_},

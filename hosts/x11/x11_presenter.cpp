@@ -7,8 +7,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,16 +16,10 @@
 #include <vector>
 
 #include "hosts/x11/x11_display_server.h"
+#include "hosts/x11/x11_shm_image.h"
 #include "monitor/monitor_painter.h"
 
 namespace {
-
-// Set while an X request that may fail is checked (shared memory on a remote display).
-bool x_request_failed = false;
-int NoteFailure(Display*, XErrorEvent*) {
-  x_request_failed = true;
-  return 0;
-}
 
 class X11ShmPresenter final : public Presenter {
  public:
@@ -144,59 +136,17 @@ class X11ShmPresenter final : public Presenter {
     if (w <= 0 || h <= 0) return false;
     if (image_ != nullptr && w == image_w_ && h == image_h_) return true;
     ReleaseImage();
-    XImage* image = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &shm_,
-                                    static_cast<unsigned>(w), static_cast<unsigned>(h));
-    if (image == nullptr) return false;
-    // 32-bit pixels in the machine's byte order: 0x00RRGGBB, as the painter writes them, or (a window of
-    // 10-bit channels) 0x3FF00000, 0xFFC00 and 0x3FF, which the painter's picture is widened to.
-    const bool little_endian = [] {
-      const uint16_t one = 1;
-      uint8_t first = 0;
-      std::memcpy(&first, &one, 1);
-      return first == 1;
-    }();
-    const bool eight_bit =
-        image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
-    const bool ten_bit =
-        image->red_mask == 0x3FF00000 && image->green_mask == 0xFFC00 && image->blue_mask == 0x3FF;
-    if (image->bits_per_pixel != 32 || !(eight_bit || ten_bit) ||
-        (image->byte_order == LSBFirst) != little_endian) {
-      XDestroyImage(image);
-      return false;
-    }
-    const size_t bytes = static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(h);
-    shm_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (shm_.shmid < 0) {
-      XDestroyImage(image);
-      return false;
-    }
-    void* memory = shmat(shm_.shmid, nullptr, 0);
-    if (memory == reinterpret_cast<void*>(-1)) {  // NOLINT(performance-no-int-to-ptr): shmat's failure
-      shmctl(shm_.shmid, IPC_RMID, nullptr);
-      XDestroyImage(image);
-      return false;
-    }
-    shm_.shmaddr = image->data = static_cast<char*>(memory);
-    shm_.readOnly = False;
+    if (!CreateShmImage(display_, visual_, depth_, w, h, /*ten_bit_allowed=*/true, shm_image_)) return false;
     // A server that cannot reach our memory (another machine) refuses the attach.
     XSync(display_, False);
-    x_request_failed = false;
-    const auto previous = XSetErrorHandler(NoteFailure);
-    const bool attached = XShmAttach(display_, &shm_) != 0;
-    XSync(display_, False);
-    XSetErrorHandler(previous);
-    // Freed by the system once both sides have detached, however the process ends.
-    shmctl(shm_.shmid, IPC_RMID, nullptr);
-    if (!attached || x_request_failed) {
-      shmdt(shm_.shmaddr);
-      image->data = nullptr;
-      XDestroyImage(image);
+    if (!AttachShmImage(display_, shm_image_)) {
+      DestroyShmImage(display_, shm_image_);
       return false;
     }
-    image_ = image;
+    image_ = shm_image_.image;
     image_w_ = w;
     image_h_ = h;
-    ten_bit_ = ten_bit;
+    ten_bit_ = shm_image_.ten_bit;
     if (ten_bit_) painted_.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     painter_.Invalidate();
     return true;
@@ -204,11 +154,7 @@ class X11ShmPresenter final : public Presenter {
 
   void ReleaseImage() {
     if (image_ == nullptr) return;
-    XShmDetach(display_, &shm_);
-    XSync(display_, False);
-    shmdt(shm_.shmaddr);
-    image_->data = nullptr;
-    XDestroyImage(image_);
+    DestroyShmImage(display_, shm_image_);
     image_ = nullptr;
     last_put_ = 0;
   }
@@ -220,8 +166,8 @@ class X11ShmPresenter final : public Presenter {
   int depth_;
   GC gc_ = nullptr;
   int completion_type_ = 0;
-  XShmSegmentInfo shm_{};
-  XImage* image_ = nullptr;
+  ShmImage shm_image_;
+  XImage* image_ = nullptr;  // shm_image_'s, while there is one
   int image_w_ = 0;
   int image_h_ = 0;
   unsigned long last_put_ = 0;

@@ -425,6 +425,20 @@ TEST_F(WindowTest, WhenTheTerminalCopysReaderGoesAwayTheRunGoesOnToItsOwnExitCod
 }
 
 std::string own_display;
+
+// The program in a window on own_display's X server through SDL's X11 driver (with the first window), in a
+// child, while meanwhile runs in the parent.
+void (*own_x11_program)() = nullptr;
+ChildResult RunOnOwnX11(void (*program)(), void (*meanwhile)()) {
+  own_x11_program = program;
+  return RunChild(
+      [] {
+        setenv("DISPLAY", own_display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        _exit(RunInWindow(own_x11_program, MakeDisplayServer, DisplayServersLetSdlStart, OpenFirstWindow));
+      },
+      meanwhile);
+}
 OwnXServer* own_server = nullptr;
 void PrintPartOfALineThenAnimate() {
   InitConsole();
@@ -440,17 +454,10 @@ TEST_F(WindowTest, LosingTheDisplayMidRunEndsItAtOnceWithOneLineAfterTheTerminal
   if (server.Display().empty()) GTEST_SKIP() << "no Xvfb to start";
   own_display = server.Display();
   own_server = &server;
-  const ChildResult child = RunChild(
-      [] {
-        setenv("DISPLAY", own_display.c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        _exit(RunInWindow(PrintPartOfALineThenAnimate, MakeDisplayServer, DisplayServersLetSdlStart,
-                          OpenFirstWindow));
-      },
-      [] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        own_server->Stop();
-      });
+  const ChildResult child = RunOnOwnX11(PrintPartOfALineThenAnimate, [] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    own_server->Stop();
+  });
   own_server = nullptr;
   ASSERT_TRUE(WIFEXITED(child.status)) << "status " << child.status << "\n" << child.err;
   EXPECT_EQ(WEXITSTATUS(child.status), 1) << child.err;
@@ -495,14 +502,7 @@ TEST_F(WindowTest, OnX11KeysPressedOnTheDisplayReachTheAnimationAndAWaitForAKey)
   OwnXServer server;
   if (server.Display().empty()) GTEST_SKIP() << "no Xvfb to start";
   own_display = server.Display();
-  const ChildResult child = RunChild(
-      [] {
-        setenv("DISPLAY", own_display.c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        _exit(RunInWindow(AnimateThenWaitForASecondKey, MakeDisplayServer, DisplayServersLetSdlStart,
-                          OpenFirstWindow));
-      },
-      TypeXThenY);
+  const ChildResult child = RunOnOwnX11(AnimateThenWaitForASecondKey, TypeXThenY);
   ASSERT_TRUE(WIFEXITED(child.status)) << child.err;
   EXPECT_EQ(WEXITSTATUS(child.status), 0) << "keys taken were not x then y; " << child.err;
 }
@@ -536,14 +536,7 @@ TEST_F(WindowTest, OnX11FullscreenAndBackLeaveTheWindowResizable) {
   own_display = server.Display();
   own_server = &server;
   freely_resizable_after_fullscreen = false;
-  const ChildResult child = RunChild(
-      [] {
-        setenv("DISPLAY", own_display.c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        _exit(RunInWindow(AnimateUntilAKeyThenEnd, MakeDisplayServer, DisplayServersLetSdlStart,
-                          OpenFirstWindow));
-      },
-      ToggleFullscreenTwiceThenLook);
+  const ChildResult child = RunOnOwnX11(AnimateUntilAKeyThenEnd, ToggleFullscreenTwiceThenLook);
   own_server = nullptr;
   ASSERT_TRUE(WIFEXITED(child.status)) << child.err;
   EXPECT_EQ(WEXITSTATUS(child.status), 0) << child.err;
@@ -582,17 +575,10 @@ TEST_F(WindowTest, OnX11ClosingTheWindowDuringALongReadEndsTheProgramWith255) {
   ASSERT_EQ(ftruncate(fd, int64_t{8} << 30), 0);
   close(fd);
   sparse_file = name;
-  const ChildResult child = RunChild(
-      [] {
-        setenv("DISPLAY", own_display.c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        _exit(RunInWindow(ReadBlocksForFifteenSeconds, MakeDisplayServer, DisplayServersLetSdlStart,
-                          OpenFirstWindow));
-      },
-      [] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // into the reads
-        EXPECT_TRUE(own_server->CloseWindowNamed("quorvantis"));
-      });
+  const ChildResult child = RunOnOwnX11(ReadBlocksForFifteenSeconds, [] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // into the reads
+    EXPECT_TRUE(own_server->CloseWindowNamed("quorvantis"));
+  });
   own_server = nullptr;
   unlink(name);
   ASSERT_TRUE(WIFEXITED(child.status)) << "status " << child.status << "\n" << child.err;

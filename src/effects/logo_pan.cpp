@@ -77,10 +77,16 @@ using Bytes64 = char __attribute__((vector_size(kWideBytes)));
 // The bytes of the 64 at `source` whose bits are set in `shown`, and colour 0 for the others, which are
 // never read: the processor's masked load (AVX-512BW), taken without the intrinsics header.
 __attribute__((target("avx512f,avx512bw"))) inline Bytes64 LoadShown(uintptr_t source, uint64_t shown) {
+  // An address, not a pointer, because the 64 bytes may begin before the logo row's first (they are
+  // masked off and never read): a pointer there would point outside its array.
 #if defined(__clang__)
-  return __builtin_ia32_loaddquqi512_mask(reinterpret_cast<const Bytes64*>(source), Bytes64{}, shown);
+  return __builtin_ia32_loaddquqi512_mask(
+      reinterpret_cast<const Bytes64*>(source),  // NOLINT(performance-no-int-to-ptr)
+      Bytes64{}, shown);
 #else
-  return __builtin_ia32_loaddquqi512_mask(reinterpret_cast<const char*>(source), Bytes64{}, shown);
+  return __builtin_ia32_loaddquqi512_mask(
+      reinterpret_cast<const char*>(source),  // NOLINT(performance-no-int-to-ptr)
+      Bytes64{}, shown);
 #endif
 }
 

@@ -43,7 +43,8 @@ struct sigaction bus_error_before;
 void OnBusError(int /*signal*/, siginfo_t* info, void* /*context*/) {
   const auto at = reinterpret_cast<uintptr_t>(info->si_addr);
   if (at >= current_window.from && at < current_window.to) {
-    void* page = reinterpret_cast<void*>(at & ~(page_bytes - 1));
+    // The page's start, from the faulting address.
+    void* page = reinterpret_cast<void*>(at & ~(page_bytes - 1));  // NOLINT(performance-no-int-to-ptr)
     if (::mmap(page, page_bytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
       current_window.shrank = 1;
       return;

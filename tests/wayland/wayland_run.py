@@ -23,7 +23,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "windows"))
-from window_run import Grabber, mismatches, record_reference  # noqa: E402  (the same sampling as on wine)
+from window_run import Grabber, kill_if_running, mismatches, record_reference  # noqa: E402  (the same sampling as on wine)
 
 SKIP = 77
 OUTPUT_W, OUTPUT_H = 1280, 960  # weston's output, which the window fills (4:3: no bars)
@@ -122,9 +122,7 @@ def keys(exe, runtime, x_env, window, checks):
         except subprocess.TimeoutExpired:
             code = None
         finally:
-            if intro.poll() is None:
-                intro.kill()
-                intro.wait()
+            kill_if_running(intro)
     text = open(out, "rb").read()
     checks.check(code == 255 and text.rstrip(b"\r\n").endswith(b"^C"),
                  f"Ctrl+Pause and a space typed into weston's window reach the intro: exit code 255 (got {code}), "
@@ -189,9 +187,7 @@ def with_seat(exe, runtime, passed_ref, checks):
             except subprocess.TimeoutExpired:
                 code = None
             finally:
-                if intro.poll() is None:
-                    intro.kill()
-                    intro.wait()
+                kill_if_running(intro)
         lines = open(err, "rb").read().decode("utf-8", "replace").splitlines()
         checks.check(not ended_early and running and code == 255,
                      f"the window runs on a compositor with a seat until SIGTERM (exit code {code})")

@@ -77,6 +77,13 @@ def mismatches(sampled, reference):
     return sum(1 for a, b in zip(sampled, reference) if a != b)
 
 
+def kill_if_running(process):
+    """Kills the process if it still runs (its test gave up on it) and reaps it."""
+    if process.poll() is None:
+        process.kill()
+        process.wait()
+
+
 def find_window(display, pid_check, timeout_s):
     deadline = time.monotonic() + timeout_s
     env = dict(os.environ, DISPLAY=display)
@@ -124,9 +131,7 @@ def run_broken_off(exe, work, checks):
             except subprocess.TimeoutExpired:
                 code = None
         finally:
-            if wine.poll() is None:
-                wine.kill()
-                wine.wait()
+            kill_if_running(wine)
     with open(out_path, "rb") as f:
         text = f.read()
     checks.check(code == 255 and text.rstrip(b"\r\n").endswith(b"^C"),
@@ -275,9 +280,7 @@ def main():
         checks.check(linux_code == 0, f"the Linux intro ends with exit code 0 (got {linux_code})")
     finally:
         for process in (wine, linux):
-            if process.poll() is None:
-                process.kill()
-                process.wait()
+            kill_if_running(process)
         for f in (linux_out, wine_out, wine_err):
             f.close()
 

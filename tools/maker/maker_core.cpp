@@ -113,7 +113,8 @@ struct RunScreens {
 
 // Runs the intro in program_file on the headless machine with `folder` as the current folder, keeping
 // the screen at each long pause in graphics mode; stops after `stop_after_pauses` of them when not 0.
-RunScreens RunForScreens(const std::string& program_file, const std::string& folder, size_t stop_after_pauses) {
+RunScreens RunForScreens(const std::string& program_file, const std::string& folder,
+                         size_t stop_after_pauses) {
   RunScreens out;
   HeadlessHost host;
   host.timeline_sink = [](const TimelineEvent&) {};
@@ -231,14 +232,15 @@ void maker_pack(int target, int given, int dither, double checksum) {
                          : TakeExecutable(target == 0 ? "intro" : "intro.exe", inputs[0]);
   for (int s = 0; s < kImageSlots; ++s) {
     const auto slot = static_cast<ImageSlot>(s);
-    std::vector<uint8_t> bytes = (given & (4 << s)) != 0
-                                     ? inputs[2 + s]
-                                     : std::vector<uint8_t>(kDefaultPictures[s].begin(), kDefaultPictures[s].end());
+    std::vector<uint8_t> bytes = (given & (4 << s)) != 0 ? inputs[2 + s]
+                                                         : std::vector<uint8_t>(kDefaultPictures[s].begin(),
+                                                                                kDefaultPictures[s].end());
     const std::string name = PictureName(slot, bytes);
     parts.pictures[s] = TakeSlotPicture(name, slot, std::move(bytes), dither != 0);
   }
   for (size_t i = 6; i < inputs.size(); ++i) parts.release_names.push_back(InputString(i));
-  parts.release_problems = CheckReleaseNames(parts.release_names, [](const std::string&) { return std::string(); });
+  parts.release_problems =
+      CheckReleaseNames(parts.release_names, [](const std::string&) { return std::string(); });
   std::vector<uint8_t> texts_block;
   reply_strings = CheckPackParts(parts, &texts_block, nullptr);
   if (!reply_strings.empty()) return;
@@ -259,7 +261,8 @@ void maker_screens(const char* release_folder) {
   std::vector<uint8_t> passed_copy = program;
   if (!with_release && has_trailer) {
     const auto none = ScrambleReleaseList(BuildReleaseList({}));
-    std::copy(none.begin(), none.end(), passed_copy.begin() + static_cast<ptrdiff_t>(trailer_at + kTrailerListOffset));
+    std::copy(none.begin(), none.end(),
+              passed_copy.begin() + static_cast<ptrdiff_t>(trailer_at + kTrailerListOffset));
     std::copy(kChecksumStart.begin(), kChecksumStart.end(),
               passed_copy.begin() + static_cast<ptrdiff_t>(trailer_at + kTrailerChecksumOffset));
   }
@@ -274,7 +277,8 @@ void maker_screens(const char* release_folder) {
   std::filesystem::create_directories("/maker/empty");
   WriteBytes("/maker/passed-program", passed_copy);
   WriteBytes("/maker/altered-program", altered_copy);
-  RunScreens passed = RunForScreens("/maker/passed-program", with_release ? release_folder : "/maker/empty", 0);
+  RunScreens passed =
+      RunForScreens("/maker/passed-program", with_release ? release_folder : "/maker/empty", 0);
   RunScreens altered = RunForScreens("/maker/altered-program", "/maker/empty", 3);
   const auto pause_screen = [](const RunScreens& run, size_t index) {
     return index < run.long_pauses.size() ? run.long_pauses[index].second : std::vector<uint8_t>();
@@ -285,7 +289,8 @@ void maker_screens(const char* release_folder) {
   reply_bytes.push_back(pause_screen(altered, 1));
   reply_bytes.push_back(pause_screen(altered, 2));
   reply_bytes.push_back(passed.animation);
-  reply_bytes.push_back(passed.long_pauses.size() > 2 ? passed.long_pauses.back().second : std::vector<uint8_t>());
+  reply_bytes.push_back(passed.long_pauses.size() > 2 ? passed.long_pauses.back().second
+                                                      : std::vector<uint8_t>());
   reply_bytes.push_back(passed.closing);
 }
 

@@ -116,8 +116,10 @@ before(() => {
   };
 });
 
-// A PE file the pack checks take as a Windows intro: an MS-DOS header pointing at "PE\0\0".
-const windowsExe = (() => {
+// The Windows bare intro when scripts/build-windows has made it, else a PE file the pack checks take
+// as one: an MS-DOS header pointing at "PE\0\0".
+const builtWindowsIntro = path.join(repo, 'build/windows/intro.exe');
+const windowsExe = fs.existsSync(builtWindowsIntro) ? fs.readFileSync(builtWindowsIntro) : (() => {
   const bytes = Buffer.alloc(4096, 0x90);
   bytes.write('MZ', 0, 'latin1');
   bytes.writeUInt32LE(0x80, 0x3c);

@@ -215,6 +215,12 @@ TEST_P(PngForEverySlot, AnOverFullOrTransparentPaletteIsFittedNotTakenAsItIs) {
 
 INSTANTIATE_TEST_SUITE_P(Slots, PngForEverySlot, ::testing::Values(0, 1, 2, 3), SlotName);
 
+// count bytes starting with head, the rest zeros.
+std::vector<uint8_t> Headed(std::vector<uint8_t> head, size_t count) {
+  head.resize(count, 0);
+  return head;
+}
+
 TEST(PngPictureProblems, EachIsOneLineNamingTheFile) {
   const TempFolder folder;
   PngPicture small{100, 50, PNG_COLOR_TYPE_RGB, std::vector<uint8_t>(100 * 50 * 3, 9), {}, {}};
@@ -232,6 +238,21 @@ TEST(PngPictureProblems, EachIsOneLineNamingTheFile) {
       {"truncated.png", truncated, "truncated.png: not a readable PNG: "},
       {"damaged.png", damaged, "damaged.png: not a readable PNG: "},
       {"signature.png", header_only, "signature.png: not a readable PNG: "},
+      // Pictures of other kinds, whatever their size: said what they are and to convert them.
+      {"logo.jpg", Headed({0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F'}, 21543),
+       "logo.jpg: is a JPEG picture, not a PNG or an 8-bit BMP (convert it to PNG)"},
+      {"logo.gif", Headed({'G', 'I', 'F', '8', '9', 'a'}, 81734),
+       "logo.gif: is a GIF picture, not a PNG or an 8-bit BMP (convert it to PNG)"},
+      {"logo.webp", Headed({'R', 'I', 'F', 'F', 0, 1, 0, 0, 'W', 'E', 'B', 'P'}, 3000),
+       "logo.webp: is a WebP picture, not a PNG or an 8-bit BMP (convert it to PNG)"},
+      {"logo24.bmp",
+       Headed({'B', 'M', 0, 0,    0, 0, 0, 0,    0, 0, 54, 0, 0, 0,  40,
+               0,   0,   0, 0x38, 2, 0, 0, 0x8E, 0, 0, 0,  1, 0, 24, 0},
+              242000),
+       "logo24.bmp: is a BMP of 24 bits per pixel, not an 8-bit BMP or a PNG (convert it to PNG)"},
+      {"notes.txt", Headed({'l', 'o', 'g', 'o'}, 81734),
+       "notes.txt: is not a PNG or an 8-bit BMP (convert it to PNG)"},
+      {"empty.png", {}, "empty.png: is empty, not a PNG or an 8-bit BMP (convert it to PNG)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

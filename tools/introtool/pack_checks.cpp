@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <string>
+#include <string_view>
 
 #include "common/slot_bmp.h"
 #include "introtool/little_endian.h"
@@ -65,6 +67,35 @@ bool EndsInPackedPictures(const std::vector<uint8_t>& file) {
       return false;
   }
   return true;
+}
+
+// What a picture that is not a PNG is, when it is no 8-bit BMP either (the first bytes of the file):
+// "" for a BMP of 8 bits per pixel (or too short to say), else one sentence that says to convert it.
+std::string PictureKindProblem(const uint8_t* head, int64_t count) {
+  constexpr const char* kConvert = " (convert it to PNG)";
+  if (count == 0) return std::string("is empty, not a PNG or an 8-bit BMP") + kConvert;
+  if (count >= 2 && head[0] == 'B' && head[1] == 'M') {
+    if (count < 30) return {};
+    const int bits = head[28] | head[29] << 8;
+    if (bits == 8) return {};
+    return "is a BMP of " + std::to_string(bits) + " bits per pixel, not an 8-bit BMP or a PNG" + kConvert;
+  }
+  const auto starts = [&](std::string_view with, int64_t at = 0) {
+    return count >= at + static_cast<int64_t>(with.size()) &&
+           std::equal(with.begin(), with.end(), head + at,
+                      [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
+  };
+  std::string kind;
+  if (starts("\xFF\xD8\xFF")) {
+    kind = "a JPEG picture";
+  } else if (starts("GIF8")) {
+    kind = "a GIF picture";
+  } else if (starts("RIFF") && starts("WEBP", 8)) {
+    kind = "a WebP picture";
+  }
+  return (kind.empty() ? std::string("is not a PNG or an 8-bit BMP")
+                       : "is " + kind + ", not a PNG or an 8-bit BMP") +
+         kConvert;
 }
 
 }  // namespace
@@ -215,16 +246,18 @@ SlotPictureInput ReadSlotPicture(const std::string& path, ImageSlot slot, bool d
   }
   struct stat info {};
   ::fstat(fd, &info);
-  uint8_t signature[8] = {};
+  uint8_t signature[32] = {};
   const int64_t head = ReadAt(fd, 0, signature, sizeof signature, &why);
-  const bool png =
-      head == static_cast<int64_t>(sizeof signature) && IsPngSignature(signature, sizeof signature);
-  // Refused by its size before anything more is read.
+  const bool png = head >= 8 && IsPngSignature(signature, 8);
+  // Refused by its kind, then by its size, before anything more is read.
+  const std::string kind_problem = png || head < 0 ? std::string() : PictureKindProblem(signature, head);
   const int64_t wanted = png ? kMaxPngBytes : g.picture_bytes;
-  if (head < 0 || (png ? info.st_size > wanted : info.st_size != wanted)) {
+  if (head < 0 || !kind_problem.empty() || (png ? info.st_size > wanted : info.st_size != wanted)) {
     ::close(fd);
     if (head < 0) {
       out.problems.push_back(path + ": " + role + " cannot be read: " + why);
+    } else if (!kind_problem.empty()) {
+      out.problems.push_back(path + ": " + kind_problem);
     } else if (png) {
       out.problems.push_back(path + ": is " + std::to_string(info.st_size) +
                              " bytes, more than the 64 MiB a PNG picture may be");

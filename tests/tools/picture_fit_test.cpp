@@ -215,6 +215,47 @@ TEST_P(PngForEverySlot, AnOverFullOrTransparentPaletteIsFittedNotTakenAsItIs) {
 
 INSTANTIATE_TEST_SUITE_P(Slots, PngForEverySlot, ::testing::Values(0, 1, 2, 3), SlotName);
 
+// The line pack prints for a fitted picture suggests --dither only where it helps: a picture of more
+// colours of the DAC than the slot takes, fitted without it. Pixel art is never dithered by default.
+TEST(PngFitSummary, SuggestsDitherOnlyForMoreColoursThanFitLeftUndithered) {
+  const SlotGeometry& g = Geometry(3);
+  PngPicture pixel_art{g.width, g.height, PNG_COLOR_TYPE_RGB, {}, {}, {}};
+  PngPicture many_entries{g.width, g.height, PNG_COLOR_TYPE_PALETTE, {}, {}, {}};
+  for (int i = 0; i < 256; ++i)
+    many_entries.palette.push_back({0, static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i)});
+  for (int y = 0; y < g.height; ++y) {
+    for (int x = 0; x < g.width; ++x) {
+      const auto shade = static_cast<uint8_t>(17 * ((x / 8 + y / 8) % 16));
+      pixel_art.pixels.insert(pixel_art.pixels.end(), {shade, static_cast<uint8_t>(255 - shade), 40});
+      many_entries.pixels.push_back(static_cast<uint8_t>((x + y) % 256));
+    }
+  }
+  const struct {
+    const char* what;
+    PngPicture picture;
+    bool dither;
+    bool suggested;
+  } cases[] = {
+      {"a smooth truecolour gradient", Gradient(3), false, true},
+      {"the same gradient, dithered", Gradient(3), true, false},
+      {"truecolour pixel art of 16 colours", pixel_art, false, false},
+      // 256 entries, more than the logo takes, but the DAC shows them as 64 colours: they fit.
+      {"an over-full palette of few colours of the DAC", many_entries, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FittedPicture fitted = FitPngToSlot("logo.png", EncodePng(c.picture), ImageSlot::kLogo, c.dither);
+    ASSERT_TRUE(fitted.problems.empty()) << fitted.problems.front();
+    EXPECT_TRUE(fitted.quantised);
+    EXPECT_EQ(fitted.summary.find('\n'), std::string::npos);
+    EXPECT_EQ(fitted.summary.find("--dither") != std::string::npos, c.suggested) << fitted.summary;
+    if (c.suggested) {
+      EXPECT_NE(fitted.summary.find(" colours, more than the 255 that fit: --dither"), std::string::npos)
+          << fitted.summary;
+    }
+  }
+}
+
 // count bytes starting with head, the rest zeros.
 std::vector<uint8_t> Headed(std::vector<uint8_t> head, size_t count) {
   head.resize(count, 0);

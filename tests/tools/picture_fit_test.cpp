@@ -494,6 +494,52 @@ TEST_F(PngPacking, EachTargetPacksItsOwnBareIntroFromBesideTheTools) {
       << missing.stderr_text;
 }
 
+// pack's last line says what it wrote in one plain sentence, its count of release files in words that
+// agree with it.
+TEST_F(PngPacking, PackSaysWhatItWroteInOneSentenceWithTheRightNumberOfReleaseFiles) {
+  const fs::path prefix = folder_.path() / "usr";
+  const fs::path lib = prefix / "lib" / "quorvantis-tools";
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(lib / "web");
+  fs::copy_file(kIntrotoolPath, prefix / "bin" / "introtool");
+  WriteBytes(lib / "intro", MakePeExecutable(7000, 0x77));
+  for (const char* file : {"index.html", "intro.js", "intro.wasm"})
+    WriteBytes(lib / "web" / file, PatternBytes(50, 1));
+  WriteBytes(folder_.path() / "FILE_ID.DIZ", PatternBytes(90, 5));
+  const struct {
+    const char* target;
+    std::vector<std::string> names;
+    const char* said;
+  } cases[] = {
+      {"linux", {}, " with no release files\n"},
+      {"linux", {"README.TXT"}, " with 1 release file\n"},
+      {"linux", {"README.TXT", "FILE_ID.DIZ"}, " with 2 release files\n"},
+      {"web",
+       {"README.TXT"},
+       " for the web: the page, the web intro, the program file site and 1 release file\n"},
+      {"web",
+       {"README.TXT", "FILE_ID.DIZ"},
+       " for the web: the page, the web intro, the program file site and 2 release files\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + " with " + std::to_string(c.names.size()));
+    std::vector<std::string> args = {"pack", "--target", c.target};
+    for (int s = 0; s < kImageSlots; ++s)
+      args.insert(args.end(), {std::string("--") + kSlotNames[static_cast<size_t>(s)], Picture(s).string()});
+    args.insert(args.end(),
+                {"--out", (folder_.path() / "site").string(), "--release-dir", folder_.path().string()});
+    args.insert(args.end(), c.names.begin(), c.names.end());
+    const ToolResult pack = RunTool((prefix / "bin" / "introtool").string(), args);
+    ASSERT_EQ(pack.exit_code, 0) << pack.stderr_text;
+    const size_t last = pack.stdout_text.rfind('\n', pack.stdout_text.size() - 2);
+    const std::string line = pack.stdout_text.substr(last + 1);
+    EXPECT_TRUE(line.starts_with("packed ")) << line;
+    EXPECT_TRUE(line.ends_with(c.said)) << line;
+    EXPECT_EQ(line.find("(s)"), std::string::npos) << line;
+    fs::remove_all(folder_.path() / "site");
+  }
+}
+
 // A group's own texts: packed, shown by inspect, given back by texts and by init.
 TEST_F(PngPacking, TextsPackedAreShownAndGivenBackAsWritten) {
   const std::string toml =

@@ -25,6 +25,7 @@ const BadTextsCase kBadTexts[] = {
      "t.toml:1:43: pager line 1: has 33"},
     {"EmptyPager", "pager = []\n", "pager: has 0 lines, not 1 to 255"},
     {"ReportOfThree", "report = [\"a\", \"b\", \"c\"]\n", "report: has 3 lines, not 4"},
+    {"ReportOfOne", "report = [\"a\"]\n", "report: has 1 line, not 4"},
     {"FarewellOfNine", "farewell = [\"a\", \"b\", \"c\", \"d\", \"e\", \"f\", \"g\", \"h\", \"i\"]\n",
      "farewell: has 9 lines, not 8"},
     {"FarewellFirstLineTooLong",

@@ -224,7 +224,8 @@ class Checker {
     }
     if (count != 0 && array->size() != count) {
       Problem(node.source(), key,
-              "has " + std::to_string(array->size()) + " lines, not " + std::to_string(count));
+              "has " + std::to_string(array->size()) + (array->size() == 1 ? " line" : " lines") + ", not " +
+                  std::to_string(count));
     } else if (count == 0 && (array->empty() || array->size() > static_cast<size_t>(kMaxPagerLines))) {
       Problem(node.source(), key, "has " + std::to_string(array->size()) + " lines, not 1 to 255");
     }

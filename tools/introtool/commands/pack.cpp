@@ -96,6 +96,12 @@ std::string CopyFile(const std::filesystem::path& from, const std::filesystem::p
   return {};
 }
 
+// "no release files", "1 release file", "3 release files".
+std::string ReleaseFiles(size_t count) {
+  if (count == 0) return "no release files";
+  return std::to_string(count) + (count == 1 ? " release file" : " release files");
+}
+
 int RunPack(const ParsedArguments& arguments) {
   PackInputs in;
   PackTarget target = PackTarget::kLinux;
@@ -200,12 +206,12 @@ int RunPack(const ParsedArguments& arguments) {
     }
     for (const auto& line : copy_problems) Problem(line);
     if (!copy_problems.empty()) return 1;
-    std::printf("packed %s for the web: the page, the web intro, %s and %zu release file(s)\n",
-                web_dir.c_str(), name.c_str(), in.release_names.size());
+    std::printf("packed the folder %s for the web: the page, the web intro, the program file %s and %s\n",
+                web_dir.c_str(), name.c_str(), ReleaseFiles(in.release_names.size()).c_str());
     return 0;
   }
-  std::printf("packed %s from %s with %zu release file(s)%s\n", in.output.c_str(), in.executable.c_str(),
-              in.release_names.size(), in.texts ? " and the group's texts" : "");
+  std::printf("packed %s from %s with %s%s\n", in.output.c_str(), in.executable.c_str(),
+              ReleaseFiles(in.release_names.size()).c_str(), in.texts ? " and the group's texts" : "");
   return 0;
 }
 

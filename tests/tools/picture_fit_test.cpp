@@ -337,6 +337,31 @@ class PngPacking : public ::testing::Test {
     return args;
   }
 
+  // introtool copied into PREFIX/bin with small bare intros of the Linux and web targets beside it, as
+  // the tools package installs them; returns that introtool.
+  fs::path InstalledIntrotool() const {
+    const fs::path prefix = folder_.path() / "usr";
+    const fs::path lib = prefix / "lib" / "quorvantis-tools";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(lib / "web");
+    fs::copy_file(kIntrotoolPath, prefix / "bin" / "introtool", fs::copy_options::overwrite_existing);
+    WriteBytes(lib / "intro", MakePeExecutable(7000, 0x77));
+    for (const char* file : {"index.html", "intro.js", "intro.wasm"})
+      WriteBytes(lib / "web" / file, PatternBytes(50, 1));
+    return prefix / "bin" / "introtool";
+  }
+  // pack's arguments for the target, into out, with the release files names from release_dir.
+  std::vector<std::string> TargetPackArgs(const char* target, const fs::path& out,
+                                          const fs::path& release_dir,
+                                          const std::vector<std::string>& names) const {
+    std::vector<std::string> args = {"pack", "--target", target};
+    for (int s = 0; s < kImageSlots; ++s)
+      args.insert(args.end(), {std::string("--") + kSlotNames[static_cast<size_t>(s)], Picture(s).string()});
+    args.insert(args.end(), {"--out", out.string(), "--release-dir", release_dir.string()});
+    args.insert(args.end(), names.begin(), names.end());
+    return args;
+  }
+
   TempFolder folder_;
   std::array<PngPicture, kImageSlots> pictures_;
 };
@@ -497,14 +522,7 @@ TEST_F(PngPacking, EachTargetPacksItsOwnBareIntroFromBesideTheTools) {
 // pack's last line says what it wrote in one plain sentence, its count of release files in words that
 // agree with it.
 TEST_F(PngPacking, PackSaysWhatItWroteInOneSentenceWithTheRightNumberOfReleaseFiles) {
-  const fs::path prefix = folder_.path() / "usr";
-  const fs::path lib = prefix / "lib" / "quorvantis-tools";
-  fs::create_directories(prefix / "bin");
-  fs::create_directories(lib / "web");
-  fs::copy_file(kIntrotoolPath, prefix / "bin" / "introtool");
-  WriteBytes(lib / "intro", MakePeExecutable(7000, 0x77));
-  for (const char* file : {"index.html", "intro.js", "intro.wasm"})
-    WriteBytes(lib / "web" / file, PatternBytes(50, 1));
+  const fs::path introtool = InstalledIntrotool();
   WriteBytes(folder_.path() / "FILE_ID.DIZ", PatternBytes(90, 5));
   const struct {
     const char* target;
@@ -523,13 +541,8 @@ TEST_F(PngPacking, PackSaysWhatItWroteInOneSentenceWithTheRightNumberOfReleaseFi
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.target) + " with " + std::to_string(c.names.size()));
-    std::vector<std::string> args = {"pack", "--target", c.target};
-    for (int s = 0; s < kImageSlots; ++s)
-      args.insert(args.end(), {std::string("--") + kSlotNames[static_cast<size_t>(s)], Picture(s).string()});
-    args.insert(args.end(),
-                {"--out", (folder_.path() / "site").string(), "--release-dir", folder_.path().string()});
-    args.insert(args.end(), c.names.begin(), c.names.end());
-    const ToolResult pack = RunTool((prefix / "bin" / "introtool").string(), args);
+    const ToolResult pack = RunTool(
+        introtool.string(), TargetPackArgs(c.target, folder_.path() / "site", folder_.path(), c.names));
     ASSERT_EQ(pack.exit_code, 0) << pack.stderr_text;
     const size_t last = pack.stdout_text.rfind('\n', pack.stdout_text.size() - 2);
     const std::string line = pack.stdout_text.substr(last + 1);
@@ -537,6 +550,103 @@ TEST_F(PngPacking, PackSaysWhatItWroteInOneSentenceWithTheRightNumberOfReleaseFi
     EXPECT_TRUE(line.ends_with(c.said)) << line;
     EXPECT_EQ(line.find("(s)"), std::string::npos) << line;
     fs::remove_all(folder_.path() / "site");
+  }
+}
+
+// Packing a web folder again removes what an earlier pack wrote there and this one does not (a release
+// file dropped from the list), and nothing else: not a file of the group's own, not a release file that
+// was in the folder before any pack.
+TEST_F(PngPacking, AnotherPackOfAWebFolderRemovesOnlyWhatAnEarlierPackWroteThere) {
+  const fs::path introtool = InstalledIntrotool();
+  const fs::path site = folder_.path() / "site";
+  WriteBytes(folder_.path() / "FILE_ID.DIZ", PatternBytes(90, 5));
+  const std::vector<std::string> page = {".introtool-packed", "index.html", "intro.js", "intro.wasm", "site"};
+  const auto with_page = [&](std::vector<std::string> names) {
+    names.insert(names.end(), page.begin(), page.end());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const struct {
+    const char* what;
+    bool from_the_folder;  // the release files are read in the web folder itself
+    std::vector<std::string> names;
+    std::vector<std::string> listing;  // the folder afterwards
+  } packs[] = {
+      {"two release files",
+       false,
+       {"README.TXT", "FILE_ID.DIZ"},
+       with_page({"FILE_ID.DIZ", "OWN.NFO", "README.TXT", "notes.txt"})},
+      {"one dropped", false, {"README.TXT"}, with_page({"OWN.NFO", "README.TXT", "notes.txt"})},
+      {"from the folder, with the group's own OWN.NFO",
+       true,
+       {"README.TXT", "OWN.NFO"},
+       with_page({"OWN.NFO", "README.TXT", "notes.txt"})},
+      {"from the folder, OWN.NFO dropped",
+       true,
+       {"README.TXT"},
+       with_page({"OWN.NFO", "README.TXT", "notes.txt"})},
+      // README.TXT was read in the folder by the last packs: the group's own now, it stays.
+      {"none at all", false, {}, with_page({"OWN.NFO", "README.TXT", "notes.txt"})},
+  };
+  fs::create_directories(site);
+  const std::vector<uint8_t> notes = PatternBytes(10, 6);
+  WriteBytes(site / "notes.txt", notes);
+  WriteBytes(site / "OWN.NFO", PatternBytes(20, 7));
+  for (const auto& p : packs) {
+    SCOPED_TRACE(p.what);
+    const ToolResult pack = RunTool(
+        introtool.string(), TargetPackArgs("web", site, p.from_the_folder ? site : folder_.path(), p.names));
+    ASSERT_EQ(pack.exit_code, 0) << pack.stderr_text;
+    std::vector<std::string> listing;
+    for (const auto& entry : fs::directory_iterator(site))
+      listing.push_back(entry.path().filename().string());
+    std::sort(listing.begin(), listing.end());
+    EXPECT_EQ(listing, p.listing);
+    EXPECT_EQ(ReadTextFile(site / "notes.txt"), std::string(notes.begin(), notes.end()));
+    const ToolResult verify = RunTool(kIntrotoolPath, {"verify", site.string()});
+    EXPECT_EQ(verify.exit_code, 0) << verify.stdout_text << verify.stderr_text;
+  }
+}
+
+// verify takes the folder pack --target web made: its program file is the one named after it, its
+// release files are in it unless another folder is given.
+TEST_F(PngPacking, VerifyTakesAWebFolderAsItsProgramFileAndReleaseFiles) {
+  const fs::path introtool = InstalledIntrotool();
+  const fs::path site = folder_.path() / "site";
+  ASSERT_EQ(
+      RunTool(introtool.string(), TargetPackArgs("web", site, folder_.path(), {"README.TXT"})).exit_code, 0);
+  const fs::path changed = folder_.path() / "changed";
+  fs::create_directories(changed);
+  WriteBytes(changed / "README.TXT", PatternBytes(900, 5));
+  fs::create_directories(folder_.path() / "empty");
+  const struct {
+    std::vector<std::string> args;
+    fs::path work;
+    int exit_code;
+    const char* said;  // in standard output, or in the one line on standard error
+  } cases[] = {
+      {{"site"}, folder_.path(), 0, "verdict: passed"},
+      {{"site/"}, folder_.path(), 0, "verdict: passed"},
+      {{"."}, site, 0, "verdict: passed"},
+      {{"site", "changed"}, folder_.path(), 1, "verdict: failed"},
+      {{"empty"},
+       folder_.path(),
+       2,
+       "empty: cannot be read: is a folder, not a regular file (a folder that pack --target web made holds "
+       "its "
+       "program file, empty)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    std::vector<std::string> args = {"verify"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolResult verify = RunTool(kIntrotoolPath, args, c.work);
+    EXPECT_EQ(verify.exit_code, c.exit_code) << verify.stdout_text << verify.stderr_text;
+    EXPECT_NE((verify.stdout_text + verify.stderr_text).find(c.said), std::string::npos)
+        << verify.stdout_text << verify.stderr_text;
+    if (c.exit_code == 2) {
+      EXPECT_EQ(std::count(verify.stderr_text.begin(), verify.stderr_text.end(), '\n'), 1);
+    }
   }
 }
 

@@ -220,6 +220,12 @@ INSTANTIATE_TEST_SUITE_P(Slots, PngForEverySlot, ::testing::Values(0, 1, 2, 3), 
 TEST(PngFitSummary, SuggestsDitherOnlyForMoreColoursThanFitLeftUndithered) {
   const SlotGeometry& g = Geometry(3);
   PngPicture pixel_art{g.width, g.height, PNG_COLOR_TYPE_RGB, {}, {}, {}};
+  const PngPicture one_colour{g.width,
+                              g.height,
+                              PNG_COLOR_TYPE_RGB,
+                              std::vector<uint8_t>(static_cast<size_t>(g.width) * g.height * 3, 200),
+                              {},
+                              {}};
   PngPicture many_entries{g.width, g.height, PNG_COLOR_TYPE_PALETTE, {}, {}, {}};
   for (int i = 0; i < 256; ++i)
     many_entries.palette.push_back({0, static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i)});
@@ -235,12 +241,16 @@ TEST(PngFitSummary, SuggestsDitherOnlyForMoreColoursThanFitLeftUndithered) {
     PngPicture picture;
     bool dither;
     bool suggested;
+    const char* words;  // in the line
   } cases[] = {
-      {"a smooth truecolour gradient", Gradient(3), false, true},
-      {"the same gradient, dithered", Gradient(3), true, false},
-      {"truecolour pixel art of 16 colours", pixel_art, false, false},
+      {"a smooth truecolour gradient", Gradient(3), false, true,
+       " colours, more than the 255 that fit: --dither smooths the steps between them"},
+      {"the same gradient, dithered", Gradient(3), true, false, "logo.png: fitted, "},
+      {"truecolour pixel art of 16 colours", pixel_art, false, false, "logo.png: fitted, 16 colours used, "},
       // 256 entries, more than the logo takes, but the DAC shows them as 64 colours: they fit.
-      {"an over-full palette of few colours of the DAC", many_entries, false, false},
+      {"an over-full palette of few colours of the DAC", many_entries, false, false,
+       "fitted, 64 colours used, "},
+      {"a picture of one colour", one_colour, false, false, "logo.png: fitted, 1 colour used, "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -249,10 +259,7 @@ TEST(PngFitSummary, SuggestsDitherOnlyForMoreColoursThanFitLeftUndithered) {
     EXPECT_TRUE(fitted.quantised);
     EXPECT_EQ(fitted.summary.find('\n'), std::string::npos);
     EXPECT_EQ(fitted.summary.find("--dither") != std::string::npos, c.suggested) << fitted.summary;
-    if (c.suggested) {
-      EXPECT_NE(fitted.summary.find(" colours, more than the 255 that fit: --dither"), std::string::npos)
-          << fitted.summary;
-    }
+    EXPECT_NE(fitted.summary.find(c.words), std::string::npos) << fitted.summary;
   }
 }
 

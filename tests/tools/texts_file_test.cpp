@@ -21,6 +21,7 @@ const BadTextsCase kBadTexts[] = {
     {"BadUtf8", "tag = \"Q\xC3\x28K\"\n", "t.toml:1:9: file: is not UTF-8"},
     {"GlyphMissing", "signature = \"Qu?llon\"\n", "t.toml:1:16: signature: '?' has no glyph of its own"},
     {"TagOfTwo", "tag = \"AB\"\n", "t.toml:1:7: tag: has 2 characters, not 3"},
+    {"TagOfOne", "tag = \"A\"\n", "t.toml:1:7: tag: has 1 character, not 3"},
     {"PagerLineTooLong", "pager = [\"123456789012345678901234567890123\"]\n",
      "t.toml:1:43: pager line 1: has 33"},
     {"EmptyPager", "pager = []\n", "pager: has 0 lines, not 1 to 255"},

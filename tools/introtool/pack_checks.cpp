@@ -69,6 +69,11 @@ bool EndsInPackedPictures(const std::vector<uint8_t>& file) {
   return true;
 }
 
+// "1 colour used", "97 colours used".
+std::string ColoursUsed(int count) {
+  return std::to_string(count) + (count == 1 ? " colour used" : " colours used");
+}
+
 // What a picture that is not a PNG is, when it is no 8-bit BMP either (the first bytes of the file):
 // "" for a BMP of 8 bits per pixel (or too short to say), else one sentence that says to convert it.
 std::string PictureKindProblem(const uint8_t* head, int64_t count) {
@@ -189,8 +194,8 @@ std::vector<std::string> CheckPicture(const std::string& path, ImageSlot slot,
             "); it shows at the picture's right edge");
   }
   if (high_index_pixels > 0) {
-    problem(std::to_string(high_index_pixels) + " pixels use colours " +
-            std::to_string(rule.highest_pixel_index + 1) + "-255, which the " + kSlotNames[s] +
+    problem(std::to_string(high_index_pixels) + (high_index_pixels == 1 ? " pixel uses" : " pixels use") +
+            " colours " + std::to_string(rule.highest_pixel_index + 1) + "-255, which the " + kSlotNames[s] +
             " screen keeps for its text (first at x " + std::to_string(first_high_x) + ", y " +
             std::to_string(g.height - 1 - first_high_row) + ")");
   }
@@ -294,7 +299,7 @@ SlotPictureInput ReadSlotPicture(const std::string& path, ImageSlot slot, bool d
       for (int x = 0; x < g.width; ++x) used[row[x]] = true;
     }
     out.summary = path + ": an 8-bit BMP, taken as it is, " +
-                  std::to_string(std::count(std::begin(used), std::end(used), true)) + " colours used";
+                  ColoursUsed(static_cast<int>(std::count(std::begin(used), std::end(used), true)));
   }
   // The header's fields that the checks leave free (the image size, the resolution, the colours used,
   // the low bytes of the important-colours count) are the slot's own whatever the file claimed: the

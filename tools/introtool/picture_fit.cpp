@@ -315,9 +315,9 @@ FittedPicture FitPngToSlot(const std::string& path, const std::vector<uint8_t>& 
   out.mean_error = MeanError(rgba, indices, shown);
   char line[256];
   std::snprintf(line, sizeof line,
-                "%s: %s, %d colours used, mean error per channel red %.1f, green %.1f, blue %.1f of 255",
-                path.c_str(), out.quantised ? "fitted" : "kept as it is", out.colours_used, out.mean_error[0],
-                out.mean_error[1], out.mean_error[2]);
+                "%s: %s, %d colour%s used, mean error per channel red %.1f, green %.1f, blue %.1f of 255",
+                path.c_str(), out.quantised ? "fitted" : "kept as it is", out.colours_used,
+                out.colours_used == 1 ? "" : "s", out.mean_error[0], out.mean_error[1], out.mean_error[2]);
   out.summary = line;
   if (out.quantised && !dither) {
     // Left undithered, a picture of more colours than fit shows steps where it was smooth: say so.

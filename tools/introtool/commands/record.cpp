@@ -403,7 +403,7 @@ int RunRecord(const ParsedArguments& arguments) {
     }
   }
   // The timeline and the text screen show how the run ended, a run-time error too; they are put in
-  // place together, and only when both were written whole.
+  // place one after the other, and only once both were written whole.
   for (auto [staged, path] :
        {std::pair{&staged_timeline, &timeline_path}, {&staged_text_screen, &text_screen_path}}) {
     if (!problem.empty()) break;

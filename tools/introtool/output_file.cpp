@@ -3,6 +3,7 @@
 // free name) it stands for.
 #include "introtool/output_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,6 +143,15 @@ StagedOutput& StagedOutput::operator=(StagedOutput&& other) noexcept {
 
 std::string StagedOutput::Keep() {
   if (IsStream()) return {};
+  // Every byte on the disk before the name is taken over, as for WriteWholeFile.
+  const int fd = ::open(write_path_.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool synced = fd >= 0 && ::fsync(fd) == 0;
+  const int sync_error = errno;
+  if (fd >= 0) ::close(fd);
+  if (!synced) {
+    Drop();
+    return std::strerror(sync_error);
+  }
   if (std::rename(write_path_.c_str(), final_path_.c_str()) != 0) {
     const int error = errno;
     Drop();

@@ -43,7 +43,8 @@ class StagedOutput {
   const std::string& WritePath() const { return write_path_; }
   // Whether the path is a device or FIFO, written as it stands.
   bool IsStream() const { return final_path_.empty(); }
-  // Puts the new file in place: "" or the operating system's reason (the new file is dropped then).
+  // Puts the new file in place once its bytes are on the disk: "" or the operating system's reason
+  // (the new file is dropped then).
   std::string Keep();
   // Removes the new file; the path stays as it was.
   void Drop();

@@ -141,14 +141,15 @@ namespace {
 // The release files are looked up in the current folder, as the intro has always done: started from
 // another folder it shows the altered verdict. When the first of them is missing there but lies beside
 // the program file, whoever started it is told where it looked and where to start it from.
+// A system with no current folder to name (the page's, whose files are requests) is asked nothing more.
 void NoteReleaseBesideProgram(const std::string& name) {
+  const std::string current = CurrentSystem().CurrentFolder();
   const std::string folder = ProgramFolder();
-  if (folder.empty()) return;
+  if (current.empty() || folder.empty()) return;
   FileHandle beside = TryOpenFile(folder + "/" + name, nullptr);
   if (!beside.IsOpen()) return;
   FileClose(beside);
-  const std::string current = CurrentSystem().CurrentFolder();
-  CurrentHost().OnNote(name + " is not in " + (current.empty() ? "the current folder" : current) +
+  CurrentHost().OnNote(name + " is not in " + current +
                        ", where the intro looks for its release files, but beside the program file: start "
                        "the intro from its own folder, " +
                        folder);

@@ -47,6 +47,9 @@ class HeadlessHost : public Host {
   void OnKeyTaken(uint8_t code) override;
   void OnText(int row, std::string_view text, bool line_break) override;
   void OnExit(int code) override;
+  // Kept, for tests; the recorder writes them nowhere (its outputs are the run's own).
+  void OnNote(std::string_view line) override { notes_.emplace_back(line); }
+  const std::vector<std::string>& Notes() const { return notes_; }
 
   // Hooks for the recorder. on_present runs after PresentFrame with the frame in ScreenMemory;
   // on_long_pause at the start of every PauseMs of 1,000 ms or more made in graphics mode;
@@ -78,6 +81,7 @@ class HeadlessHost : public Host {
   int palette_entries_ = 0;  // entries of the upload in progress
   int64_t palette_t_ns_ = 0;
   std::vector<TimelineEvent> timeline_;
+  std::vector<std::string> notes_;
 };
 
 // Runs program on a fresh platform (display, console, heap reset) with this host installed and

@@ -29,6 +29,10 @@ int main(int /*argc*/, char** argv) {
   PrepareStandardStreams();
   if (argv[0] != nullptr) SetErrorName(argv[0]);
   SetProgramPath(OwnProgramFile(argv[0]));
+  // /proc/self/exe names no folder of the program's own: where the release files lie beside it.
+  const std::string own_path = OwnProgramPath(argv[0]);
+  if (const size_t slash = own_path.find_last_of('/'); slash != std::string::npos)
+    SetProgramFolder(own_path.substr(0, slash == 0 ? 1 : slash));
   InstallSystem(&ThePosixSystem());
   ResetIntroState();
   return RunInWindow([] { RunIntro(); }, MakeDisplayServer, DisplayServersLetSdlStart, OpenFirstWindow,

@@ -158,6 +158,16 @@ int PosixSystem::CloseFile(int64_t handle) {
   return close_error != 0 ? DosErrorFromErrno(close_error) : 0;
 }
 
+std::string PosixSystem::CurrentFolder() {
+  std::string folder(4096, '\0');
+  while (::getcwd(folder.data(), folder.size()) == nullptr) {
+    if (errno != ERANGE || folder.size() > (1u << 20)) return {};
+    folder.resize(folder.size() * 2);
+  }
+  folder.resize(folder.find('\0'));
+  return folder;
+}
+
 uint32_t PosixSystem::CodeOffset(const void* address) {
   Dl_info info;
   const auto value = reinterpret_cast<uintptr_t>(address);

@@ -16,6 +16,7 @@ class PosixSystem : public HostSystem {
   int64_t MapFileAt(int64_t handle, int64_t position, int64_t count, FileBytesSink& sink,
                     int* error) override;
   int CloseFile(int64_t handle) override;
+  std::string CurrentFolder() override;
   uint32_t CodeOffset(const void* address) override;
 };
 

@@ -301,6 +301,7 @@ int RunInFirstWindow(void (*program)(), std::unique_ptr<FirstWindow> first,
                      DisplayServerFactory make_display_server, SdlBringer bring_in_sdl, WindowStats& stats) {
   std::atomic<int> exit_code{-1};
   auto host = std::make_unique<WindowHost>();
+  host->SetNoteName(error_name);
   InstallHost(host.get());
   ResetMachine();
   bool started = false;
@@ -398,6 +399,7 @@ int RunInWindow(void (*program)(), DisplayServerFactory make_display_server, Dis
   {
     const std::unique_ptr<EventWait> event_wait = display_server->CreateEventWait(window);
     auto host = std::make_unique<WindowHost>();
+    host->SetNoteName(error_name);
     InstallHost(host.get());
     ResetMachine();
     host->LatchInitialState();

@@ -70,6 +70,11 @@ void WindowHost::OnText(int /*row*/, std::string_view text, bool line_break) {
   if (line_break || !text.empty()) stdout_mid_line = !line_break;
 }
 
+void WindowHost::OnNote(std::string_view line) {
+  std::fprintf(stderr, "%s: %.*s\n", note_name_.c_str(), static_cast<int>(line.size()), line.data());
+  std::fflush(stderr);
+}
+
 void WindowHost::OnVideoMode(uint8_t) { Latch(RetraceIndexAt(NowNs())); }
 
 void WindowHost::OnPresent(uint32_t frame) {

@@ -151,7 +151,8 @@ function startIntro(element, options = {}) {
   (async () => {
     if (location.protocol === 'file:') {
       throw new Error('this page has to come from a web server: browsers run no WebAssembly from a file:// page ' +
-                      '(make web-run, or any static server)');
+                      '(serve its folder, for example with "python3 -m http.server" run in it, then open ' +
+                      'http://localhost:8000/; any static server will do)');
     }
     let program;
     let programName;

@@ -123,6 +123,16 @@ int WindowsSystem::CloseFile(int64_t handle) {
   return 0;
 }
 
+std::string WindowsSystem::CurrentFolder() {
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  if (size == 0) return {};
+  std::wstring folder(size, L'\0');
+  const DWORD written = GetCurrentDirectoryW(size, folder.data());
+  if (written == 0 || written >= size) return {};
+  folder.resize(written);
+  return Utf8FromWide(folder);
+}
+
 uint32_t WindowsSystem::CodeOffset(const void* address) {
   HMODULE module = nullptr;
   const auto value = reinterpret_cast<uintptr_t>(address);

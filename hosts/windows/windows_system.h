@@ -23,6 +23,7 @@ class WindowsSystem : public HostSystem {
   int64_t FileSize(int64_t handle, int* error) override;
   int64_t ReadFileAt(int64_t handle, int64_t position, void* destination, size_t count, int* error) override;
   int CloseFile(int64_t handle) override;
+  std::string CurrentFolder() override;
   uint32_t CodeOffset(const void* address) override;
 };
 

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/host.h"
+#include "platform/process.h"
 #include "resources/trailer.h"
 
 ChecksumBytes ChecksumAccumulator = kChecksumStart;
@@ -134,6 +136,27 @@ void ChecksumFold::EndFile() {
   pending_ = 0;
 }
 
+namespace {
+
+// The release files are looked up in the current folder, as the intro has always done: started from
+// another folder it shows the altered verdict. When the first of them is missing there but lies beside
+// the program file, whoever started it is told where it looked and where to start it from.
+// A system with no current folder to name (the page's, whose files are requests) is asked nothing more.
+void NoteReleaseBesideProgram(const std::string& name) {
+  const std::string current = CurrentSystem().CurrentFolder();
+  const std::string folder = ProgramFolder();
+  if (current.empty() || folder.empty()) return;
+  FileHandle beside = TryOpenFile(folder + "/" + name, nullptr);
+  if (!beside.IsOpen()) return;
+  FileClose(beside);
+  CurrentHost().OnNote(name + " is not in " + current +
+                       ", where the intro looks for its release files, but beside the program file: start "
+                       "the intro from its own folder, " +
+                       folder);
+}
+
+}  // namespace
+
 bool VerifyRelease() {
   FileHandle program = OpenProgramFile();
   const ReleaseTrailer trailer = ReadReleaseTrailer(program);
@@ -148,7 +171,10 @@ bool VerifyRelease() {
   for (const std::string& name : list.names) {
     int error = 0;
     FileHandle file = TryOpenFile(name, &error);
-    if (!file.IsOpen()) return false;
+    if (!file.IsOpen()) {
+      if (&name == &list.names.front() && error == kErrorFileNotFound) NoteReleaseBesideProgram(name);
+      return false;
+    }
     // 64-bit sizes: a file of 2 GiB or more is folded like any other.
     FileScan(file, FileSize(file), sink);
     fold.EndFile();

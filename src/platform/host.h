@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 class Host {
@@ -33,6 +34,9 @@ class Host {
   // Console text as it is written (row 1-based: the cursor's row when the write began).
   virtual void OnText(int /*row*/, std::string_view /*text*/, bool /*line_break*/) {}
   virtual void OnExit(int /*code*/) {}
+  // A line for whoever started the intro, beside what it shows (a desktop host writes it to standard
+  // error, begun with the name the intro was started as); not part of the run's picture or text.
+  virtual void OnNote(std::string_view /*line*/) {}
   // The intro is busy without waiting (between the blocks of a long read): a host that serves a window
   // in the waits may serve it now. Called often; a host does as little as it can here.
   virtual void Busy() {}
@@ -73,6 +77,9 @@ class HostSystem {
   }
   // 0, or a DOS error number.
   virtual int CloseFile(int64_t handle) = 0;
+  // The folder names without one are looked up in (the current folder), for what the intro tells
+  // whoever started it; "" where the system cannot say.
+  virtual std::string CurrentFolder() { return {}; }
   // The offset of a code address in the program image, for runtime error reports.
   virtual uint32_t CodeOffset(const void* address) = 0;
 };

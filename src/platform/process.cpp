@@ -13,6 +13,7 @@
 namespace {
 
 std::string program_path;
+std::string program_folder;  // "" when it is ProgramPath's folder
 std::vector<std::unique_ptr<uint8_t[]>> heap_blocks;
 size_t heap_taken = 0;
 size_t heap_limit = std::numeric_limits<size_t>::max();
@@ -45,6 +46,13 @@ __attribute__((noinline)) void FatalErrorHere(int number) {
 
 const std::string& ProgramPath() { return program_path; }
 void SetProgramPath(std::string path) { program_path = std::move(path); }
+
+std::string ProgramFolder() {
+  if (!program_folder.empty()) return program_folder;
+  const size_t slash = program_path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : program_path.substr(0, slash == 0 ? 1 : slash);
+}
+void SetProgramFolder(std::string folder) { program_folder = std::move(folder); }
 
 __attribute__((noinline)) uint8_t* TakeHeap(size_t bytes) {
   if (bytes > heap_limit - heap_taken) {

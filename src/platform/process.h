@@ -39,6 +39,10 @@ std::string FatalErrorReport(int number, uint32_t location);
 // The full path of the program file (the running executable, or the file a headless run was given).
 const std::string& ProgramPath();
 void SetProgramPath(std::string path);
+// The folder the program file lies in, for what the intro tells whoever started it: set by a host whose
+// ProgramPath names no folder of its own (/proc/self/exe), else the folder part of ProgramPath.
+std::string ProgramFolder();
+void SetProgramFolder(std::string folder);
 
 // A block valid until the process ends; FatalError 203 when the heap limit would be passed.
 uint8_t* TakeHeap(size_t bytes);

@@ -132,6 +132,46 @@ TEST_F(VerifyReleaseRun, ReleaseFilesAreLookedUpInTheCurrentFolder) {
   std::filesystem::remove_all(dir);
 }
 
+// The verdict stays the current folder's; only when the first release file is missing there but lies
+// beside the program file is whoever started the intro told, in one line, where it looked and where to
+// start it from.
+TEST_F(VerifyReleaseRun, AFirstReleaseFileOnlyBesideTheProgramFileIsNotedWithTheFolderLookedIn) {
+  const std::string beside = "/memory/rel/";
+  const std::string note =
+      "A.NFO is not in " + std::filesystem::current_path().string() +
+      ", where the intro looks for its release files, but beside the program file: start "
+      "the intro from its own folder, /memory/rel";
+  const struct {
+    const char* what;
+    std::vector<std::string> here;   // release files in the current folder
+    std::vector<std::string> by_it;  // release files beside the program file
+    std::vector<std::string> notes;
+  } cases[] = {
+      {"the first only beside the program file", {}, {"A.NFO", "B.DIZ"}, {note}},
+      {"the first in the current folder too", {"A.NFO", "B.DIZ"}, {"A.NFO", "B.DIZ"}, {}},
+      {"the first nowhere", {}, {"B.DIZ"}, {}},
+      {"only the second only beside the program file", {"A.NFO"}, {"A.NFO", "B.DIZ"}, {}},
+  };
+  const std::vector<uint8_t> a = PatternBytes(100, 1), b = PatternBytes(50, 2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    UnmountMemoryFiles();
+    for (const std::string& name : c.here) MountMemoryFile(name, name == "A.NFO" ? a : b);
+    for (const std::string& name : c.by_it) MountMemoryFile(beside + name, name == "A.NFO" ? a : b);
+    ProgramFileParts parts;
+    parts.pictures = MakeSlotPictures(1);
+    parts.release_names = {"A.NFO", "B.DIZ"};
+    parts.checksum = ReferenceFold({a, b});
+    MountProgramFile(AssembleProgramFile(parts).bytes, beside + "quorvantis.exe");
+    ResetChecksum();
+    std::vector<std::string> notes;
+    ASSERT_EQ(RunHeadlessBody([this] { verdict_ = VerifyRelease(); }, &notes), 0);
+    EXPECT_EQ(verdict_, c.here.size() == 2) << "the verdict is the current folder's";
+    EXPECT_EQ(notes, c.notes);
+    EXPECT_EQ(OpenFileCount(), 0);
+  }
+}
+
 // A file of 2 GiB or more: its size does not fit a signed 32-bit count, and it must still be folded.
 TEST_F(VerifyReleaseRun, AFileOfTwoGibibytesAndMoreIsFoldedNotSkipped) {
   const auto dir = std::filesystem::temp_directory_path() / ("verify_big_" + std::to_string(::getpid()));

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/process.h"
 #include "support/headless_run.h"
 #include "support/png_reader.h"
+#include "support/tool_run.h"
 
 namespace {
 
@@ -136,6 +138,45 @@ TEST_F(RecordTest, TheTextScreenHas25LinesWithoutTrailingSpaces) {
   for (const auto& text : EventsNamed(run.timeline, "text")) {
     std::string trimmed = text.text.substr(0, text.text.find_last_not_of(' ') + 1);
     EXPECT_NE(run.text_screen.find(trimmed), std::string::npos) << trimmed;
+  }
+}
+
+// A group's closing page of box drawing, shades, accents, quotes and a backslash: a JSON reader (python3's
+// json) reads each text event back as the characters of the row, the same as text-screen.txt shows.
+TEST_F(RecordTest, TextEventsReadBackInAJsonReaderAsTheCharactersOfTheirRow) {
+  const std::vector<std::string> rows = {
+      "\u2554\u2550\u2550\u2557 \u2591\u2592\u2593 \u00e9 \u00fc \u00df \u03a3", "\"quoted\" \\ back",
+      "\u2514\u2500\u2518 \u263a"};
+  std::string closing = "closing = '''\n";
+  for (const std::string& row : rows) closing += row + "\n";
+  closing += "'''\n";
+  const std::filesystem::path group = folder_.path() / "group";
+  ASSERT_EQ(RunTool(kIntrotool, {"init", group.string()}, folder_.path()).exit_code, 0);
+  std::ofstream(group / "closing.toml", std::ios::binary) << closing;
+  const ToolResult packed =
+      RunTool(kIntrotool,
+              {"pack", "--texts", "closing.toml", "--farewell", "farewell.png", "--altered", "altered.png",
+               "--integrity", "integrity.png", "--logo", "logo.png", "--out", "intro", "-q"},
+              group);
+  ASSERT_EQ(packed.exit_code, 0) << packed.stderr_text;
+  program_ = group / "intro";
+  const RecordResult run = Record({"--key-at-frame", "1"});
+  ASSERT_EQ(run.exit_code, 0) << run.stderr_text;
+  const std::string read_back = (folder_.path() / "texts.txt").string();
+  const ToolResult parsed = RunTool(
+      "python3",
+      {"-c",
+       "import json, sys\n"
+       "with open(sys.argv[1], encoding='utf-8') as lines, open(sys.argv[2], 'w', encoding='utf-8') as out:\n"
+       "    for line in lines:\n"
+       "        event = json.loads(line)\n"
+       "        if event['event'] == 'text': out.write(event['text'] + '\\n')\n",
+       (out_ / "timeline.jsonl").string(), read_back});
+  ASSERT_EQ(parsed.exit_code, 0) << parsed.stderr_text;
+  const std::string texts = "\n" + ReadTextFile(read_back);
+  for (const std::string& row : rows) {
+    EXPECT_NE(texts.find("\n" + row + "\n"), std::string::npos) << row << " in\n" << texts;
+    EXPECT_NE(run.text_screen.find(row), std::string::npos) << row;
   }
 }
 

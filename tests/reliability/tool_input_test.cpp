@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -151,7 +152,12 @@ struct HostilePackInput {
 const HostilePackInput kHostilePackInputs[] = {
     {"PictureOf3Gigabytes", "--logo",
      [](const fs::path& folder) {
+       // A BMP's signature and 8 bits per pixel, then holes: refused by its size.
        MakeSparseFile(folder / "huge.bmp", kThreeGigabytes);
+       std::fstream head(folder / "huge.bmp", std::ios::in | std::ios::out | std::ios::binary);
+       head.write("BM", 2);
+       head.seekp(28);
+       head.put(8);
        return (folder / "huge.bmp").string();
      },
      "huge.bmp: is 3221225472 bytes; the logo picture (568x142, 8-bit BMP) is 81734 bytes"},

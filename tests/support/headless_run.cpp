@@ -31,7 +31,18 @@ std::optional<std::string> Field(const std::string& line, const std::string& key
     if (line[i] != '\\') {
       value += line[i];
     } else if (line[i + 1] == 'u') {
-      value += static_cast<char>(std::stoi(line.substr(i + 2, 4), nullptr, 16));
+      // The character, as UTF-8 (the timeline writes characters past U+007F as themselves).
+      const auto c = static_cast<char32_t>(std::stoi(line.substr(i + 2, 4), nullptr, 16));
+      if (c < 0x80) {
+        value += static_cast<char>(c);
+      } else if (c < 0x800) {
+        value += static_cast<char>(0xC0 | c >> 6);
+        value += static_cast<char>(0x80 | (c & 0x3F));
+      } else {
+        value += static_cast<char>(0xE0 | c >> 12);
+        value += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        value += static_cast<char>(0x80 | (c & 0x3F));
+      }
       i += 5;
     } else {
       value += line[++i];

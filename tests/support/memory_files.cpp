@@ -59,6 +59,7 @@ class MemoryFilesSystem final : public HostSystem {
     open_beneath_.erase(handle);
     return beneath_.CloseFile(handle);
   }
+  std::string CurrentFolder() override { return beneath_.CurrentFolder(); }
   uint32_t CodeOffset(const void* address) override { return beneath_.CodeOffset(address); }
 
   int OpenCount() const { return static_cast<int>(open_.size() + open_beneath_.size()); }

@@ -207,13 +207,14 @@ namespace {
 std::function<void()> headless_body;
 }  // namespace
 
-int RunHeadlessBody(std::function<void()> body) {
+int RunHeadlessBody(std::function<void()> body, std::vector<std::string>* notes) {
   KeyScript keys;
   keys.trigger = KeyScript::Trigger::kNever;
   HeadlessHost host(keys);
   headless_body = std::move(body);
   const int code = RunHeadless(host, [] { headless_body(); });
   headless_body = nullptr;
+  if (notes != nullptr) *notes = host.Notes();
   return code;
 }
 

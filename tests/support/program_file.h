@@ -98,8 +98,9 @@ DacPalette ExpectedPaletteAfterLoad(ImageSlot slot, const std::vector<uint8_t>& 
 void MountProgramFile(std::vector<uint8_t> bytes, const std::string& path = "/memory/quorvantis.exe");
 
 // Runs body on a fresh headless platform (no key ever pending) and returns the exit code: 0 when the
-// body returns, the error number when it ends through FatalError.
-int RunHeadlessBody(std::function<void()> body);
+// body returns, the error number when it ends through FatalError. The lines the run noted for whoever
+// started it go to *notes when given.
+int RunHeadlessBody(std::function<void()> body, std::vector<std::string>* notes = nullptr);
 
 // Deterministic pseudo-random bytes.
 std::vector<uint8_t> PatternBytes(size_t count, uint32_t seed);

@@ -215,6 +215,60 @@ TEST_P(PngForEverySlot, AnOverFullOrTransparentPaletteIsFittedNotTakenAsItIs) {
 
 INSTANTIATE_TEST_SUITE_P(Slots, PngForEverySlot, ::testing::Values(0, 1, 2, 3), SlotName);
 
+// The line pack prints for a fitted picture suggests --dither only where it helps: a picture of more
+// colours of the DAC than the slot takes, fitted without it. Pixel art is never dithered by default.
+TEST(PngFitSummary, SuggestsDitherOnlyForMoreColoursThanFitLeftUndithered) {
+  const SlotGeometry& g = Geometry(3);
+  PngPicture pixel_art{g.width, g.height, PNG_COLOR_TYPE_RGB, {}, {}, {}};
+  const PngPicture one_colour{g.width,
+                              g.height,
+                              PNG_COLOR_TYPE_RGB,
+                              std::vector<uint8_t>(static_cast<size_t>(g.width) * g.height * 3, 200),
+                              {},
+                              {}};
+  PngPicture many_entries{g.width, g.height, PNG_COLOR_TYPE_PALETTE, {}, {}, {}};
+  for (int i = 0; i < 256; ++i)
+    many_entries.palette.push_back({0, static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i)});
+  for (int y = 0; y < g.height; ++y) {
+    for (int x = 0; x < g.width; ++x) {
+      const auto shade = static_cast<uint8_t>(17 * ((x / 8 + y / 8) % 16));
+      pixel_art.pixels.insert(pixel_art.pixels.end(), {shade, static_cast<uint8_t>(255 - shade), 40});
+      many_entries.pixels.push_back(static_cast<uint8_t>((x + y) % 256));
+    }
+  }
+  const struct {
+    const char* what;
+    PngPicture picture;
+    bool dither;
+    bool suggested;
+    const char* words;  // in the line
+  } cases[] = {
+      {"a smooth truecolour gradient", Gradient(3), false, true,
+       " colours, more than the 255 that fit: --dither smooths the steps between them"},
+      {"the same gradient, dithered", Gradient(3), true, false, "logo.png: fitted, "},
+      {"truecolour pixel art of 16 colours", pixel_art, false, false, "logo.png: fitted, 16 colours used, "},
+      // 256 entries, more than the logo takes, but the DAC shows them as 64 colours: they fit.
+      {"an over-full palette of few colours of the DAC", many_entries, false, false,
+       "fitted, 64 colours used, "},
+      {"a picture of one colour", one_colour, false, false, "logo.png: fitted, 1 colour used, "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FittedPicture fitted = FitPngToSlot("logo.png", EncodePng(c.picture), ImageSlot::kLogo, c.dither);
+    ASSERT_TRUE(fitted.problems.empty()) << fitted.problems.front();
+    EXPECT_TRUE(fitted.quantised);
+    EXPECT_EQ(fitted.summary.find('\n'), std::string::npos);
+    EXPECT_EQ(fitted.summary.find("--dither") != std::string::npos, c.suggested) << fitted.summary;
+    EXPECT_NE(fitted.summary.find(c.words), std::string::npos) << fitted.summary;
+  }
+}
+
+// count bytes starting with head, the rest zeros.
+std::vector<uint8_t> Headed(std::vector<uint8_t> head, size_t count) {
+  head.resize(count, 0);
+  return head;
+}
+
 TEST(PngPictureProblems, EachIsOneLineNamingTheFile) {
   const TempFolder folder;
   PngPicture small{100, 50, PNG_COLOR_TYPE_RGB, std::vector<uint8_t>(100 * 50 * 3, 9), {}, {}};
@@ -232,6 +286,21 @@ TEST(PngPictureProblems, EachIsOneLineNamingTheFile) {
       {"truncated.png", truncated, "truncated.png: not a readable PNG: "},
       {"damaged.png", damaged, "damaged.png: not a readable PNG: "},
       {"signature.png", header_only, "signature.png: not a readable PNG: "},
+      // Pictures of other kinds, whatever their size: said what they are and to convert them.
+      {"logo.jpg", Headed({0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F'}, 21543),
+       "logo.jpg: is a JPEG picture, not a PNG or an 8-bit BMP (convert it to PNG)"},
+      {"logo.gif", Headed({'G', 'I', 'F', '8', '9', 'a'}, 81734),
+       "logo.gif: is a GIF picture, not a PNG or an 8-bit BMP (convert it to PNG)"},
+      {"logo.webp", Headed({'R', 'I', 'F', 'F', 0, 1, 0, 0, 'W', 'E', 'B', 'P'}, 3000),
+       "logo.webp: is a WebP picture, not a PNG or an 8-bit BMP (convert it to PNG)"},
+      {"logo24.bmp",
+       Headed({'B', 'M', 0, 0,    0, 0, 0, 0,    0, 0, 54, 0, 0, 0,  40,
+               0,   0,   0, 0x38, 2, 0, 0, 0x8E, 0, 0, 0,  1, 0, 24, 0},
+              242000),
+       "logo24.bmp: is a BMP of 24 bits per pixel, not an 8-bit BMP or a PNG (convert it to PNG)"},
+      {"notes.txt", Headed({'l', 'o', 'g', 'o'}, 81734),
+       "notes.txt: is not a PNG or an 8-bit BMP (convert it to PNG)"},
+      {"empty.png", {}, "empty.png: is empty, not a PNG or an 8-bit BMP (convert it to PNG)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -272,6 +341,31 @@ class PngPacking : public ::testing::Test {
     for (int s = 0; s < kImageSlots; ++s)
       args.insert(args.end(), {std::string("--") + kSlotNames[static_cast<size_t>(s)], Picture(s).string()});
     args.insert(args.end(), {"--out", out.string(), "--release-dir", folder_.path().string(), "README.TXT"});
+    return args;
+  }
+
+  // introtool copied into PREFIX/bin with small bare intros of the Linux and web targets beside it, as
+  // the tools package installs them; returns that introtool.
+  fs::path InstalledIntrotool() const {
+    const fs::path prefix = folder_.path() / "usr";
+    const fs::path lib = prefix / "lib" / "quorvantis-tools";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(lib / "web");
+    fs::copy_file(kIntrotoolPath, prefix / "bin" / "introtool", fs::copy_options::overwrite_existing);
+    WriteBytes(lib / "intro", MakePeExecutable(7000, 0x77));
+    for (const char* file : {"index.html", "intro.js", "intro.wasm"})
+      WriteBytes(lib / "web" / file, PatternBytes(50, 1));
+    return prefix / "bin" / "introtool";
+  }
+  // pack's arguments for the target, into out, with the release files names from release_dir.
+  std::vector<std::string> TargetPackArgs(const char* target, const fs::path& out,
+                                          const fs::path& release_dir,
+                                          const std::vector<std::string>& names) const {
+    std::vector<std::string> args = {"pack", "--target", target};
+    for (int s = 0; s < kImageSlots; ++s)
+      args.insert(args.end(), {std::string("--") + kSlotNames[static_cast<size_t>(s)], Picture(s).string()});
+    args.insert(args.end(), {"--out", out.string(), "--release-dir", release_dir.string()});
+    args.insert(args.end(), names.begin(), names.end());
     return args;
   }
 
@@ -430,6 +524,137 @@ TEST_F(PngPacking, EachTargetPacksItsOwnBareIntroFromBesideTheTools) {
       missing.stderr_text.find("no Windows intro at " + (lib / "intro.exe").lexically_normal().string()),
       std::string::npos)
       << missing.stderr_text;
+}
+
+// pack's last line says what it wrote in one plain sentence, its count of release files in words that
+// agree with it.
+TEST_F(PngPacking, PackSaysWhatItWroteInOneSentenceWithTheRightNumberOfReleaseFiles) {
+  const fs::path introtool = InstalledIntrotool();
+  WriteBytes(folder_.path() / "FILE_ID.DIZ", PatternBytes(90, 5));
+  const struct {
+    const char* target;
+    std::vector<std::string> names;
+    const char* said;
+  } cases[] = {
+      {"linux", {}, " with no release files\n"},
+      {"linux", {"README.TXT"}, " with 1 release file\n"},
+      {"linux", {"README.TXT", "FILE_ID.DIZ"}, " with 2 release files\n"},
+      {"web",
+       {"README.TXT"},
+       " for the web: the page, the web intro, the program file site and 1 release file\n"},
+      {"web",
+       {"README.TXT", "FILE_ID.DIZ"},
+       " for the web: the page, the web intro, the program file site and 2 release files\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + " with " + std::to_string(c.names.size()));
+    const ToolResult pack = RunTool(
+        introtool.string(), TargetPackArgs(c.target, folder_.path() / "site", folder_.path(), c.names));
+    ASSERT_EQ(pack.exit_code, 0) << pack.stderr_text;
+    const size_t last = pack.stdout_text.rfind('\n', pack.stdout_text.size() - 2);
+    const std::string line = pack.stdout_text.substr(last + 1);
+    EXPECT_TRUE(line.starts_with("packed ")) << line;
+    EXPECT_TRUE(line.ends_with(c.said)) << line;
+    EXPECT_EQ(line.find("(s)"), std::string::npos) << line;
+    fs::remove_all(folder_.path() / "site");
+  }
+}
+
+// Packing a web folder again removes what an earlier pack wrote there and this one does not (a release
+// file dropped from the list), and nothing else: not a file of the group's own, not a release file that
+// was in the folder before any pack.
+TEST_F(PngPacking, AnotherPackOfAWebFolderRemovesOnlyWhatAnEarlierPackWroteThere) {
+  const fs::path introtool = InstalledIntrotool();
+  const fs::path site = folder_.path() / "site";
+  WriteBytes(folder_.path() / "FILE_ID.DIZ", PatternBytes(90, 5));
+  const std::vector<std::string> page = {".introtool-packed", "index.html", "intro.js", "intro.wasm", "site"};
+  const auto with_page = [&](std::vector<std::string> names) {
+    names.insert(names.end(), page.begin(), page.end());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const struct {
+    const char* what;
+    bool from_the_folder;  // the release files are read in the web folder itself
+    std::vector<std::string> names;
+    std::vector<std::string> listing;  // the folder afterwards
+  } packs[] = {
+      {"two release files",
+       false,
+       {"README.TXT", "FILE_ID.DIZ"},
+       with_page({"FILE_ID.DIZ", "OWN.NFO", "README.TXT", "notes.txt"})},
+      {"one dropped", false, {"README.TXT"}, with_page({"OWN.NFO", "README.TXT", "notes.txt"})},
+      {"from the folder, with the group's own OWN.NFO",
+       true,
+       {"README.TXT", "OWN.NFO"},
+       with_page({"OWN.NFO", "README.TXT", "notes.txt"})},
+      {"from the folder, OWN.NFO dropped",
+       true,
+       {"README.TXT"},
+       with_page({"OWN.NFO", "README.TXT", "notes.txt"})},
+      // README.TXT was read in the folder by the last packs: the group's own now, it stays.
+      {"none at all", false, {}, with_page({"OWN.NFO", "README.TXT", "notes.txt"})},
+  };
+  fs::create_directories(site);
+  const std::vector<uint8_t> notes = PatternBytes(10, 6);
+  WriteBytes(site / "notes.txt", notes);
+  WriteBytes(site / "OWN.NFO", PatternBytes(20, 7));
+  for (const auto& p : packs) {
+    SCOPED_TRACE(p.what);
+    const ToolResult pack = RunTool(
+        introtool.string(), TargetPackArgs("web", site, p.from_the_folder ? site : folder_.path(), p.names));
+    ASSERT_EQ(pack.exit_code, 0) << pack.stderr_text;
+    std::vector<std::string> listing;
+    for (const auto& entry : fs::directory_iterator(site))
+      listing.push_back(entry.path().filename().string());
+    std::sort(listing.begin(), listing.end());
+    EXPECT_EQ(listing, p.listing);
+    EXPECT_EQ(ReadTextFile(site / "notes.txt"), std::string(notes.begin(), notes.end()));
+    const ToolResult verify = RunTool(kIntrotoolPath, {"verify", site.string()});
+    EXPECT_EQ(verify.exit_code, 0) << verify.stdout_text << verify.stderr_text;
+  }
+}
+
+// verify takes the folder pack --target web made: its program file is the one named after it, its
+// release files are in it unless another folder is given.
+TEST_F(PngPacking, VerifyTakesAWebFolderAsItsProgramFileAndReleaseFiles) {
+  const fs::path introtool = InstalledIntrotool();
+  const fs::path site = folder_.path() / "site";
+  ASSERT_EQ(
+      RunTool(introtool.string(), TargetPackArgs("web", site, folder_.path(), {"README.TXT"})).exit_code, 0);
+  const fs::path changed = folder_.path() / "changed";
+  fs::create_directories(changed);
+  WriteBytes(changed / "README.TXT", PatternBytes(900, 5));
+  fs::create_directories(folder_.path() / "empty");
+  const struct {
+    std::vector<std::string> args;
+    fs::path work;
+    int exit_code;
+    const char* said;  // in standard output, or in the one line on standard error
+  } cases[] = {
+      {{"site"}, folder_.path(), 0, "verdict: passed"},
+      {{"site/"}, folder_.path(), 0, "verdict: passed"},
+      {{"."}, site, 0, "verdict: passed"},
+      {{"site", "changed"}, folder_.path(), 1, "verdict: failed"},
+      {{"empty"},
+       folder_.path(),
+       2,
+       "empty: cannot be read: is a folder, not a regular file (a folder that pack --target web made holds "
+       "its "
+       "program file, empty)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    std::vector<std::string> args = {"verify"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolResult verify = RunTool(kIntrotoolPath, args, c.work);
+    EXPECT_EQ(verify.exit_code, c.exit_code) << verify.stdout_text << verify.stderr_text;
+    EXPECT_NE((verify.stdout_text + verify.stderr_text).find(c.said), std::string::npos)
+        << verify.stdout_text << verify.stderr_text;
+    if (c.exit_code == 2) {
+      EXPECT_EQ(std::count(verify.stderr_text.begin(), verify.stderr_text.end(), '\n'), 1);
+    }
+  }
 }
 
 // A group's own texts: packed, shown by inspect, given back by texts and by init.

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // record --video as a video maker uses it: the size and rate options, which refresh each output frame
 // shows, the file's shape as ffprobe reads it, frames that are the screen's pictures at their instants,
-// and a failed run that removes only a file record made itself, with all of ffmpeg's reason on one line.
+// a failed run that removes only a file record made itself, with all of ffmpeg's reason on one line, and
+// runs that fail or are refused leaving every path they would write as it was.
 #include "introtool/video.h"
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -237,6 +239,85 @@ TEST_F(RecordVideo, AFailedRunRemovesOnlyAFileItMadeAndGivesAllOfFfmpegsReasonOn
   EXPECT_EQ(std::count(full.stderr_text.begin(), full.stderr_text.end(), '\n'), 1) << full.stderr_text;
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_TRUE(fs::exists("/dev/full"));
+}
+
+struct UntouchedCase {
+  const char* what;
+  std::string video;   // "link.mp4" leads to keep.mp4, a file record did not make
+  bool program_there;  // false: the intro ends with its run-time error 2
+  int exit_code;
+  const char* said;        // in the one line on standard error; "" for none
+  bool records_written;    // the timeline and text screen of the run are put in place
+  const char* kept_bytes;  // what keep.mp4 holds afterwards; nullptr: a video of the run
+};
+
+// A run that fails (the program file missing) or whose video cannot be written: whatever stands at the
+// video's name, and the timeline and text screen of an earlier run, stay as they were; a device stays
+// the device. A run that succeeds writes through a link to a regular file, as cp does.
+TEST_F(RecordVideo, AFailedRunLeavesEveryPathItWouldWriteAsItWas) {
+  const std::vector<UntouchedCase> cases = {
+      {"a link to a file, the program file missing", "link.mp4", false, 2,
+       "link.mp4: left as it was: the run ended with run-time error 2", true, "precious\n"},
+      {"the null device, the program file missing", "/dev/null", false, 2, "", true, "precious\n"},
+      {"the full device, the program file missing", "/dev/full", false, 74, "No space left on device", false,
+       "precious\n"},
+      {"a link to a file, a run that succeeds", "link.mp4", true, 0, "", true, nullptr},
+      {"a file of no known container, a run that succeeds", "keep.unknown", true, 74, "output format", false,
+       "precious\n"},
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const UntouchedCase& c = cases[k];
+    SCOPED_TRACE(c.what);
+    const fs::path row = folder_.path() / ("row-" + std::to_string(k));
+    fs::create_directories(row / "out");
+    for (const char* name : {"keep.mp4", "keep.unknown", "out/timeline.jsonl", "out/text-screen.txt"}) {
+      std::ofstream(row / name) << "precious\n";
+    }
+    fs::create_symlink("keep.mp4", row / "link.mp4");
+    struct stat device_before {};
+    const bool device = c.video.starts_with("/dev/");
+    if (device) {
+      ASSERT_EQ(::stat(c.video.c_str(), &device_before), 0);
+    }
+
+    const ToolResult run = RunTool(kIntrotoolPath,
+                                   {"record", c.program_there ? program_.string() : "missing.exe", "-o",
+                                    "out", "--key-at-frame", "10", "--video", c.video, "--size", "320x240"},
+                                   row, 300);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.stderr_text;
+    if (*c.said == '\0') {
+      EXPECT_EQ(run.stderr_text, "");
+    } else {
+      EXPECT_NE(run.stderr_text.find(c.said), std::string::npos) << run.stderr_text;
+      EXPECT_EQ(std::count(run.stderr_text.begin(), run.stderr_text.end(), '\n'), 1) << run.stderr_text;
+    }
+    EXPECT_EQ(run.stderr_text.find(".part"), std::string::npos) << run.stderr_text;
+    // Nothing new beside the names, and the link still a link.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(row)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"keep.mp4", "keep.unknown", "link.mp4", "out"}));
+    EXPECT_TRUE(fs::is_symlink(row / "link.mp4"));
+    EXPECT_EQ(ReadTextFile(row / "keep.unknown"), "precious\n");
+    if (c.kept_bytes != nullptr) {
+      EXPECT_EQ(ReadTextFile(row / "keep.mp4"), c.kept_bytes);
+    } else {
+      EXPECT_NE(Probe(row / "keep.mp4").find("width=320|height=240"), std::string::npos);
+    }
+    const std::string timeline = ReadTextFile(row / "out" / "timeline.jsonl");
+    EXPECT_EQ(timeline == "precious\n", !c.records_written) << timeline;
+    EXPECT_EQ(ReadTextFile(row / "out" / "text-screen.txt") == "precious\n", !c.records_written);
+    std::vector<std::string> outputs;
+    for (const auto& entry : fs::directory_iterator(row / "out")) outputs.push_back(entry.path().filename());
+    std::sort(outputs.begin(), outputs.end());
+    EXPECT_EQ(outputs, (std::vector<std::string>{"text-screen.txt", "timeline.jsonl"}));
+    if (device) {
+      struct stat device_after {};
+      ASSERT_EQ(::stat(c.video.c_str(), &device_after), 0);
+      EXPECT_TRUE(S_ISCHR(device_after.st_mode));
+      EXPECT_EQ(device_after.st_rdev, device_before.st_rdev);
+    }
+  }
 }
 
 // The snapshots as a video maker wants them: 4:3 at the chosen size, each the monitor's picture of

@@ -409,7 +409,7 @@ for (const browser of browsers()) {
         {what: 'a release file that never answers is a time-out naming it', url: 'player.html',
          play: {programFile: '/silent/quorvantis', timeoutMs: 1500}, rejects: /did not answer for FILE_ID\.DIZ within 2 s/},
         {what: 'a page opened from file:// says why it cannot play', url: () => `file://${folders.default}/index.html`,
-         rejects: /has to come from a web server/},
+         rejects: /has to come from a web server.*python3 -m http\.server/},
       ];
       for (const fault of kFaults) {
         test(`${fault.what}`, {timeout: fault.timeout || 60000}, async () => {

@@ -139,6 +139,36 @@ def run_broken_off(exe, work, checks):
                  f"with ^C (last bytes {text[-8:]!r})")
 
 
+def run_started_elsewhere(exe, checks):
+    """Starts the intro from the folder above its own, as `cd .. && release\\quorvantis.exe` does: its release
+    files are looked up in the current folder, so the check fails, and one line on standard error names the
+    folder looked in and the intro's own folder to start it from."""
+    release = os.path.dirname(os.path.abspath(exe))
+    err_path = os.path.join(os.path.dirname(release), "elsewhere-stderr.txt")
+    with open(err_path, "wb") as err:
+        wine = subprocess.Popen(["wine", os.path.join(os.path.basename(release), os.path.basename(exe))],
+                                cwd=os.path.dirname(release), stdout=subprocess.DEVNULL, stderr=err,
+                                env=dict(os.environ, SDL_RENDER_DRIVER=os.environ.get("SDL_RENDER_DRIVER",
+                                                                                      "software")))
+        try:
+            deadline = time.monotonic() + 120
+            said = ""
+            while time.monotonic() < deadline and wine.poll() is None:
+                with open(err_path, "rb") as f:
+                    said = f.read().decode("utf-8", "replace")
+                if "QUORVANT.NFO is not in" in said:
+                    break
+                time.sleep(0.2)
+        finally:
+            kill_if_running(wine)
+    line = next((l for l in said.splitlines() if "QUORVANT.NFO" in l), "")
+    checks.check(line.startswith("quorvantis: QUORVANT.NFO is not in ") and
+                 line.endswith("but beside the program file: start the intro from its own folder, " +
+                               ("Z:" + release).replace("/", "\\")),
+                 f"started from the folder above its own, one line names where it looked and its own folder "
+                 f"({line!r})")
+
+
 class Checks:
     def __init__(self):
         self.failed = 0
@@ -285,6 +315,7 @@ def main():
             f.close()
 
     run_broken_off(args.exe, args.work, checks)
+    run_started_elsewhere(args.exe, checks)
 
     with open(os.path.join(args.work, "wine-stdout.txt"), "rb") as f:
         wine_text = f.read()

@@ -229,6 +229,24 @@ TEST(WindowsFiles, NamesOutsideAsciiAreOpenedThroughUtf16) {
   if (handle >= 0) TheWindowsSystem().CloseFile(handle);
 }
 
+// The folder bare names are looked up in, in UTF-8, as the intro names it to whoever started it, and a
+// name joined to the program's folder with a slash opens as a path of Windows.
+TEST(WindowsFiles, TheCurrentFolderIsNamedInUtf8AndAFolderJoinedWithASlashOpens) {
+  ScratchFolder folder;
+  folder.Write(L"QUORVANT.NFO", "nfo");
+  wchar_t before[MAX_PATH + 1] = {};
+  GetCurrentDirectoryW(MAX_PATH + 1, before);
+  CHECK(SetCurrentDirectoryW(folder.Path(L"").c_str()));
+  const std::string current = TheWindowsSystem().CurrentFolder();
+  SetCurrentDirectoryW(before);
+  std::string expected = folder.Utf8();
+  CHECK_EQ(current.substr(0, expected.size()), expected);
+  int error = 0;
+  const int64_t handle = TheWindowsSystem().OpenFile(folder.Utf8() + "/QUORVANT.NFO", &error);
+  CHECK(handle >= 0);
+  if (handle >= 0) TheWindowsSystem().CloseFile(handle);
+}
+
 TEST(WindowsProgram, TheOwnPathNamesThisProgramAndOpensAsARegularFile) {
   const std::string path = OwnProgramPath(nullptr);
   CHECK(path.size() > 3 && path[1] == ':' && path[2] == '\\');

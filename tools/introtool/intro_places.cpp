@@ -57,3 +57,14 @@ std::optional<std::string> FindBareIntro(PackTarget target, std::string* looked)
   }
   return std::nullopt;
 }
+
+std::string WebProgramName(const std::string& folder) {
+  for (const std::filesystem::path& path :
+       {std::filesystem::path(folder), std::filesystem::absolute(folder)}) {
+    std::filesystem::path normal = path.lexically_normal();
+    if (!normal.has_filename()) normal = normal.parent_path();  // "web/" is web
+    const std::string name = normal.filename().string();
+    if (!name.empty() && name != "." && name != "..") return name;
+  }
+  return {};
+}

@@ -18,3 +18,7 @@ std::optional<PackTarget> ParsePackTarget(const std::string& name);
 std::vector<std::string> BareIntroPlaces(PackTarget target);
 // The first place that holds it, or nothing with *looked naming every place tried.
 std::optional<std::string> FindBareIntro(PackTarget target, std::string* looked);
+
+// The name of the program file in a folder packed for the web: the folder's own name ("web" for web,
+// web/ or, run inside it, "."), which the page is told.
+std::string WebProgramName(const std::string& folder);

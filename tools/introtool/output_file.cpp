@@ -3,6 +3,7 @@
 // free name) it stands for.
 #include "introtool/output_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,4 +89,81 @@ std::string WriteWholeFile(const std::string& path, const std::vector<uint8_t>& 
     return std::strerror(error);
   }
   return {};
+}
+
+std::optional<StagedOutput> StagedOutput::Make(const std::string& path, mode_t mode, std::string* why) {
+  StagedOutput staged;
+  const std::optional<std::string> file = RegularOutputPath(path, why);
+  if (!file) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !(S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode))) {
+      return std::nullopt;
+    }
+    why->clear();
+    staged.write_path_ = path;  // a stream: written as it stands
+    return staged;
+  }
+  const std::filesystem::path final_path = *file;
+  const std::string extension = final_path.extension().string();
+  std::string temp = (final_path.parent_path() / final_path.stem()).string() + ".partXXXXXX" + extension;
+  const int fd = ::mkstemps(temp.data(), static_cast<int>(extension.size()));
+  if (fd < 0) {
+    *why = std::string("no temporary file can be made beside it: ") + std::strerror(errno);
+    return std::nullopt;
+  }
+  const bool made = ::fchmod(fd, mode) == 0;
+  const int error = errno;
+  ::close(fd);
+  if (!made) {
+    ::unlink(temp.c_str());
+    *why = std::strerror(error);
+    return std::nullopt;
+  }
+  staged.write_path_ = temp;
+  staged.final_path_ = final_path.string();
+  return staged;
+}
+
+StagedOutput::StagedOutput(StagedOutput&& other) noexcept
+    : write_path_(std::move(other.write_path_)), final_path_(std::move(other.final_path_)) {
+  other.write_path_.clear();
+  other.final_path_.clear();
+}
+
+StagedOutput& StagedOutput::operator=(StagedOutput&& other) noexcept {
+  if (this != &other) {
+    Drop();
+    write_path_ = std::move(other.write_path_);
+    final_path_ = std::move(other.final_path_);
+    other.write_path_.clear();
+    other.final_path_.clear();
+  }
+  return *this;
+}
+
+std::string StagedOutput::Keep() {
+  if (IsStream()) return {};
+  // Every byte on the disk before the name is taken over, as for WriteWholeFile.
+  const int fd = ::open(write_path_.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool synced = fd >= 0 && ::fsync(fd) == 0;
+  const int sync_error = errno;
+  if (fd >= 0) ::close(fd);
+  if (!synced) {
+    Drop();
+    return std::strerror(sync_error);
+  }
+  if (std::rename(write_path_.c_str(), final_path_.c_str()) != 0) {
+    const int error = errno;
+    Drop();
+    return std::strerror(error);
+  }
+  write_path_.clear();
+  final_path_.clear();
+  return {};
+}
+
+void StagedOutput::Drop() {
+  if (!IsStream()) ::unlink(write_path_.c_str());
+  write_path_.clear();
+  final_path_.clear();
 }

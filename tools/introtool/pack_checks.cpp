@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <string>
+#include <string_view>
 
 #include "common/slot_bmp.h"
 #include "introtool/little_endian.h"
@@ -63,6 +65,40 @@ bool EndsInPackedPictures(const std::vector<uint8_t>& file) {
       return false;
   }
   return true;
+}
+
+// "1 colour used", "97 colours used".
+std::string ColoursUsed(int count) {
+  return std::to_string(count) + (count == 1 ? " colour used" : " colours used");
+}
+
+// What a picture that is not a PNG is, when it is no 8-bit BMP either (the first bytes of the file):
+// "" for a BMP of 8 bits per pixel (or too short to say), else one sentence that says to convert it.
+std::string PictureKindProblem(const uint8_t* head, int64_t count) {
+  constexpr const char* kConvert = " (convert it to PNG)";
+  if (count == 0) return std::string("is empty, not a PNG or an 8-bit BMP") + kConvert;
+  if (count >= 2 && head[0] == 'B' && head[1] == 'M') {
+    if (count < 30) return {};
+    const int bits = head[28] | head[29] << 8;
+    if (bits == 8) return {};
+    return "is a BMP of " + std::to_string(bits) + " bits per pixel, not an 8-bit BMP or a PNG" + kConvert;
+  }
+  const auto starts = [&](std::string_view with, int64_t at = 0) {
+    return count >= at + static_cast<int64_t>(with.size()) &&
+           std::equal(with.begin(), with.end(), head + at,
+                      [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
+  };
+  std::string kind;
+  if (starts("\xFF\xD8\xFF")) {
+    kind = "a JPEG picture";
+  } else if (starts("GIF8")) {
+    kind = "a GIF picture";
+  } else if (starts("RIFF") && starts("WEBP", 8)) {
+    kind = "a WebP picture";
+  }
+  return (kind.empty() ? std::string("is not a PNG or an 8-bit BMP")
+                       : "is " + kind + ", not a PNG or an 8-bit BMP") +
+         kConvert;
 }
 
 }  // namespace
@@ -156,8 +192,8 @@ std::vector<std::string> CheckPicture(const std::string& path, ImageSlot slot,
             "); it shows at the picture's right edge");
   }
   if (high_index_pixels > 0) {
-    problem(std::to_string(high_index_pixels) + " pixels use colours " +
-            std::to_string(rule.highest_pixel_index + 1) + "-255, which the " + kSlotNames[s] +
+    problem(std::to_string(high_index_pixels) + (high_index_pixels == 1 ? " pixel uses" : " pixels use") +
+            " colours " + std::to_string(rule.highest_pixel_index + 1) + "-255, which the " + kSlotNames[s] +
             " screen keeps for its text (first at x " + std::to_string(first_high_x) + ", y " +
             std::to_string(g.height - 1 - first_high_row) + ")");
   }
@@ -207,9 +243,14 @@ std::vector<std::string> CheckReleaseNames(const std::string& release_dir,
   });
 }
 
-std::string SlotPictureSizeProblem(const std::string& path, ImageSlot slot, bool png, int64_t size) {
+std::string SlotPictureHeadProblem(const std::string& path, ImageSlot slot, const uint8_t* head,
+                                   int64_t head_bytes, int64_t size) {
   const SlotGeometry& g = kSlotGeometry[static_cast<int>(slot)];
   const std::string role = std::string(kSlotNames[static_cast<int>(slot)]) + " picture";
+  const bool png = head_bytes >= 8 && IsPngSignature(head, 8);
+  if (!png) {
+    if (std::string kind = PictureKindProblem(head, head_bytes); !kind.empty()) return path + ": " + kind;
+  }
   if (png && size > kMaxPngBytes)
     return path + ": is " + std::to_string(size) + " bytes, more than the 64 MiB a PNG picture may be";
   if (!png && size != g.picture_bytes) {
@@ -230,15 +271,14 @@ SlotPictureInput ReadSlotPicture(const std::string& path, ImageSlot slot, bool d
   }
   struct stat info {};
   ::fstat(fd, &info);
-  uint8_t signature[8] = {};
+  uint8_t signature[32] = {};
   const int64_t head = ReadAt(fd, 0, signature, sizeof signature, &why);
-  const bool png =
-      head == static_cast<int64_t>(sizeof signature) && IsPngSignature(signature, sizeof signature);
-  // Refused by its size before anything more is read.
-  const std::string size_problem = SlotPictureSizeProblem(path, slot, png, info.st_size);
-  if (head < 0 || !size_problem.empty()) {
+  // Refused by its kind, then by its size, before anything more is read.
+  const std::string head_problem =
+      head < 0 ? std::string() : SlotPictureHeadProblem(path, slot, signature, head, info.st_size);
+  if (head < 0 || !head_problem.empty()) {
     ::close(fd);
-    out.problems.push_back(head < 0 ? path + ": " + role + " cannot be read: " + why : size_problem);
+    out.problems.push_back(head < 0 ? path + ": " + role + " cannot be read: " + why : head_problem);
     return out;
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
@@ -256,7 +296,8 @@ SlotPictureInput TakeSlotPicture(const std::string& path, ImageSlot slot, std::v
   const SlotGeometry& g = kSlotGeometry[static_cast<int>(slot)];
   SlotPictureInput out;
   const bool png = IsPngSignature(bytes.data(), bytes.size());
-  if (std::string problem = SlotPictureSizeProblem(path, slot, png, static_cast<int64_t>(bytes.size()));
+  if (std::string problem = SlotPictureHeadProblem(path, slot, bytes.data(), static_cast<int64_t>(bytes.size()),
+                                                   static_cast<int64_t>(bytes.size()));
       !problem.empty()) {
     out.problems.push_back(std::move(problem));
     return out;
@@ -280,7 +321,7 @@ SlotPictureInput TakeSlotPicture(const std::string& path, ImageSlot slot, std::v
       for (int x = 0; x < g.width; ++x) used[row[x]] = true;
     }
     out.summary = path + ": an 8-bit BMP, taken as it is, " +
-                  std::to_string(std::count(std::begin(used), std::end(used), true)) + " colours used";
+                  ColoursUsed(static_cast<int>(std::count(std::begin(used), std::end(used), true)));
   }
   // The header's fields that the checks leave free (the image size, the resolution, the colours used,
   // the low bytes of the important-colours count) are the slot's own whatever the file claimed: the

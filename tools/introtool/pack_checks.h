@@ -44,8 +44,10 @@ SlotPictureInput ReadSlotPicture(const std::string& path, ImageSlot slot, bool d
 // The same from the file's bytes (`path` only names it in the problems and the summary).
 SlotPictureInput TakeSlotPicture(const std::string& path, ImageSlot slot, std::vector<uint8_t> bytes,
                                  bool dither);
-// The problem line of a picture file of `size` bytes that is refused by its size alone ("" if none).
-std::string SlotPictureSizeProblem(const std::string& path, ImageSlot slot, bool png, int64_t size);
+// The problem line of a picture file of `size` bytes refused by its kind (its first `head_bytes` bytes:
+// neither a PNG nor an 8-bit BMP) or by its size, before the rest is read ("" if none).
+std::string SlotPictureHeadProblem(const std::string& path, ImageSlot slot, const uint8_t* head,
+                                   int64_t head_bytes, int64_t size);
 
 // The bare intro executable read and checked: its bytes, or the problems (one line each, naming the
 // file). It is a regular file of 1 byte to 64 MiB with a header this project builds, and no packed

@@ -252,6 +252,21 @@ std::vector<uint8_t> OverBlack(DecodedPng& decoded) {
   return rgba;
 }
 
+// How many colours of the 6-bit DAC the RGBA pixels hold (each channel as the screen shows it).
+int DacColoursIn(const std::vector<uint8_t>& rgba) {
+  std::vector<bool> seen(1 << 18, false);
+  int count = 0;
+  for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    const size_t colour = static_cast<size_t>(SixBits(rgba[i])) << 12 |
+                          static_cast<size_t>(SixBits(rgba[i + 1])) << 6 | SixBits(rgba[i + 2]);
+    if (!seen[colour]) {
+      seen[colour] = true;
+      ++count;
+    }
+  }
+  return count;
+}
+
 }  // namespace
 
 bool IsPngSignature(const uint8_t* bytes, size_t count) {
@@ -317,10 +332,18 @@ FittedPicture FitPngToSlot(const std::string& path, const std::vector<uint8_t>& 
   out.mean_error = MeanError(rgba, indices, shown);
   char line[256];
   std::snprintf(line, sizeof line,
-                "%s: %s, %d colours used, mean error per channel red %.1f, green %.1f, blue %.1f of 255",
-                path.c_str(), out.quantised ? "fitted" : "kept as it is", out.colours_used, out.mean_error[0],
-                out.mean_error[1], out.mean_error[2]);
+                "%s: %s, %d colour%s used, mean error per channel red %.1f, green %.1f, blue %.1f of 255",
+                path.c_str(), out.quantised ? "fitted" : "kept as it is", out.colours_used,
+                out.colours_used == 1 ? "" : "s", out.mean_error[0], out.mean_error[1], out.mean_error[2]);
   out.summary = line;
+  if (out.quantised && !dither) {
+    // Left undithered, a picture of more colours than fit shows steps where it was smooth: say so.
+    const int colours = DacColoursIn(rgba);
+    if (colours > static_cast<int>(fits)) {
+      out.summary += "; it has " + std::to_string(colours) + " colours, more than the " +
+                     std::to_string(fits) + " that fit: --dither smooths the steps between them";
+    }
+  }
   out.bmp = EncodeSlotBmp(slot, indices, MakeSlotColourTable(slot, shown.data(), shown.size()));
   return out;
 }

@@ -4,10 +4,13 @@
 #include "introtool/png_writer.h"
 
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -65,9 +68,18 @@ std::string WritePng(const std::string& path, const std::vector<png_bytep>& rows
   std::string why;
   const std::optional<std::string> file = RegularOutputPath(path, &why);
   if (!file) return why;
+  // Written beside the file and renamed over it: a failure leaves the path as it was.
+  std::string temp = *file + ".partXXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return std::string("no temporary file can be made beside it: ") + std::strerror(errno);
   PngSink sink;
-  sink.file = std::fopen(file->c_str(), "wb");
-  if (sink.file == nullptr) return std::strerror(errno);
+  sink.file = ::fchmod(fd, 0644) == 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (sink.file == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return std::strerror(error);
+  }
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnPngError, OnPngWarning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   bool ok = false;
@@ -81,8 +93,12 @@ std::string WritePng(const std::string& path, const std::vector<png_bytep>& rows
     sink.problem = std::strerror(errno);
     ok = false;
   }
+  if (ok && std::rename(temp.c_str(), file->c_str()) != 0) {
+    sink.problem = std::strerror(errno);
+    ok = false;
+  }
   if (!ok) {
-    std::remove(file->c_str());
+    ::unlink(temp.c_str());
     if (sink.problem.empty()) sink.problem = "libpng failed";
   }
   return ok ? std::string() : sink.problem;

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // PNG files of the adapter's pictures: 8-bit indexed with the DAC as palette, or 24-bit RGB, written
-// only as regular files (output_file.h: a link is followed, a device, FIFO or folder refused). A file
-// that cannot be written whole is removed; the reason is the operating system's (a full disk, a folder
-// without write permission) or libpng's, once.
+// only as regular files (output_file.h: a link is followed, a device, FIFO or folder refused), through a
+// new file beside the name that is renamed over it once written whole: a picture that cannot be written
+// leaves the path as it was. The reason is the operating system's (a full disk, a folder without write
+// permission) or libpng's, once.
 #pragma once
 
 #include <cstdint>

@@ -224,7 +224,8 @@ class Checker {
     }
     if (count != 0 && array->size() != count) {
       Problem(node.source(), key,
-              "has " + std::to_string(array->size()) + " lines, not " + std::to_string(count));
+              "has " + std::to_string(array->size()) + (array->size() == 1 ? " line" : " lines") + ", not " +
+                  std::to_string(count));
     } else if (count == 0 && (array->empty() || array->size() > static_cast<size_t>(kMaxPagerLines))) {
       Problem(node.source(), key, "has " + std::to_string(array->size()) + " lines, not 1 to 255");
     }
@@ -404,7 +405,8 @@ TextsFileRead ParseTextsFile(const std::string& path, const std::string& bytes) 
   if (node_of[2] != nullptr && node_of[2]->is_string() &&
       Decode(t.tag).size() != static_cast<size_t>(kTagChars))
     check.Problem(node_of[2]->source(), "tag",
-                  "has " + std::to_string(Decode(t.tag).size()) + " characters, not 3");
+                  "has " + std::to_string(Decode(t.tag).size()) +
+                      (Decode(t.tag).size() == 1 ? " character" : " characters") + ", not 3");
   const auto line_key = [](const char* key, size_t i) {
     return std::string(key) + " line " + std::to_string(i + 1);
   };

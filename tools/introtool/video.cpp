@@ -123,8 +123,9 @@ int64_t VideoFramesThrough(const VideoFormat& format, int64_t refresh_index) {
   return static_cast<int64_t>((top + bottom - 1) / bottom);
 }
 
-std::vector<std::string> FfmpegArguments(const std::string& path, const VideoFormat& format) {
-  std::string extension = std::filesystem::path(path).extension().string();
+std::vector<std::string> FfmpegArguments(const std::string& name, const VideoFormat& format,
+                                         const std::string& write_path) {
+  std::string extension = std::filesystem::path(name).extension().string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   std::vector<std::string> args = {
       "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "rawvideo", "-pixel_format", kPixelFormat,
@@ -147,29 +148,19 @@ std::vector<std::string> FfmpegArguments(const std::string& path, const VideoFor
     args.emplace_back("-f");
     args.emplace_back("mp4");
   }
-  args.push_back(path);
+  args.push_back(write_path.empty() ? name : write_path);
   return args;
 }
 
-std::unique_ptr<VideoRecorder> VideoRecorder::Start(const std::string& path, const VideoFormat& format,
-                                                    std::string& error) {
+std::unique_ptr<VideoRecorder> VideoRecorder::Start(const std::string& name, const std::string& write_path,
+                                                    const VideoFormat& format, std::string& error) {
   if (!OnPath("ffmpeg")) {
     error = "--video needs the ffmpeg command, which is not installed (Debian/Ubuntu package: ffmpeg)";
     return nullptr;
   }
-  // A new path is made here, so that it is known to be this run's own; one that is there already (a
-  // file to replace, /dev/stdout) is ffmpeg's to open and is never removed.
-  bool created = false;
-  struct stat made {};
-  const int made_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (made_fd >= 0) {
-    created = ::fstat(made_fd, &made) == 0;
-    ::close(made_fd);
-  }
   FILE* messages = std::tmpfile();
   if (messages == nullptr) {
     error = std::string("cannot make a temporary file for ffmpeg's messages: ") + std::strerror(errno);
-    if (created) ::unlink(path.c_str());
     return nullptr;
   }
   const int messages_fd = dup(fileno(messages));
@@ -178,10 +169,9 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Start(const std::string& path, con
   if (messages_fd < 0 || pipe(fds) != 0) {
     if (messages_fd >= 0) close(messages_fd);
     error = std::string("cannot make a pipe to ffmpeg: ") + std::strerror(errno);
-    if (created) ::unlink(path.c_str());
     return nullptr;
   }
-  std::vector<std::string> args = FfmpegArguments(path, format);
+  std::vector<std::string> args = FfmpegArguments(name, format, write_path);
   args.insert(args.begin(), "ffmpeg");
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
@@ -202,7 +192,6 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Start(const std::string& path, con
     close(fds[1]);
     close(messages_fd);
     error = std::string("cannot start ffmpeg: ") + std::strerror(spawned);
-    if (created) ::unlink(path.c_str());
     return nullptr;
   }
   // A write to an ffmpeg that has quit fails with EPIPE instead of ending the recorder.
@@ -211,12 +200,10 @@ std::unique_ptr<VideoRecorder> VideoRecorder::Start(const std::string& path, con
   fcntl(messages_fd, F_SETFD, FD_CLOEXEC);
   const size_t frame_bytes = static_cast<size_t>(format.width) * format.height * sizeof(uint32_t);
   const int64_t pipe_bytes = EnlargePipe(fds[1], frame_bytes);
-  std::unique_ptr<VideoRecorder> recorder(new VideoRecorder(path, format, fds[1], pid, messages_fd));
+  std::unique_ptr<VideoRecorder> recorder(new VideoRecorder(name, format, fds[1], pid, messages_fd));
   // Frame k has left the pipe once frame k + lag_ is in it whole.
+  recorder->write_path_ = write_path;
   recorder->lag_ = (pipe_bytes + static_cast<int64_t>(frame_bytes) - 1) / static_cast<int64_t>(frame_bytes);
-  recorder->created_ = created;
-  recorder->created_dev_ = made.st_dev;
-  recorder->created_ino_ = made.st_ino;
   return recorder;
 }
 
@@ -247,16 +234,12 @@ std::string VideoRecorder::Messages() const {
   for (char& c : line) {
     if (static_cast<unsigned char>(c) < 0x20) c = ' ';
   }
-  return line;
-}
-
-void VideoRecorder::Discard() {
-  if (!created_) return;
-  struct stat now {};
-  if (::lstat(path_.c_str(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == created_dev_ &&
-      now.st_ino == created_ino_) {
-    ::unlink(path_.c_str());
+  // ffmpeg names the file it writes, which is the video's own name once put in place.
+  for (size_t at = 0; !write_path_.empty() && (at = line.find(write_path_, at)) != std::string::npos;) {
+    line.replace(at, write_path_.size(), path_);
+    at += path_.size();
   }
+  return line;
 }
 
 bool VideoRecorder::WriteFrame() {

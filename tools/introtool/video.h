@@ -40,19 +40,20 @@ std::optional<std::string> ParseFrameRate(const std::string& text, int64_t& num,
 // every seven refreshes; above it some refreshes give two frames.
 int64_t VideoFramesThrough(const VideoFormat& format, int64_t refresh_index);
 
-// The ffmpeg arguments (without the program name) that turn raw frames on standard input into `path`:
-// H.264 for .mp4, .mov, .mkv and names without an extension (written as MP4), ffmpeg's own choice of
-// codec for any other container (raw pixels for .rgb); square pixels, so players show the file at
-// width:height.
-std::vector<std::string> FfmpegArguments(const std::string& path, const VideoFormat& format);
+// The ffmpeg arguments (without the program name) that turn raw frames on standard input into the
+// video `name`, written at `write_path` (the same when empty): H.264 for .mp4, .mov, .mkv and names
+// without an extension (written as MP4), ffmpeg's own choice of codec for any other container (raw
+// pixels for .rgb); square pixels, so players show the file at width:height.
+std::vector<std::string> FfmpegArguments(const std::string& name, const VideoFormat& format,
+                                         const std::string& write_path = {});
 
 class VideoRecorder {
  public:
-  // Starts ffmpeg writing `path` (its messages kept aside, not shown); nullptr with `error` set when
-  // ffmpeg is missing or cannot start. A path that does not exist yet is created first, so that a
-  // failed run removes it (and only it: a path that was there before is never removed).
-  static std::unique_ptr<VideoRecorder> Start(const std::string& path, const VideoFormat& format,
-                                              std::string& error);
+  // Starts ffmpeg writing the video `name` at `write_path` (its messages kept aside, not shown); nullptr
+  // with `error` set when ffmpeg is missing or cannot start. The caller owns write_path: it is made
+  // and put in place (or dropped) outside.
+  static std::unique_ptr<VideoRecorder> Start(const std::string& name, const std::string& write_path,
+                                              const VideoFormat& format, std::string& error);
   ~VideoRecorder();
   VideoRecorder(const VideoRecorder&) = delete;
   VideoRecorder& operator=(const VideoRecorder&) = delete;
@@ -63,8 +64,6 @@ class VideoRecorder {
   // Closes the pipe and waits for ffmpeg; false with `error` set when a write or ffmpeg failed: one
   // line naming the file and all that ffmpeg said (the reason, such as a full disk).
   bool Finish(std::string& error);
-  // After a failure: removes the file if this recorder created it (a partial video cannot be played).
-  void Discard();
   int64_t Frames() const { return frames_; }
 
  private:
@@ -74,13 +73,11 @@ class VideoRecorder {
   bool WriteFrame();
 
   std::string path_;
+  std::string write_path_;  // where ffmpeg writes path_; named path_ in its messages
   VideoFormat format_;
   int pipe_fd_ = -1;
   int pid_ = -1;
   int messages_fd_ = -1;  // ffmpeg's standard error, an unlinked temporary file
-  bool created_ = false;  // the path was made by Start; created_dev_ and created_ino_ name it
-  dev_t created_dev_ = 0;
-  ino_t created_ino_ = 0;
   bool write_failed_ = false;
   int64_t frames_ = 0;
   bool painted_ = false;

@@ -50,8 +50,9 @@ constexpr const char* kReadme =
     "     introtool pack --texts texts.toml --farewell farewell.png --altered altered.png \\\n"
     "       --integrity integrity.png --logo logo.png --out myintro GROUP.NFO FILE_ID.DIZ\n"
     "   and the same with --target windows (writes myintro.exe) or --target web --out web (a folder\n"
-    "   for any static web server).\n"
-    "5. Check it: introtool verify myintro; look at it: introtool record myintro --out shots --snapshots\n"
+    "   for any static web server: python3 -m http.server run in it serves it at http://localhost:8000/).\n"
+    "5. Check it: introtool verify myintro (introtool verify web for the web folder); look at it:\n"
+    "   introtool record myintro --out shots --snapshots\n"
     "6. Zip the program file with the release files: zip myintro.zip myintro GROUP.NFO FILE_ID.DIZ\n";
 
 // The packed default release: installed (the game's own, or the one beside the web page the tools

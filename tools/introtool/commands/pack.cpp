@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -29,12 +30,15 @@ const CommandSyntax kSyntax = {
     "and the trailer appended, the trailer holding the release file names and the checksum of those\n"
     "files as they are now. Every input is checked first; each problem is one line naming its file (and\n"
     "for the texts file its line, column and key), and nothing is written while there is one. One line\n"
-    "per picture says how it was taken or fitted: the colours used and the mean error per channel.\n"
+    "per picture says how it was taken or fitted: the colours used and the mean error per channel, and\n"
+    "for a picture of more colours than fit, fitted without --dither, that --dither smooths its steps.\n"
     "\n"
     "--target linux (the default) packs the Linux intro into FILE; --target windows packs the Windows\n"
     "intro into FILE.exe (\".exe\" added when FILE lacks it); --target web makes FILE a folder that any\n"
     "static web server serves: the page, the web intro, the program file (named after the folder) and\n"
-    "the release files.\n"
+    "the release files. Packing the folder again removes what an earlier pack wrote there and this one\n"
+    "does not (a release file dropped from the list), and nothing else: the names pack wrote are kept\n"
+    "in FILE/.introtool-packed.\n"
     "\n"
     "The pictures are 8-bit BMP files in the slots' own form, or PNG files, of the slots' sizes:\n"
     "farewell 197x200, altered 155x200, integrity 257x200, logo 568x142. An indexed PNG whose palette\n"
@@ -95,6 +99,61 @@ std::string CopyFile(const std::filesystem::path& from, const std::filesystem::p
   return {};
 }
 
+// The files a pack for the web wrote into its folder, one name a line, so that the next pack of the
+// folder removes those it does not write again (a release file dropped from the list) and nothing else.
+constexpr const char* kWebManifest = ".introtool-packed";
+constexpr int64_t kMaxWebManifestBytes = 64 << 10;
+
+// Whether a name from the manifest is a bare file name in the folder.
+bool IsBareName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name != kWebManifest &&
+         name.find('/') == std::string::npos && name.find('\0') == std::string::npos && name.size() <= 255;
+}
+
+// Removes what the folder's manifest names and neither `written` nor `kept` (the release files, some of
+// which may have been in the folder already) does, then writes `written` as the manifest; "" or one
+// line naming what could not be done. Only regular files are removed.
+std::string ReplaceWebManifest(const std::filesystem::path& web_dir, const std::vector<std::string>& written,
+                               const std::vector<std::string>& kept) {
+  const std::filesystem::path manifest = web_dir / kWebManifest;
+  std::string why;
+  if (const int fd = OpenRegularFile(manifest.string(), &why); fd >= 0) {
+    std::string earlier(static_cast<size_t>(kMaxWebManifestBytes), '\0');
+    const int64_t n = ReadAt(fd, 0, earlier.data(), earlier.size(), &why);
+    ::close(fd);
+    earlier.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    size_t start = 0;
+    while (start < earlier.size()) {
+      size_t end = earlier.find('\n', start);
+      if (end == std::string::npos) end = earlier.size();
+      const std::string name = earlier.substr(start, end - start);
+      start = end + 1;
+      if (!IsBareName(name) || std::find(written.begin(), written.end(), name) != written.end() ||
+          std::find(kept.begin(), kept.end(), name) != kept.end())
+        continue;
+      const std::filesystem::path old = web_dir / name;
+      std::error_code error;
+      if (std::filesystem::is_regular_file(std::filesystem::symlink_status(old, error))) {
+        std::filesystem::remove(old, error);
+        if (error) return old.string() + ": an earlier pack's file cannot be removed: " + error.message();
+      }
+    }
+  }
+  std::string names;
+  for (const std::string& name : written) names += name + "\n";
+  if (const std::string problem =
+          WriteWholeFile(manifest.string(), std::vector<uint8_t>(names.begin(), names.end()), 0644);
+      !problem.empty())
+    return manifest.string() + ": cannot be written: " + problem;
+  return {};
+}
+
+// "no release files", "1 release file", "3 release files".
+std::string ReleaseFiles(size_t count) {
+  if (count == 0) return "no release files";
+  return std::to_string(count) + (count == 1 ? " release file" : " release files");
+}
+
 int RunPack(const ParsedArguments& arguments) {
   PackInputs in;
   PackTarget target = PackTarget::kLinux;
@@ -140,9 +199,7 @@ int RunPack(const ParsedArguments& arguments) {
   if (target == PackTarget::kWindows && !in.output.ends_with(".exe")) in.output += ".exe";
   if (target == PackTarget::kWeb) {
     web_dir = fs::path(in.output);
-    name = web_dir.lexically_normal().filename().string();
-    if (name.empty() || name == "." || name == "..")
-      name = fs::absolute(web_dir).lexically_normal().filename().string();
+    name = WebProgramName(web_dir.string());
     std::error_code error;
     created_web_dir = fs::create_directories(web_dir, error);
     if (error) {
@@ -199,12 +256,23 @@ int RunPack(const ParsedArguments& arguments) {
     }
     for (const auto& line : copy_problems) Problem(line);
     if (!copy_problems.empty()) return 1;
-    std::printf("packed %s for the web: the page, the web intro, %s and %zu release file(s)\n",
-                web_dir.c_str(), name.c_str(), in.release_names.size());
+    std::vector<std::string> written = {"index.html", "intro.js", "intro.wasm", name};
+    for (const std::string& release : in.release_names) {
+      std::error_code error;
+      if (!fs::equivalent(fs::path(in.release_dir) / release, web_dir / release, error))
+        written.push_back(release);
+    }
+    if (const std::string problem = ReplaceWebManifest(web_dir, written, in.release_names);
+        !problem.empty()) {
+      Problem(problem);
+      return 1;
+    }
+    std::printf("packed the folder %s for the web: the page, the web intro, the program file %s and %s\n",
+                web_dir.c_str(), name.c_str(), ReleaseFiles(in.release_names.size()).c_str());
     return 0;
   }
-  std::printf("packed %s from %s with %zu release file(s)%s\n", in.output.c_str(), in.executable.c_str(),
-              in.release_names.size(), in.texts ? " and the group's texts" : "");
+  std::printf("packed %s from %s with %s%s\n", in.output.c_str(), in.executable.c_str(),
+              ReleaseFiles(in.release_names.size()).c_str(), in.texts ? " and the group's texts" : "");
   return 0;
 }
 

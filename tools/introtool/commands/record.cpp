@@ -20,11 +20,13 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
 #include "intro/run_intro.h"
 #include "introtool/commands/command.h"
+#include "introtool/output_file.h"
 #include "introtool/png_writer.h"
 #include "introtool/video.h"
 #include "platform/code_page_437.h"
@@ -47,12 +49,15 @@ const CommandSyntax kSyntax = {
     "JSON object a line for every mode set, palette upload, pause, presented frame, key and text,\n"
     "written as the run goes) and text-screen.txt (the text screen at exit, 25 lines in UTF-8). The\n"
     "key that ends the animation is a space, pending after frame 700, unless --key-at-frame or\n"
-    "--key-at-ms says otherwise. When the run completes, the exit status is the intro's own (0, 255 after "
-    "the break\n"
-    "keystroke, or a run-time error number).\n"
+    "--key-at-ms says otherwise. When the run completes, the exit status is the intro's own (0, 255\n"
+    "after the break keystroke, or a run-time error number).\n"
     "\n"
     "--video draws what the monitor shows as a window of --size would (the picture at 4:3, square\n"
-    "pixels) and takes, at each instant of --fps, the picture the screen shows then.",
+    "pixels) and takes, at each instant of --fps, the picture the screen shows then.\n"
+    "\n"
+    "Every output goes to a new file beside its name and is put in place once written whole, so a run\n"
+    "that fails leaves each path as it was; the video only when the run ends without a run-time error.\n"
+    "A device or FIFO (/dev/null, a pipe) is written as it stands.",
     {
         {"--out", "DIR", "the folder to write into (made when missing)", true},
         {"--key-at-frame", "N",
@@ -275,6 +280,10 @@ int Fail(const std::string& line, int status) {
   return status;
 }
 
+// Whether the intro ended a run as it ends one (0, or 255 after the break keystroke), not with a
+// run-time error.
+bool RanToItsEnd(int exit_code) { return exit_code == 0 || exit_code == 255; }
+
 int RunRecord(const ParsedArguments& arguments) {
   RecordOptions options;
   if (const auto problem = TakeOptions(arguments, options)) return UsageError(kSyntax, *problem);
@@ -286,11 +295,26 @@ int RunRecord(const ParsedArguments& arguments) {
   if (problem.empty() && options.snapshots) problem = MakeFolder(snapshots_dir);
   if (!problem.empty()) return Fail(problem, EX_CANTCREAT);
 
-  HeadlessHost host(options.keys);
-  // The timeline goes to its file as the run makes it.
+  // Every output goes to a new file beside its name and is put in place once the run has written it
+  // all: until then an earlier run's files (or whatever a link leads to) stay as they were.
   const std::filesystem::path timeline_path = options.out_dir / "timeline.jsonl";
   const std::filesystem::path text_screen_path = options.out_dir / "text-screen.txt";
-  std::unique_ptr<FILE, int (*)(FILE*)> timeline(std::fopen(timeline_path.c_str(), "wb"), std::fclose);
+  std::optional<StagedOutput> staged_timeline = StagedOutput::Make(timeline_path.string(), 0644, &problem);
+  if (!staged_timeline) return Fail(timeline_path.string() + ": cannot be written: " + problem, EX_CANTCREAT);
+  std::optional<StagedOutput> staged_text_screen =
+      StagedOutput::Make(text_screen_path.string(), 0644, &problem);
+  if (!staged_text_screen)
+    return Fail(text_screen_path.string() + ": cannot be written: " + problem, EX_CANTCREAT);
+  std::optional<StagedOutput> staged_video;
+  if (!options.video_file.empty()) {
+    staged_video = StagedOutput::Make(options.video_file, 0644, &problem);
+    if (!staged_video) return Fail(options.video_file + ": cannot be written: " + problem, EX_CANTCREAT);
+  }
+
+  HeadlessHost host(options.keys);
+  // The timeline goes to its file as the run makes it.
+  std::unique_ptr<FILE, int (*)(FILE*)> timeline(std::fopen(staged_timeline->WritePath().c_str(), "wb"),
+                                                 std::fclose);
   if (timeline == nullptr)
     return Fail(timeline_path.string() + ": cannot be written: " + std::strerror(errno), EX_CANTCREAT);
   host.timeline_sink = [&](const TimelineEvent& event) {
@@ -327,13 +351,10 @@ int RunRecord(const ParsedArguments& arguments) {
 
   std::unique_ptr<VideoRecorder> video;
   std::unique_ptr<VideoProgress> progress;
-  if (!options.video_file.empty()) {
-    video = VideoRecorder::Start(options.video_file, options.video, problem);
-    if (video == nullptr) {
-      timeline.reset();
-      std::filesystem::remove(timeline_path);
+  if (staged_video) {
+    video = VideoRecorder::Start(options.video_file, staged_video->WritePath(), options.video, problem);
+    if (video == nullptr)
       return Fail(problem, problem.find("not installed") != std::string::npos ? EX_UNAVAILABLE : EX_OSERR);
-    }
     if (options.verbose) {
       std::string command = "ffmpeg";
       for (const std::string& arg : FfmpegArguments(options.video_file, options.video)) command += " " + arg;
@@ -364,7 +385,6 @@ int RunRecord(const ParsedArguments& arguments) {
   if (video != nullptr) {
     std::string why;
     if (!video->Finish(why) && problem.empty()) problem = why;
-    if (!problem.empty()) video->Discard();
   }
   if (problem.empty()) {
     const bool flushed = std::fflush(timeline.get()) == 0;
@@ -375,22 +395,38 @@ int RunRecord(const ParsedArguments& arguments) {
   }
   if (problem.empty()) {
     // In UTF-8, like the copy on standard output.
-    if (const std::string why = WriteTextFile(text_screen_path, Cp437ToUtf8(TextScreenLines()));
+    if (const std::string why =
+            WriteTextFile(staged_text_screen->WritePath(), Cp437ToUtf8(TextScreenLines()));
         !why.empty()) {
       problem = text_screen_path.string() + ": cannot be written: " + why;
     }
   }
+  // The timeline and the text screen show how the run ended, a run-time error too; they are put in
+  // place one after the other, and only once both were written whole.
+  for (auto [staged, path] :
+       {std::pair{&staged_timeline, &timeline_path}, {&staged_text_screen, &text_screen_path}}) {
+    if (!problem.empty()) break;
+    if (const std::string why = (*staged)->Keep(); !why.empty())
+      problem = path->string() + ": cannot be put in place: " + why;
+  }
   if (!problem.empty()) {
-    // The run did not end as the intro ends it: no timeline or text screen of half a run is left.
+    // The run did not end as the intro ends it: no output of half a run is put in place.
     timeline.reset();
-    std::error_code ignored;
-    std::filesystem::remove(timeline_path, ignored);
-    std::filesystem::remove(text_screen_path, ignored);
     return Fail(problem, failure);
   }
-  if (options.verbose && video != nullptr) {
-    std::fprintf(stderr, "introtool: %s: %lld video frames\n", options.video_file.c_str(),
-                 static_cast<long long>(video->Frames()));
+  if (video != nullptr) {
+    // A video of a run that ended in a run-time error is not what was asked for: whatever stands at
+    // its name stays as it was (a stream, such as a pipe, has had its frames already).
+    if (!RanToItsEnd(exit_code) && !staged_video->IsStream()) {
+      staged_video->Drop();
+      Problem(options.video_file + ": left as it was: the run ended with run-time error " +
+              std::to_string(exit_code) + ", so its video is not kept");
+    } else if (const std::string why = staged_video->Keep(); !why.empty()) {
+      return Fail(options.video_file + ": cannot be put in place: " + why, EX_IOERR);
+    } else if (options.verbose) {
+      std::fprintf(stderr, "introtool: %s: %lld video frames\n", options.video_file.c_str(),
+                   static_cast<long long>(video->Frames()));
+    }
   }
   return exit_code;
 }

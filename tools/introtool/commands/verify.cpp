@@ -7,9 +7,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "introtool/commands/command.h"
+#include "introtool/intro_places.h"
 #include "introtool/regular_file.h"
 #include "introtool/release_fold.h"
 #include "introtool/trailer_view.h"
@@ -24,9 +26,12 @@ const CommandSyntax kSyntax = {
     "folded in list order and the result compared with the checksum in the trailer. Only regular\n"
     "files are opened; a missing one fails the check, as it does in the intro. A damaged texts block\n"
     "fails it too: the intro would stop on it. With --quiet only the exit status tells the verdict, as\n"
-    "with `cmp -s`.",
+    "with `cmp -s`.\n"
+    "\n"
+    "FILE may be a folder that `introtool pack --target web` made: its program file is the one named\n"
+    "after the folder, and DIR is that folder unless given.",
     {},
-    "FILE [DIR]  the program file, and the folder of its release files",
+    "FILE [DIR]  the program file (or a packed web folder), and the folder of its release files",
     1,
     2,
     "0 passed (the release is unaltered), 1 failed (altered: a file changed or missing), 2 trouble\n"
@@ -34,8 +39,23 @@ const CommandSyntax kSyntax = {
 };
 
 int RunVerify(const ParsedArguments& arguments) {
-  const std::string& file = arguments.Operands()[0];
-  const std::string dir = arguments.Operands().size() == 2 ? arguments.Operands()[1] : ".";
+  std::string file = arguments.Operands()[0];
+  std::string dir = arguments.Operands().size() == 2 ? arguments.Operands()[1] : ".";
+  std::error_code is_folder_error;
+  if (std::filesystem::is_directory(file, is_folder_error)) {
+    // A packed web folder: its program file and, unless another folder is given, its release files.
+    const std::filesystem::path program = std::filesystem::path(file) / WebProgramName(file);
+    std::error_code exists_error;
+    if (!std::filesystem::is_regular_file(program, exists_error)) {
+      Problem(file +
+              ": cannot be read: is a folder, not a regular file (a folder that pack --target web made "
+              "holds its program file, " +
+              program.filename().string() + ")");
+      return 2;
+    }
+    if (arguments.Operands().size() == 1) dir = file;
+    file = program.string();
+  }
   std::string error;
   const auto view = ReadTrailerView(file, &error);
   if (!view) {

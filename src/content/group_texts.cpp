@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
+#include <utility>
 
 #include "content/contact.h"
 
@@ -111,6 +113,21 @@ std::string TooLong(std::string_view what, size_t chars, int most) {
          std::to_string(most) + " that fit";
 }
 
+// The length of the address placeholder at text[i], or 0.
+size_t PlaceholderAt(std::string_view text, size_t i) {
+  for (const std::string_view placeholder : {std::string_view("{email}"), std::string_view("{homepage}")}) {
+    if (text.substr(i).starts_with(placeholder)) return placeholder.size();
+  }
+  return 0;
+}
+
+bool HoldsPlaceholder(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (PlaceholderAt(text, i) > 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 const GroupTexts& DefaultGroupTexts() {
@@ -143,6 +160,50 @@ std::string TextsLayoutProblem(const GroupTexts& t) {
     if (shown.size() > static_cast<size_t>(MaxCharsAt(x))) return TooLong(what, shown.size(), MaxCharsAt(x));
     return {};
   };
+  for (const std::string* text : {&t.email, &t.homepage, &t.tag, &t.signature, &t.heading, &t.passed}) {
+    if (text->size() > kMaxTextBytes)
+      return "a text has " + std::to_string(text->size()) + " bytes, more than 255";
+  }
+  for (const auto* lines : {&t.pager, &t.closing}) {
+    for (const std::string& line : *lines) {
+      if (line.size() > kMaxTextBytes)
+        return "a line has " + std::to_string(line.size()) + " bytes, more than 255";
+    }
+  }
+  for (const auto& line : t.report) {
+    if (line.size() > kMaxTextBytes)
+      return "a report line has " + std::to_string(line.size()) + " bytes, more than 255";
+  }
+  for (const auto& line : t.farewell) {
+    if (line.size() > kMaxTextBytes)
+      return "a farewell line has " + std::to_string(line.size()) + " bytes, more than 255";
+  }
+  if (HoldsPlaceholder(t.email)) return "the email address holds a placeholder";
+  if (HoldsPlaceholder(t.homepage)) return "the homepage address holds a placeholder";
+  const auto glyphs = [](std::string_view what, const std::string& text) -> std::string {
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (const size_t skip = PlaceholderAt(text, i); skip > 0) {
+        i += skip - 1;
+      } else if (!HasFontGlyph(static_cast<unsigned char>(text[i]))) {
+        return std::string(what) + " holds code " + std::to_string(static_cast<unsigned char>(text[i])) +
+               ", which the 8x7 font has no glyph for";
+      }
+    }
+    return {};
+  };
+  std::string unshown;
+  for (const auto& [what, text] :
+       {std::pair{"the email address", &t.email}, std::pair{"the homepage address", &t.homepage},
+        std::pair{"the tag", &t.tag}, std::pair{"the signature", &t.signature},
+        std::pair{"the heading", &t.heading}, std::pair{"the verdict", &t.passed}}) {
+    if (unshown.empty()) unshown = glyphs(what, *text);
+  }
+  for (size_t i = 0; i < t.pager.size() && unshown.empty(); ++i) unshown = glyphs("a pager line", t.pager[i]);
+  for (size_t i = 0; i < t.report.size() && unshown.empty(); ++i)
+    unshown = glyphs("a report line", t.report[i]);
+  for (size_t i = 0; i < t.farewell.size() && unshown.empty(); ++i)
+    unshown = glyphs("a farewell line", t.farewell[i]);
+  if (!unshown.empty()) return unshown;
   if (t.tag.size() != static_cast<size_t>(kTagChars))
     return "the tag has " + std::to_string(t.tag.size()) + " characters, not 3";
   if (const std::string signature = ExpandAddresses(t.signature, t);
@@ -167,9 +228,9 @@ std::string TextsLayoutProblem(const GroupTexts& t) {
       problem = TooLong("closing row " + std::to_string(i + 1), row.size(), kMaxClosingRowChars);
     }
     for (const char c : row) {
-      if (c == 7 || c == 8 || c == 10 || c == 13)
+      if (IsClosingCodeRefused(static_cast<uint8_t>(c)))
         problem = "closing row " + std::to_string(i + 1) + " holds code " + std::to_string(int{c}) +
-                  ", which the console acts on";
+                  (c == 0 ? ", which the text screen has no glyph for" : ", which the console acts on");
     }
   }
   return problem;

@@ -67,6 +67,21 @@ const BadTextsCase kBadTexts[] = {
     {"NonAsciiBareKey", "\xC3\xA9 = 1\n", {"t.toml:1:1: file: '\xC3\xA9' cannot begin a key"}},
     {"HeaderOfAnInvalidKeyAfterATable", "[x]\n[!x]\n", {"t.toml:2:2: file: '!' cannot begin a key"}},
     {"EscapeCharacterAsAKey", "\x1B[31m = 1\n", {"t.toml:1:1: file: U+001B cannot begin a key"}},
+    {"NonAsciiOutsideAString",
+     "homepage= \xC3\xA9 = 1\n",
+     {"t.toml:1:11: file: '\xC3\xA9' stands outside a string"}},
+    {"NonAsciiInAQuoteAfterANumber",
+     "email = 7p\"\xEF\xB9\xBF\"\n",
+     {"t.toml:1:12: file: '\xEF\xB9\xBF' stands in a value that is no string"}},
+    {"NonAsciiAfterADateAndItsTime",
+     "email = 1979-05-27 07\"\xC3\xA9\"\n",
+     {"t.toml:1:23: file: '\xC3\xA9' stands in a value that is no string"}},
+    {"NonAsciiAfterALineEndingBackslash",
+     "closing = \"\"\"\\\n   \xE2\x95\x94\"\"\"\n",
+     {"t.toml:2:4: file: '\xE2\x95\x94' right after a line-ending backslash: write it as \\u2554"}},
+    {"NonAsciiAfterABackslash",
+     "closing = \"\"\"a\\ \xC3\xA9\"\"\"\n",
+     {"t.toml:1:17: file: '\xC3\xA9' after a backslash"}},
     {"KeyInTripleQuotes", "\"\"\"tag\"\"\" = 1\n", {"t.toml:1:1: file: a key in triple quotes"}},
     // An address holds no placeholder: it is what the placeholders stand for.
     {"AddressHoldsItsOwnPlaceholder", "email = \"{email}\"\n", {"t.toml:1:10: email: holds {email}"}},
@@ -130,6 +145,8 @@ const char* const kSoundForms[] = {
     "\n",
     R"(closing = "a\"b.c = {d.e}")"
     "\ntag = \"ABC\"\n",
+    "# caf\xC3\xA9 \xE2\x95\x94\ntag = \"ABC\" # \xC3\xA9\nclosing = \"\"\"\\\n   \\u2554\xE2\x95\x90 \\\n\n "
+    "\\u2557\"\"\"\n",
 };
 
 TEST(TextsFile, KeyFormsAndStringsAGroupWritesAreRead) {

@@ -120,6 +120,20 @@ std::string StandIns(char32_t c) {
   return Shown(near) + (second != 0 ? " or " + Shown(second) : "");
 }
 
+// A problem's text safe to print: every character a terminal acts on as its code point, and anything
+// that is no character as U+FFFD.
+std::string Printable(std::string_view text) {
+  std::string out;
+  for (const char32_t c : Decode(text)) {
+    if (IsControl(c)) {
+      out += Shown(c);
+    } else {
+      AppendUtf8(out, c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ? U'\uFFFD' : c);
+    }
+  }
+  return out;
+}
+
 const std::string kKeyList =
     "email, homepage, tag, signature, pager, heading, passed, report, farewell, closing";
 
@@ -159,7 +173,12 @@ class KeyForms {
         continue;
       }
       if (c == '"' || c == '\'') {
-        SkipString();
+        if (auto problem = SkipString()) return problem;
+      } else if (static_cast<unsigned char>(c) >= 0x80) {
+        return Problem{at_, "file",
+                       Shown(Here()) +
+                           " stands outside a string; only strings and comments hold characters "
+                           "beyond ASCII"};
       } else if (c == '#') {
         SkipComment();
       } else if (c == '\n') {
@@ -180,8 +199,10 @@ class KeyForms {
       } else if (c == ',' && !open.empty() && open.back() == '{') {
         Advance();
         if (auto problem = Key()) return problem;
-      } else {
+      } else if (c == ' ' || c == '\t' || c == '\r' || c == '=' || c == ']' || c == '}' || c == ',') {
         Advance();
+      } else if (auto problem = BareValue()) {
+        return problem;
       }
     }
     return std::nullopt;
@@ -204,9 +225,19 @@ class KeyForms {
   void SkipComment() {
     while (i_ < s_.size() && s_[i_] != '\n') Advance();
   }
+  // The character at the current place.
+  char32_t Here() const {
+    const std::u32string chars = Decode(s_.substr(i_, std::min<size_t>(4, s_.size() - i_)));
+    return chars.empty() ? U'?' : chars[0];
+  }
+  bool AtSpace() const { return Peek() == ' ' || Peek() == '\t'; }
+  bool AtLineBreak() const { return Peek() == '\n' || (Peek() == '\r' && Peek(1) == '\n'); }
+
   // A string of any of the four kinds, from its opening quote to past its closing one (or to the end of
-  // its line or the file, where the library finds it unclosed).
-  void SkipString() {
+  // its line or the file, where the library finds it unclosed). In a multi-line basic string, a
+  // character beyond ASCII right after a backslash (and its white space, and the line break of a
+  // line-ending backslash) is a problem: the library reads it there by a path that is not sound.
+  std::optional<Problem> SkipString() {
     const char quote = Peek();
     const bool basic = quote == '"';
     if (Peek(1) == quote && Peek(2) == quote) {
@@ -214,16 +245,29 @@ class KeyForms {
       while (i_ < s_.size()) {
         if (basic && Peek() == '\\') {
           Advance();
-          if (i_ < s_.size()) Advance();
+          while (AtSpace()) Advance();
+          const bool line_end = AtLineBreak();
+          while (AtSpace() || AtLineBreak() || (line_end && Peek() == '\r')) Advance();
+          if (static_cast<unsigned char>(Peek()) >= 0x80) {
+            const char32_t c = Here();
+            char escape[16];
+            std::snprintf(escape, sizeof escape, c > 0xFFFF ? "\\U%08X" : "\\u%04X",
+                          static_cast<unsigned>(c));
+            return Problem{at_, "file",
+                           Shown(c) +
+                               (line_end ? " right after a line-ending backslash" : " after a backslash") +
+                               ": write it as " + escape + " there (the TOML reader cannot take it)"};
+          }
+          if (!line_end && i_ < s_.size()) Advance();
         } else if (Peek() == quote && Peek(1) == quote && Peek(2) == quote) {
           for (int k = 0; k < 3; ++k) Advance();
           for (int k = 0; k < 2 && Peek() == quote; ++k) Advance();  // quotes right before the closing ones
-          return;
+          return std::nullopt;
         } else {
           Advance();
         }
       }
-      return;
+      return std::nullopt;
     }
     Advance();
     while (i_ < s_.size() && Peek() != '\n') {
@@ -232,12 +276,32 @@ class KeyForms {
         if (i_ < s_.size() && Peek() != '\n') Advance();
       } else if (Peek() == quote) {
         Advance();
-        return;
+        return std::nullopt;
       } else {
         Advance();
       }
     }
+    return std::nullopt;
   }
+  // A value that is no string (a number, a date, true or false, or a mistake): the library reads it
+  // to the next white space, bracket, brace, comma or '#', quotes and all, so none of that may be a
+  // character beyond ASCII.
+  std::optional<Problem> BareValue() {
+    while (i_ < s_.size()) {
+      const char c = Peek();
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ']' || c == '}' || c == ',' || c == '#')
+        break;
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        return Problem{at_, "file",
+                       Shown(Here()) +
+                           " stands in a value that is no string; only strings and comments hold "
+                           "characters beyond ASCII"};
+      }
+      Advance();
+    }
+    return std::nullopt;
+  }
+
   static bool IsBareKeyChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
   }
@@ -250,18 +314,15 @@ class KeyForms {
     if (c == '"' || c == '\'') {
       if (Peek(1) == c && Peek(2) == c)
         return Problem{start, "file", "a key in triple quotes; the keys of a texts file are plain words"};
-      SkipString();
+      if (auto problem = SkipString()) return problem;
     } else if (IsBareKeyChar(c)) {
       while (IsBareKeyChar(Peek())) Advance();
     } else if (i_ >= s_.size() || c == '\n' || c == '\r' || c == '=' || c == '#' || c == ']' || c == '}') {
       return Problem{start, "file", "a key is missing here"};
     } else {
-      const size_t end = std::min(s_.size(), i_ + 4);
-      const std::u32string chars = Decode(s_.substr(i_, end - i_));
       return Problem{start, "file",
-                     Shown(chars.empty() ? U'?' : chars[0]) +
-                         " cannot begin a key: the keys of a texts file are plain ASCII words (" + kKeyList +
-                         ")"};
+                     Shown(Here()) + " cannot begin a key: the keys of a texts file are plain ASCII words (" +
+                         kKeyList + ")"};
     }
     const std::string key(s_.substr(first, i_ - first));
     SkipSpace();
@@ -345,7 +406,7 @@ class Checker {
 
   void Problem(Position at, const std::string& key, const std::string& what) {
     problems_.push_back({at, path_ + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " +
-                                 key + ": " + what});
+                                 Printable(key + ": " + what)});
   }
   bool Clean() const { return problems_.empty(); }
   // The problems in the order of the file (those at one place in the order they were found).

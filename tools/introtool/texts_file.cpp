@@ -92,8 +92,9 @@ std::string Shown(char32_t c) {
   if (IsControl(c)) {
     char text[16];
     std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
-    return text;
+    return std::string(text) + (c == U'\t' ? " (a tab)" : "");
   }
+  if (c == U'\'') return "\"'\"";
   return "'" + Utf8(c) + "'";
 }
 
@@ -498,18 +499,20 @@ class Checker {
     if (text.find("{email}") != std::string::npos) addresses = "email";
     if (text.find("{homepage}") != std::string::npos)
       addresses += addresses.empty() ? "homepage" : " and homepage";
+    // The signature ends at the right edge whatever its length; every other line starts at its place.
+    const std::string where = x == 0 ? " fit the screen's width"
+                                     : " fit from x " + std::to_string(x + 8) +
+                                           ", where the line starts, to the screen's right edge";
     if (addresses.empty()) {
       Problem(at[static_cast<size_t>(most)], key,
-              "has " + std::to_string(shown.size()) + " characters; at most " + std::to_string(most) +
-                  " fit the screen at x " + std::to_string(x) + " (its last glyph at x 313)");
+              "has " + std::to_string(shown.size()) + " characters; at most " + std::to_string(most) + where);
       return;
     }
     const size_t placeholder = std::min(text.find("{email}"), text.find("{homepage}"));
     const size_t placeholder_char = Decode(text.substr(0, placeholder)).size();
     Problem(at[std::min(placeholder_char, at.size() - 1)], key + " and " + addresses,
             "has " + std::to_string(shown.size()) + " characters once " + addresses + " is put in; at most " +
-                std::to_string(most) + " fit the screen at x " + std::to_string(x) +
-                ": shorten the line or the address");
+                std::to_string(most) + where + ": shorten the line or the address");
   }
 
   // A list of exactly `count` strings (0: 1 to 255), each checked.

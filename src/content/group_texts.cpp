@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
-#include <utility>
 
 #include "content/contact.h"
 
@@ -160,50 +159,36 @@ std::string TextsLayoutProblem(const GroupTexts& t) {
     if (shown.size() > static_cast<size_t>(MaxCharsAt(x))) return TooLong(what, shown.size(), MaxCharsAt(x));
     return {};
   };
-  for (const std::string* text : {&t.email, &t.homepage, &t.tag, &t.signature, &t.heading, &t.passed}) {
-    if (text->size() > kMaxTextBytes)
-      return "a text has " + std::to_string(text->size()) + " bytes, more than 255";
-  }
-  for (const auto* lines : {&t.pager, &t.closing}) {
-    for (const std::string& line : *lines) {
-      if (line.size() > kMaxTextBytes)
-        return "a line has " + std::to_string(line.size()) + " bytes, more than 255";
-    }
-  }
-  for (const auto& line : t.report) {
-    if (line.size() > kMaxTextBytes)
-      return "a report line has " + std::to_string(line.size()) + " bytes, more than 255";
-  }
-  for (const auto& line : t.farewell) {
-    if (line.size() > kMaxTextBytes)
-      return "a farewell line has " + std::to_string(line.size()) + " bytes, more than 255";
-  }
-  if (HoldsPlaceholder(t.email)) return "the email address holds a placeholder";
-  if (HoldsPlaceholder(t.homepage)) return "the homepage address holds a placeholder";
-  const auto glyphs = [](std::string_view what, const std::string& text) -> std::string {
+  // The graphics screens' texts: each within its length byte and in the 8x7 font's characters.
+  const auto drawn = [](const char* what, const std::string& text) -> std::string {
+    if (text.size() > kMaxTextBytes) return std::string(what) + " has more than 255 bytes";
     for (size_t i = 0; i < text.size(); ++i) {
       if (const size_t skip = PlaceholderAt(text, i); skip > 0) {
         i += skip - 1;
-      } else if (!HasFontGlyph(static_cast<unsigned char>(text[i]))) {
-        return std::string(what) + " holds code " + std::to_string(static_cast<unsigned char>(text[i])) +
+      } else if (const auto code = static_cast<unsigned char>(text[i]); !HasFontGlyph(code)) {
+        return std::string(what) + " holds code " + std::to_string(code) +
                ", which the 8x7 font has no glyph for";
       }
     }
     return {};
   };
-  std::string unshown;
-  for (const auto& [what, text] :
-       {std::pair{"the email address", &t.email}, std::pair{"the homepage address", &t.homepage},
-        std::pair{"the tag", &t.tag}, std::pair{"the signature", &t.signature},
-        std::pair{"the heading", &t.heading}, std::pair{"the verdict", &t.passed}}) {
-    if (unshown.empty()) unshown = glyphs(what, *text);
-  }
-  for (size_t i = 0; i < t.pager.size() && unshown.empty(); ++i) unshown = glyphs("a pager line", t.pager[i]);
+  std::string unshown = drawn("the email address", t.email);
+  if (unshown.empty()) unshown = drawn("the homepage address", t.homepage);
+  if (unshown.empty()) unshown = drawn("the tag", t.tag);
+  if (unshown.empty()) unshown = drawn("the signature", t.signature);
+  if (unshown.empty()) unshown = drawn("the heading", t.heading);
+  if (unshown.empty()) unshown = drawn("the verdict", t.passed);
+  for (size_t i = 0; i < t.pager.size() && unshown.empty(); ++i) unshown = drawn("a pager line", t.pager[i]);
   for (size_t i = 0; i < t.report.size() && unshown.empty(); ++i)
-    unshown = glyphs("a report line", t.report[i]);
+    unshown = drawn("a report line", t.report[i]);
   for (size_t i = 0; i < t.farewell.size() && unshown.empty(); ++i)
-    unshown = glyphs("a farewell line", t.farewell[i]);
+    unshown = drawn("a farewell line", t.farewell[i]);
   if (!unshown.empty()) return unshown;
+  for (const std::string& row : t.closing) {
+    if (row.size() > kMaxTextBytes) return "a closing row has more than 255 bytes";
+  }
+  if (HoldsPlaceholder(t.email)) return "the email address holds a placeholder";
+  if (HoldsPlaceholder(t.homepage)) return "the homepage address holds a placeholder";
   if (t.tag.size() != static_cast<size_t>(kTagChars))
     return "the tag has " + std::to_string(t.tag.size()) + " characters, not 3";
   if (const std::string signature = ExpandAddresses(t.signature, t);

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The texts file: TOML read with toml++, then every text checked against what the screen can show: the
-// 8x7 font's glyphs, the line lengths at each text's place (after the addresses are put in), the tag's
-// three characters, the closing page's 25 rows of 79 characters in code page 437. Written back with a
-// comment for each key, so that `introtool texts` and `introtool init` give a file a group can edit.
+// The texts file: its key forms checked first (toml++ recurses per dotted part and reads some characters
+// beyond ASCII by unsound paths, so no such input reaches it), then TOML read with toml++, then every
+// text checked against what the screen can show: the 8x7 font's glyphs, the line lengths at each text's
+// place (after the addresses are put in), the tag's three characters, the closing page's 25 rows of 79
+// characters in code page 437. Problems come in the order of the file. Written back with a comment for
+// each key, so that `introtool texts` and `introtool init` give a file a group can edit.
 #include "introtool/texts_file.h"
 
 #include <toml++/toml.h>

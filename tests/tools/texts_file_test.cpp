@@ -163,6 +163,25 @@ TEST(TextsFile, TheFontsCharactersAreListedOnlyOnceAFile) {
   EXPECT_EQ(read.problems[1].find("the font has only"), std::string::npos) << read.problems[1];
 }
 
+// What init and texts write says, beside each key of the graphics screens, which characters it takes,
+// and where each farewell line starts.
+TEST(TextsFile, TheWrittenFileNamesEachKeysCharactersAndEachFarewellLinesPlace) {
+  const std::string written = WriteTextsFile(DefaultGroupTexts());
+  // (homepage and passed share the comment of the key before them)
+  for (const char* key : {"email", "tag", "signature", "pager", "heading", "report", "farewell"}) {
+    const size_t at = written.find(std::string("\n") + key + " = ");
+    ASSERT_NE(at, std::string::npos) << key;
+    const size_t comment = written.rfind('\n', at - 1);
+    EXPECT_EQ(written.substr(comment + 1, 15), "#   Characters:") << key;
+  }
+  const std::string farewell = written.substr(written.find("# The farewell screen"));
+  for (const TextPlace& place : kFarewellPlaces) {
+    EXPECT_NE(farewell.find("x " + std::to_string(place.x + 8)), std::string::npos) << place.x;
+    EXPECT_NE(farewell.find(std::to_string(place.y)), std::string::npos) << place.y;
+  }
+  EXPECT_EQ(written.find("centred at"), std::string::npos);
+}
+
 TEST(TextsFile, AFileWithoutKeysGivesTheIntrosOwnTexts) {
   const TextsFileRead read = ParseTextsFile("t.toml", "# nothing\n");
   EXPECT_TRUE(read.problems.empty());

@@ -838,17 +838,19 @@ std::string WriteTextsFile(const GroupTexts& t) {
   out += "passed = " + Quoted(t.passed) + "\n\n";
   out += "# The report when the release was altered: exactly 4 lines of at most 36 characters.\n" + glyphs;
   out += "report = " + QuotedLines({t.report.begin(), t.report.end()}, 4) + "\n\n";
-  const auto starts = [](int line) {
-    const TextPlace place = kFarewellPlaces[static_cast<size_t>(line)];
-    return "x " + std::to_string(place.x + 8) + ", y " + std::to_string(place.y);
+  // Where farewell lines first to last start: "x 17, y 50, 60, 70" (one x: the lines of a group share it).
+  const auto starts = [](size_t first, size_t last) {
+    std::string out = "x " + std::to_string(kFarewellPlaces[first].x + 8) + ", y ";
+    for (size_t i = first; i <= last; ++i)
+      out += std::to_string(kFarewellPlaces[i].y) + (i < last ? ", " : "");
+    return out;
   };
   out +=
       "# The farewell screen: exactly 8 typed lines, each starting where its first glyph is drawn (none\n"
       "# is centred: leading spaces move a line right). Line 1 starts at " +
-      starts(0) + " and fits " + std::to_string(MaxCharsAt(kFarewellPlaces[0].x)) +
-      " characters;\n# lines 2-4 start at " + starts(1) + ", 60, 70 and lines 5-8 at " + starts(4) +
-      ", 150, 160, 170,\n# each fitting " + std::to_string(MaxCharsAt(kFarewellPlaces[1].x)) +
-      " characters.\n" + glyphs;
+      starts(0, 0) + " and fits " + std::to_string(MaxCharsAt(kFarewellPlaces[0].x)) +
+      " characters;\n# lines 2-4 start at " + starts(1, 3) + " and lines 5-8 at " + starts(4, 7) +
+      ",\n# each fitting " + std::to_string(MaxCharsAt(kFarewellPlaces[1].x)) + " characters.\n" + glyphs;
   out += "farewell = " + QuotedLines({t.farewell.begin(), t.farewell.end()}, 4) + "\n\n";
   out +=
       "# The closing page on the 80x25 text screen: up to 25 rows of up to 79 characters, any character of\n"

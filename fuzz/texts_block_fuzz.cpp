@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The texts block on arbitrary bytes: decoding never crashes, and what it accepts keeps to every limit
-// and encodes back to the same bytes; the intro reading a program file with that block either shows the
-// texts or stops with error 230, never with anything open.
+// and encodes back to the same bytes and is written as a texts file that reads back the same; the intro
+// reading a program file with that block either shows the texts or stops with error 230, never with anything
+// open.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "fuzz_input.h"
 #include "hosts/headless/headless_host.h"
+#include "introtool/texts_file.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "resources/texts_block.h"
@@ -35,6 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(TextsLayoutProblem(texts).empty());
     const std::vector<uint8_t> again = EncodeTextsBlock(texts);
     FUZZ_CHECK(std::equal(again.begin(), again.end(), block.begin()));
+    // What `introtool texts` writes of it, pack takes back unchanged.
+    const TextsFileRead written = ParseTextsFile("texts.toml", WriteTextsFile(texts));
+    FUZZ_CHECK(written.problems.empty());
+    FUZZ_CHECK(written.texts == texts);
   }
   // The same bytes behind a 512-byte executable, then a trailer pointing at them (no pictures: the
   // texts are read on their own).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 
 #include "content/contact.h"
 
@@ -111,6 +112,21 @@ std::string TooLong(std::string_view what, size_t chars, int most) {
          std::to_string(most) + " that fit";
 }
 
+// The length of the address placeholder at text[i], or 0.
+size_t PlaceholderAt(std::string_view text, size_t i) {
+  for (const std::string_view placeholder : {std::string_view("{email}"), std::string_view("{homepage}")}) {
+    if (text.substr(i).starts_with(placeholder)) return placeholder.size();
+  }
+  return 0;
+}
+
+bool HoldsPlaceholder(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (PlaceholderAt(text, i) > 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 const GroupTexts& DefaultGroupTexts() {
@@ -143,6 +159,36 @@ std::string TextsLayoutProblem(const GroupTexts& t) {
     if (shown.size() > static_cast<size_t>(MaxCharsAt(x))) return TooLong(what, shown.size(), MaxCharsAt(x));
     return {};
   };
+  // The graphics screens' texts: each within its length byte and in the 8x7 font's characters.
+  const auto drawn = [](const char* what, const std::string& text) -> std::string {
+    if (text.size() > kMaxTextBytes) return std::string(what) + " has more than 255 bytes";
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (const size_t skip = PlaceholderAt(text, i); skip > 0) {
+        i += skip - 1;
+      } else if (const auto code = static_cast<unsigned char>(text[i]); !HasFontGlyph(code)) {
+        return std::string(what) + " holds code " + std::to_string(code) +
+               ", which the 8x7 font has no glyph for";
+      }
+    }
+    return {};
+  };
+  std::string unshown = drawn("the email address", t.email);
+  if (unshown.empty()) unshown = drawn("the homepage address", t.homepage);
+  if (unshown.empty()) unshown = drawn("the tag", t.tag);
+  if (unshown.empty()) unshown = drawn("the signature", t.signature);
+  if (unshown.empty()) unshown = drawn("the heading", t.heading);
+  if (unshown.empty()) unshown = drawn("the verdict", t.passed);
+  for (size_t i = 0; i < t.pager.size() && unshown.empty(); ++i) unshown = drawn("a pager line", t.pager[i]);
+  for (size_t i = 0; i < t.report.size() && unshown.empty(); ++i)
+    unshown = drawn("a report line", t.report[i]);
+  for (size_t i = 0; i < t.farewell.size() && unshown.empty(); ++i)
+    unshown = drawn("a farewell line", t.farewell[i]);
+  if (!unshown.empty()) return unshown;
+  for (const std::string& row : t.closing) {
+    if (row.size() > kMaxTextBytes) return "a closing row has more than 255 bytes";
+  }
+  if (HoldsPlaceholder(t.email)) return "the email address holds a placeholder";
+  if (HoldsPlaceholder(t.homepage)) return "the homepage address holds a placeholder";
   if (t.tag.size() != static_cast<size_t>(kTagChars))
     return "the tag has " + std::to_string(t.tag.size()) + " characters, not 3";
   if (const std::string signature = ExpandAddresses(t.signature, t);
@@ -167,9 +213,9 @@ std::string TextsLayoutProblem(const GroupTexts& t) {
       problem = TooLong("closing row " + std::to_string(i + 1), row.size(), kMaxClosingRowChars);
     }
     for (const char c : row) {
-      if (c == 7 || c == 8 || c == 10 || c == 13)
+      if (IsClosingCodeRefused(static_cast<uint8_t>(c)))
         problem = "closing row " + std::to_string(i + 1) + " holds code " + std::to_string(int{c}) +
-                  ", which the console acts on";
+                  (c == 0 ? ", which the text screen has no glyph for" : ", which the console acts on");
     }
   }
   return problem;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,20 @@ struct GroupTexts {
   bool operator==(const GroupTexts&) const = default;
 };
 
+// The characters the 8x7 font has a glyph of its own for (a-z draw as A-Z; < and > draw blank); any other
+// draws as A. Every text of the graphics screens keeps to them, outside the address placeholders.
+inline constexpr std::string_view kFontCharacters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 !,./:#@^_<>";
+constexpr bool HasFontGlyph(char32_t c) {
+  return c < 0x80 && kFontCharacters.find(static_cast<char>(c)) != std::string_view::npos;
+}
+// The codes of the closing page that the text screen cannot show as themselves: 0 (no glyph) and the
+// four the console acts on (bell, backspace, line feed, carriage return).
+constexpr bool IsClosingCodeRefused(uint8_t code) {
+  return code == 0 || code == 7 || code == 8 || code == 10 || code == 13;
+}
+inline constexpr size_t kMaxTextBytes = 255;  // each text's length byte in the texts block
+
 // The texts built into the intro.
 const GroupTexts& DefaultGroupTexts();
 
@@ -61,6 +76,8 @@ const GroupTexts& DefaultGroupTexts();
 std::string ExpandAddresses(std::string_view text, const GroupTexts& texts);
 
 // The first reason these texts cannot be shown as they are, or "" when every text keeps to its limits
-// once the addresses are put in: the counts, each line inside the screen, the tag's three characters,
-// no closing row over 79 characters and no code the console acts on (7, 8, 10, 13) on the closing page.
+// once the addresses are put in: the counts, every text of at most 255 bytes, each line inside the
+// screen, the tag's three characters, the graphics screens' texts in the 8x7 font's characters, the
+// addresses without placeholders, no closing row over 79 characters and none of the closing codes
+// IsClosingCodeRefused names.
 std::string TextsLayoutProblem(const GroupTexts& texts);

@@ -52,8 +52,8 @@ void ShowAlteredReport(const GroupTexts& texts) {
 }  // namespace
 
 void ShowIntegrityScreen() {
+  LoadPicture(ImageSlot::kIntegrity);  // first: a file too short for its pictures ends here (100)
   const GroupTexts texts = ReadGroupTexts();
-  LoadPicture(ImageSlot::kIntegrity);
   PauseMs(kPictureShownMs);
   TypeText(static_cast<int16_t>(kHeadingPlace.x), static_cast<int16_t>(kHeadingPlace.y),
            ExpandAddresses(texts.heading, texts));

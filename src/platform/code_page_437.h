@@ -9,7 +9,7 @@
 
 extern const std::array<char32_t, 256> kCodePage437;
 
-// Appends the character's UTF-8 bytes (up to U+FFFF).
+// Appends the character's UTF-8 bytes (one to four; c is at most U+10FFFF).
 void AppendUtf8(std::string& out, char32_t c);
 // The text in UTF-8: printable ASCII unchanged, every other code as the character it shows, except 0
 // and the codes the console acts on (7, 8, 10, 13), which stay as they are.

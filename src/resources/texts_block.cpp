@@ -88,8 +88,12 @@ std::string TextsPayloadBytes(const uint8_t (&header)[kTextsHeaderBytes], uint32
     if (header[i] != static_cast<uint8_t>(kTextsMagic[i])) return "the texts block has no \"QTXT\" mark";
   }
   const unsigned version = header[4] | header[5] << 8;
-  if (version != kTextsVersion || header[6] != 0 || header[7] != 0)
+  if (version != kTextsVersion)
     return "the texts block is of version " + std::to_string(version) + ", this intro reads version 1";
+  if (header[6] != 0 || header[7] != 0) {
+    return "the texts block's bytes 6-7 are " + std::to_string(header[6]) + " " + std::to_string(header[7]) +
+           ", not 0 0 (a block of version 1 keeps them 0)";
+  }
   *payload_bytes = U32(header + 8);
   if (*payload_bytes > kMaxTextsPayloadBytes)
     return "the texts block declares " + std::to_string(*payload_bytes) + " bytes, more than 65536";
@@ -129,6 +133,10 @@ GroupTexts ReadGroupTexts() {
   FileHandle file = OpenProgramFile();
   const int64_t size = FileSize(file);
   const int64_t trailer_at = size - kTrailerBytes;
+  if (trailer_at < 0) {  // no trailer, so no texts block: the pictures' loads come up short (100)
+    FileClose(file);
+    return DefaultGroupTexts();
+  }
   uint8_t reserved[4];
   FileSeek(file, trailer_at + kTrailerReservedOffset);
   FileRead(file, reserved, sizeof reserved);

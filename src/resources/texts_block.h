@@ -39,6 +39,7 @@ std::string DecodeTextsBlock(const std::vector<uint8_t>& block, GroupTexts* text
 std::string TextsPayloadBytes(const uint8_t (&header)[kTextsHeaderBytes], uint32_t* payload_bytes);
 
 // The texts of the running program file, read anew on every call: the block the trailer points at, or
-// DefaultGroupTexts() when the trailer's reserved bytes are 0. A block that lies outside the space
-// before the trailer or is damaged in any way ends the program with kErrorTextsDamaged.
+// DefaultGroupTexts() when the trailer's reserved bytes are 0 (or the file is shorter than the trailer,
+// so that it has none: each screen loads its picture first, which comes up short). A block that lies outside
+// the space before the trailer or is damaged in any way ends the program with kErrorTextsDamaged.
 GroupTexts ReadGroupTexts();

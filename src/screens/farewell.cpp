@@ -17,8 +17,8 @@ constexpr uint16_t kFarewellShownMs = 5000;
 }  // namespace
 
 void ShowFarewell() {
-  const GroupTexts texts = ReadGroupTexts();
   LoadPicture(ImageSlot::kFarewell);
+  const GroupTexts texts = ReadGroupTexts();
   for (int i = 0; i < kFarewellLines; ++i) {
     const TextPlace place = kFarewellPlaces[static_cast<size_t>(i)];
     TypeText(static_cast<int16_t>(place.x), static_cast<int16_t>(place.y),

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "content/group_texts.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/console.h"
 #include "platform/display.h"
@@ -305,6 +306,15 @@ TEST(TypeGlyph, BuildsRowsTopToBottomEachLeftToRightOnePositionPerPause) {
   const auto& after_eight = host.snapshots[7];
   EXPECT_EQ(after_eight[kTypeY * kScreenWidth + kTypeX + 6], kLit);
   EXPECT_EQ(after_eight[(kTypeY + 1) * kScreenWidth + kTypeX], 0);
+}
+
+// The characters a group's texts may hold on the graphics screens are exactly those with a glyph of
+// their own (the packer and the intro's texts reader both keep to the list; every other draws as A).
+TEST(Font, TheCharactersTheTextsMayHoldAreThoseWithAGlyphOfTheirOwn) {
+  for (int c = 0; c < 256; ++c) {
+    const bool own = c >= 0x20 && c < 0x7F && (GlyphMap[static_cast<size_t>(c)] != 0 || c == 'A' || c == 'a');
+    EXPECT_EQ(HasFontGlyph(static_cast<char32_t>(c)), own) << "code " << c;
+  }
 }
 
 }  // namespace

@@ -51,9 +51,48 @@ struct DamageCase {
   std::function<void(std::vector<uint8_t>& block)> damage;
   uint32_t offset;
   const char* tool_says;
+  // What else is wrong with the program file, and the error the intro stops with.
+  std::function<void(std::vector<uint8_t>& program)> program_damage = nullptr;
+  int code = kErrorTextsDamaged;
 };
 
 void Recrc(std::vector<uint8_t>& b) { PutU32(b, 12, Crc32(b.data() + 16, b.size() - 16)); }
+
+// A block of version 1 with a sound checksum holding these texts as they are, checked for nothing (what a
+// stranger's tool might write).
+std::vector<uint8_t> UncheckedBlock(const GroupTexts& t) {
+  std::vector<uint8_t> b = {'Q', 'T', 'X', 'T', 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const auto put = [&b](const std::string& text) {
+    b.push_back(static_cast<uint8_t>(text.size()));
+    b.insert(b.end(), text.begin(), text.end());
+  };
+  for (const std::string* text : {&t.email, &t.homepage, &t.tag, &t.signature, &t.heading, &t.passed})
+    put(*text);
+  for (const std::string& line : t.report) put(line);
+  for (const std::string& line : t.farewell) put(line);
+  b.push_back(static_cast<uint8_t>(t.pager.size()));
+  for (const std::string& line : t.pager) put(line);
+  b.push_back(static_cast<uint8_t>(t.closing.size()));
+  for (const std::string& row : t.closing) put(row);
+  PutU32(b, 8, static_cast<uint32_t>(b.size() - 16));
+  Recrc(b);
+  return b;
+}
+
+// The custom texts changed, written in a block with a sound checksum.
+std::function<void(std::vector<uint8_t>&)> WithTexts(std::function<void(GroupTexts&)> change) {
+  return [change](std::vector<uint8_t>& b) {
+    GroupTexts t = CustomTexts();
+    change(t);
+    b = UncheckedBlock(t);
+  };
+}
+
+// The integrity picture's trailer entry moved past the end of the file.
+void IntegrityOffsetPastTheEnd(std::vector<uint8_t>& program) {
+  PutU32(program, program.size() - kTrailerBytes + 4 * static_cast<size_t>(ImageSlot::kIntegrity),
+         static_cast<uint32_t>(program.size() + 10));
+}
 
 const DamageCase kDamage[] = {
     {"NoMark", [](auto& b) { b[0] = 'X'; }, 512, "no \"QTXT\" mark"},
@@ -90,6 +129,28 @@ const DamageCase kDamage[] = {
        Recrc(b);
      },
      512, "the signature has 40 characters"},
+    {"BytesSixAndSevenNotZero", [](auto& b) { b[6] = 1; }, 512, "bytes 6-7 are 1 0, not 0 0"},
+    // Every character the packer refuses, refused here too, whatever the checksum says.
+    {"EscapeSequenceInTheSignature", WithTexts([](GroupTexts& t) { t.signature = "\x1B[31mZ"; }), 512,
+     "the signature holds code 27"},
+    {"ByteNotUtf8InAPagerLine", WithTexts([](GroupTexts& t) { t.pager[1] = "caf\xC3"; }), 512,
+     "a pager line holds code 195"},
+    {"MissingGlyphInTheTag", WithTexts([](GroupTexts& t) { t.tag = "A-B"; }), 512, "the tag holds code 45"},
+    {"NulOnTheClosingPage", WithTexts([](GroupTexts& t) { t.closing[0] = std::string("a\0b", 3); }), 512,
+     "closing row 1 holds code 0"},
+    {"AddressHoldingAPlaceholder", WithTexts([](GroupTexts& t) { t.email = "{email}"; }), 512,
+     "the email address holds a placeholder"},
+    {"AddressesNamingEachOther", WithTexts([](GroupTexts& t) {
+       t.email = "{homepage}";
+       t.homepage = "{email}";
+     }),
+     512, "the email address holds a placeholder"},
+    // The pictures are loaded before the texts are consulted: a file too short for them ends in 100.
+    {"ProgramShorterThanTheTrailer", [](auto&) {}, 512, "",
+     [](std::vector<uint8_t>& program) { program.resize(50); }, kErrorShortRead},
+    {"IntegrityPictureOffsetPastTheEnd", [](auto&) {}, 512, "", IntegrityOffsetPastTheEnd, kErrorShortRead},
+    {"IntegrityPictureOffsetPastTheEndAndTheBlockDamaged", [](auto& b) { b[0] = 'X'; }, 512, "",
+     IntegrityOffsetPastTheEnd, kErrorShortRead},
 };
 
 class DamagedTexts : public ::testing::TestWithParam<DamageCase> {
@@ -100,21 +161,23 @@ class DamagedTexts : public ::testing::TestWithParam<DamageCase> {
 TEST_P(DamagedTexts, StopTheIntroWithItsOwnErrorAndTheToolsSayWhy) {
   std::vector<uint8_t> block = EncodeTextsBlock(CustomTexts());
   GetParam().damage(block);
-  const std::vector<uint8_t> program = ProgramWithBlock(block, GetParam().offset);
+  std::vector<uint8_t> program = ProgramWithBlock(block, GetParam().offset);
+  if (GetParam().program_damage) GetParam().program_damage(program);
   MountProgramFile(program);
   HeadlessHost host(KeyScript{KeyScript::Trigger::kNever});
   ::testing::internal::CaptureStdout();
   const int code = RunIntroHeadless(host);
   const std::string report = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(code, kErrorTextsDamaged);
-  EXPECT_NE(report.find("Runtime error 230"), std::string::npos) << report;
+  EXPECT_EQ(code, GetParam().code);
+  EXPECT_NE(report.find("Runtime error " + std::to_string(GetParam().code)), std::string::npos) << report;
   for (const TimelineEvent& e : host.Timeline())
     EXPECT_NE(e.event, "text") << "nothing written before the error";
 
   GroupTexts decoded;
   const std::string problem = DecodeTextsBlock(block, &decoded);
-  if (GetParam().offset == 512 && std::string(GetParam().tool_says).find("trailer") == std::string::npos) {
-    EXPECT_NE(problem.find(GetParam().tool_says), std::string::npos) << problem;
+  const std::string tool_says = GetParam().tool_says;
+  if (GetParam().offset == 512 && !tool_says.empty() && tool_says.find("trailer") == std::string::npos) {
+    EXPECT_NE(problem.find(tool_says), std::string::npos) << problem;
   }
 }
 

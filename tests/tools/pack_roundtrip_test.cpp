@@ -119,6 +119,55 @@ TEST_F(PackRoundTrip, GivenValidInputs_WhenPacked_ThenTheIntroFindsItsPicturesAn
   EXPECT_EQ(RunIntrotool({"verify", out.string(), (dir_ / "rel").string()}), 1);
 }
 
+// Every byte a terminal would act on (all control characters but the line break).
+bool HoldsControlBytes(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (b < 0x20 && b != '\n') || b == 0x7F;
+  });
+}
+
+// Whatever `texts` and `init --from` write of a packed file, pack takes back to the same file.
+TEST_F(PackRoundTrip, GivenPackedTexts_WhenWrittenOutAndPackedAgain_ThenTheProgramFileIsTheSame) {
+  const fs::path texts = dir_ / "texts.toml";
+  std::ofstream(texts) << "tag = \"AB7\"\nsignature = \"Zorro ^_^\"\npager = [\"\", \"  mail: {email}\"]\n"
+                          "closing = '''\n\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \"\"\" \\ end\\\n"
+                          "  \xE2\x86\x90 \xE2\x98\xBA {homepage}\n\n'''\n";
+  const auto pack = [&](const fs::path& from, const fs::path& out) {
+    std::vector<std::string> args = {"pack",       "--exe",         (dir_ / "intro").string(),
+                                     "--texts",    from.string(),   "--out",
+                                     out.string(), "--release-dir", (dir_ / "rel").string()};
+    const char* options[kImageSlots] = {"--farewell", "--altered", "--integrity", "--logo"};
+    for (int s = 0; s < kImageSlots; ++s) {
+      args.push_back(options[s]);
+      args.push_back((dir_ / PictureFile(s)).string());
+    }
+    args.insert(args.end(), names_.begin(), names_.end());
+    ::testing::internal::CaptureStdout();
+    const int code = RunIntrotool(args);
+    ::testing::internal::GetCapturedStdout();
+    return code;
+  };
+  ASSERT_EQ(pack(texts, dir_ / "out"), 0);
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(RunIntrotool({"texts", (dir_ / "out").string()}), 0);
+  const std::string written = ::testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(HoldsControlBytes(written));
+  std::ofstream(dir_ / "again.toml") << written;
+  ASSERT_EQ(pack(dir_ / "again.toml", dir_ / "again"), 0);
+  EXPECT_EQ(ReadWholeFile(dir_ / "again"), ReadWholeFile(dir_ / "out"));
+
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(RunIntrotool({"init", (dir_ / "start").string(), "--from", (dir_ / "out").string()}), 0);
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_EQ(pack(dir_ / "start" / "texts.toml", dir_ / "from-init"), 0);
+  EXPECT_EQ(ReadWholeFile(dir_ / "from-init"), ReadWholeFile(dir_ / "out"));
+
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(RunIntrotool({"inspect", (dir_ / "out").string()}), 0);
+  EXPECT_FALSE(HoldsControlBytes(::testing::internal::GetCapturedStdout()));
+}
+
 TEST_F(PackRoundTrip, GivenAPackedFile_WhenRendered_ThenEachSlotBecomesAPng) {
   ASSERT_TRUE(PackProgramFile(Inputs()).empty());
   EXPECT_EQ(RunIntrotool({"inspect", (dir_ / "out").string(), "--render", (dir_ / "png").string()}), 0);

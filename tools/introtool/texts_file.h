@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A group's texts file (TOML, UTF-8): read with every problem one line naming the file, line, column
-// and key, and written back in the same form (every key, with what each text is and where it goes).
+// and key, in the order of the file, and written back in the same form (every key, with what each text
+// is, where it goes and which characters it takes; nothing a terminal acts on is written raw).
 #pragma once
 
 #include <string>
@@ -10,7 +11,7 @@
 
 struct TextsFileRead {
   GroupTexts texts;                   // the defaults for every key left out
-  std::vector<std::string> problems;  // "FILE:LINE:COLUMN: key: what is wrong", one each
+  std::vector<std::string> problems;  // "FILE:LINE:COLUMN: key: what is wrong", one each, file order
 };
 
 // Reads the file at `path` (a regular file of at most 1 MiB).

@@ -61,7 +61,7 @@ function startIntro(element, options = {}) {
   if (box.clientHeight === 0) style(box, {height: 'auto', aspectRatio: '4 / 3'});
   const canvas = givenCanvas || make('canvas', {});
   style(canvas, {
-    display: 'block', width: 'min(100cqw, 133.333cqh)', height: 'min(75cqw, 100cqh)',
+    display: 'block', width: 'min(100cqw, 100cqh * 4 / 3)', height: 'min(100cqw * 3 / 4, 100cqh)',
     imageRendering: 'pixelated', outline: 'none', touchAction: 'manipulation', cursor: 'pointer',
   });
   canvas.tabIndex = 0;

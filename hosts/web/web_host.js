@@ -10,6 +10,11 @@ Module.introHost = (() => {
   const never = new Promise(() => {});
   // A stopped run stays suspended in whatever it waited for: nothing resumes it.
   const unlessStopped = (promise) => promise.then((value) => (stopped ? never : value));
+  // A wait on a key or a file: the machine's clock is at the latest frame's time after it.
+  const untimed = (promise) => unlessStopped(promise).then((value) => {
+    clock.resume();
+    return value;
+  });
 
   const clock = makeIntroClock();
   const keys = makeKeyQueue();
@@ -105,12 +110,12 @@ Module.introHost = (() => {
     now: clock.now,
     startClock: clock.startClock,
     waitUntil: (deadlineMs) => unlessStopped(clock.waitUntil(deadlineMs)),
-    waitForKey: () => unlessStopped(keys.waitForKey()),
+    waitForKey: () => untimed(keys.waitForKey()),
     nextInput: () => keys.next(),
-    openFile: (name) => unlessStopped(files.openFile(name)),
+    openFile: (name) => untimed(files.openFile(name)),
     fileSize: files.fileSize,
     readFileAt: (handle, position, destination, count) =>
-      unlessStopped(files.readFileAt(handle, position, destination, count)),
+      untimed(files.readFileAt(handle, position, destination, count)),
     closeFile: files.closeFile,
     putPicture,
     videoMode: (mode) => { if (!stopped && options.onVideoMode) options.onVideoMode(mode); },

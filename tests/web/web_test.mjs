@@ -347,7 +347,7 @@ for (const browser of browsers()) {
         const held = shown[next].time - shown[first].time;
         const last = shown.at(-1);
         console.log(`# ${browser.name}: "passed." held ${held.toFixed(1)} ms; ${last.lateWaits} of ${last.waits} waits ` +
-                    `woke more than a refresh late, the latest ${last.maxLateMs.toFixed(2)} ms late`);
+                    `ended a display refresh late, the latest ${last.maxLateMs.toFixed(2)} ms after its deadline`);
         assert.ok(Math.abs(held - 4000) <= 150, `"passed." held ${held.toFixed(1)} ms`);
         const passedAt = timeline(runs.default).find((event) => event.event === 'pause' && event.ms === 4000).t_ms;
         assert.ok(Math.abs(shown[first].clockMs - passedAt) <= 100,

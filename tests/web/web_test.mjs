@@ -264,11 +264,11 @@ for (const browser of browsers()) {
 
     // Opens `url` (relative to the server) at a viewport of w x h in a browser context of its own (so that
     // every page is visible and draws), watching what the canvas shows and the console's errors.
-    async function open(url, {w = 640, h = 480, pictures = null} = {}) {
+    async function open(url, {w = 640, h = 480, pictures = null, touch = false} = {}) {
       const context = await instance.createBrowserContext();
       // A window each: Firefox draws no animation frames in a tab behind another.
       const tab = await context.newPage(browser.name === 'firefox' ? {type: 'window'} : undefined);
-      await tab.setViewport({width: w, height: h});
+      await tab.setViewport({width: w, height: h, ...(touch ? {hasTouch: true} : {})});
       const errors = [];
       tab.on('pageerror', (error) => errors.push(error.message));
       tab.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
@@ -590,6 +590,22 @@ for (const browser of browsers()) {
         assert.equal(await focused(tab), 'files');
         assert.equal((await controlBar(tab)).shown, 'yes', 'the focused control is not shown');
         assert.equal(await running(tab), true, 'Tab ended the animation');
+        assert.deepEqual(errors, []);
+        await close();
+      });
+
+      const noTouch = browser.name === 'firefox' ? 'firefox emulates no touch screen' : false;
+      test('on a touch screen with no margin, shows the controls after the run but never during it', {skip: noTouch}, async () => {
+        const {tab, errors, close} = await open('default/', {w: 1024, h: 768, pictures: refs.desktop, touch: true});
+        await shows(tab, 'passed');
+        assert.deepEqual(await controlBar(tab), {place: 'over', shown: 'no'});
+        assert.equal(await coveredPixels(tab), 0, 'pixels of the "passed." screen are covered');
+        await animated(tab, 10);
+        assert.equal((await controlBar(tab)).shown, 'no', 'the controls show during the animation');
+        await tab.bringToFront();  // keys go to the focused window
+        await tab.keyboard.press(' ');
+        assert.deepEqual(await outcome(tab), {code: 0});
+        assert.deepEqual(await controlBar(tab), {place: 'over', shown: 'yes'});
         assert.deepEqual(errors, []);
         await close();
       });

@@ -30,8 +30,9 @@
 //   replay        false: no "play again" control at the end
 //   timeoutMs     how long a server may send nothing, before its answer or within it (default 20000)
 // Each new picture raises a bubbling 'introdraw' event on the canvas with event.detail.time, clockMs,
-// frames (the animation frames presented so far) and the waits so far (waits; lateWaits: more than one
-// refresh late; maxLateMs). The latest run's Promise is also window.introExit.
+// frames (the animation frames presented so far) and the waits so far (waits, atFrames; lateWaits: a
+// display refresh late; maxLateMs; stoppedMs: how long the page got no animation frames). The latest
+// run's Promise is also window.introExit.
 function startIntro(element, options = {}) {
   const runs = startIntro.runs || (startIntro.runs = new WeakMap());
   if (typeof element === 'string') element = document.querySelector(element);

@@ -199,7 +199,7 @@ function startIntro(element, options = {}) {
         chunks.push(value);
       }
     } catch (error) {
-      if (silent) throw new Error(`${what}: the server sent nothing for ${seconds}`);
+      if (silent) throw new Error(`the server sent nothing for ${seconds} while sending ${what}`);
       if (size > maxBytes) throw error;
       throw new Error(`${what} could not be read to its end (${error.message})`);
     } finally {

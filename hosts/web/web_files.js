@@ -19,7 +19,7 @@ function makeIntroFiles({programName, programBytes, releaseBase, chosenFiles, ti
   // transfer that still moves goes on.
   const seconds = `${Math.round(timeoutMs / 1000)} s`;
   const noAnswer = (name) => `the server did not answer for ${name} within ${seconds}`;
-  const nothingSent = (name) => `${name}: the server sent nothing for ${seconds}`;
+  const nothingSent = (name) => `the server sent nothing for ${seconds} while sending ${name}`;
   async function timed(sentence, promise) {
     let timer;
     const late = {};

@@ -207,6 +207,12 @@ const routes = {
     response.write(bytes.subarray(0, bytes.length >> 1));
     misbehaving.open.add(response);
   },
+  '/stalled/FILE_ID.DIZ': (request, response) => {
+    const bytes = fs.readFileSync(path.join(folders.default, 'FILE_ID.DIZ'));
+    response.writeHead(200, {'Content-Length': bytes.length, 'Content-Type': 'application/octet-stream'});
+    response.write(bytes.subarray(0, bytes.length >> 1));
+    misbehaving.open.add(response);
+  },
   '/slow/quorvantis': (request, response) => {
     const bytes = programBytes();
     response.writeHead(200, {'Content-Length': bytes.length, 'Content-Type': 'application/octet-stream'});
@@ -237,7 +243,7 @@ const routes = {
     setTimeout(() => response.destroy(), 50);
   },
 };
-for (const name of ['forbidden', 'silent', 'cut']) copyPage(name, {skip: ['FILE_ID.DIZ']});
+for (const name of ['forbidden', 'silent', 'cut', 'stalled']) copyPage(name, {skip: ['FILE_ID.DIZ']});
 for (const name of ['stall', 'slow', 'chunked']) copyPage(name, {skip: ['quorvantis']});
 
 for (const browser of browsers()) {
@@ -509,7 +515,9 @@ for (const browser of browsers()) {
         {what: 'a javascript: URL is refused as no program file on this site', url: 'default/?intro=javascript:alert(1)',
          rejects: /^only a program file on this site can be played, not javascript:alert\(1\)$/},
         {what: 'a program file whose server stalls mid-way is a sentence on the silence', url: 'player.html',
-         play: {programFile: '/stall/quorvantis', timeoutMs: 1500}, rejects: /stall\/quorvantis: the server sent nothing for 2 s$/},
+         play: {programFile: '/stall/quorvantis', timeoutMs: 1500}, rejects: /^the server sent nothing for 2 s while sending the program file http:.*\/stall\/quorvantis$/},
+        {what: 'a release file whose server stalls mid-way is a sentence on the silence', url: 'player.html',
+         play: {programFile: '/stalled/quorvantis', timeoutMs: 1500}, rejects: /^the server sent nothing for 2 s while sending FILE_ID\.DIZ$/},
         {what: 'a program file that comes slowly but steadily plays', url: 'player.html',
          play: {programFile: '/slow/quorvantis', timeoutMs: 1500}, picture: 'passed'},
         {what: 'a program file of 3 GB is refused from its Content-Length', url: 'default/?intro=../huge/quorvantis',

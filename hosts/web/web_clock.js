@@ -1,90 +1,86 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The intro's clock and its waits (part of the page side; see web_host.js).
 //
-// The clock is milliseconds since the run started. No wait spins, and each wait must end before the
-// next refresh begins (the intro steps once a wait). A wait whose deadline the page's next animation
-// frame follows closely enough (8 ms) ends at that frame, before it is drawn (the page calls animationFrame()
-// first): the page is awake for the frame anyway, and the picture could not be seen before it. Its timer
-// is then only a backstop, set just before the following refresh, for a frame that comes late. Any other
-// wait is one timer set to its deadline. Timers count whole milliseconds (a fraction is dropped), so each
-// is rounded up, never to wake up early. The intro decides from its own clock which refresh it is in.
+// Time moves only at the page's animation frames: each frame takes the time up to the frame's and ends
+// the wait whose deadline has come, and the intro then runs, in the microtasks after that callback and
+// before the frame is drawn, through every retrace that is due by then (a wait whose deadline has
+// passed ends at once). The machine's clock, as the intro reads it, is the deadline of the wait that
+// ended (each retrace due runs at its own time, so none is skipped), and the frame's time after a key
+// or a file the intro waited for. The emulated adapter keeps its own 70.086 Hz from the
+// deadlines, so the display's rate does not show in the intro's. A page that gets no animation frames
+// (a hidden tab, a frame scrolled off the screen) stops the machine: no step, no timer; shown again, the
+// clock goes on from where it stopped. Nothing spins and nothing waits on a timer.
 function makeIntroClock() {
-  const kRefreshMs = 1000 / 70.086;
-  const kNoFramesMs = 100;   // frames that have not come for this long have stopped (a hidden tab)
-  // A wait ends at a frame only if the frame is due at least kFrameMarginMs before the following refresh,
-  // and its backstop timer is set kBackstopMarginMs before it: time for a late frame or timer, and for
-  // the intro to run up to its next wait, before that refresh begins (a wait that ends after it loses
-  // the intro a step).
-  const kFrameMarginMs = 6;
-  const kBackstopMarginMs = 4.5;
-  let startMs = performance.now();
-  const now = () => performance.now() - startMs;
-  // How late the waits woke (for observers: the 'introdraw' event's detail).
-  const wakes = {waits: 0, lateWaits: 0, atFrames: 0, maxLateMs: 0};
-  let pending = null;        // the wait in progress: {deadlineMs, resolve, timer}
-  let lastFrame = -Infinity;  // performance.now() at the latest animation frame
-  let frameMs = 1000 / 60;    // the animation frames' interval, as measured
+  // A gap between two frames longer than this is a page that was not shown: the clock does not count it.
+  const kShownGapMs = 250;
+  let frameMs = 0;            // the run's time at the latest animation frame (ms)
+  let clockMs = 0;            // the machine's clock: at most frameMs
+  let lastFrame = null;       // the previous animation frame's time
+  // The display's refresh, as the frames come: the median of the latest intervals.
+  const intervals = new Float64Array(31);
+  let intervalCount = 0;
+  let refreshMs = Infinity;
+  // How the waits ended (for observers: the 'introdraw' event's detail): how many, how many a display
+  // refresh late (the frame that ended it came when the next one was due: one and a half refreshes), the latest wake-up (after the deadline, on the machine's clock),
+  // and the time the clock stood still.
+  const wakes = {waits: 0, lateWaits: 0, atFrames: 0, maxLateMs: 0, stoppedMs: 0};
+  let pending = null;  // the wait in progress: {deadlineMs, resolve}
   let stopped = false;
 
   function end(wait, atFrame) {
     if (pending === wait) pending = null;
-    clearTimeout(wait.timer);
-    const lateMs = now() - wait.deadlineMs;
+    const lateMs = frameMs - wait.deadlineMs;
+    clockMs = Math.max(clockMs, wait.deadlineMs);
     ++wakes.waits;
     if (atFrame) ++wakes.atFrames;
-    if (lateMs > kRefreshMs) ++wakes.lateWaits;
+    if (lateMs > 1.5 * refreshMs) ++wakes.lateWaits;  // its frame came when the next was due
     wakes.maxLateMs = Math.max(wakes.maxLateMs, lateMs);
     wait.resolve();
-  }
-  // A timer at atMs (on the clock), then the wait ends as soon as its deadline has passed.
-  function setTimer(wait, atMs) {
-    wait.timer = setTimeout(() => {
-      if (stopped) return;  // a stopped run stays suspended; nothing refers to it any more
-      const left = wait.deadlineMs - now();
-      if (left > 0) {
-        setTimer(wait, wait.deadlineMs);
-      } else {
-        end(wait, false);
-      }
-    }, Math.max(0, Math.ceil(atMs - now())));
   }
 
   function waitUntil(deadlineMs) {
     return new Promise((resolve) => {
       if (stopped) return;
-      const wait = {deadlineMs, resolve, timer: 0};
-      if (deadlineMs <= now()) {
+      const wait = {deadlineMs, resolve};
+      if (deadlineMs <= frameMs) {
         end(wait, false);
-        return;
-      }
-      pending = wait;
-      // The first frame at or after the deadline, if frames keep coming as they have.
-      const sinceFrame = performance.now() - lastFrame;
-      const toDeadline = deadlineMs - now();
-      const frameAfter = sinceFrame < kNoFramesMs ? Math.ceil((toDeadline + sinceFrame) / frameMs) * frameMs - sinceFrame
-                                                  : Infinity;
-      if (frameAfter - toDeadline <= kRefreshMs - kFrameMarginMs) {
-        setTimer(wait, deadlineMs + kRefreshMs - kBackstopMarginMs);
       } else {
-        setTimer(wait, deadlineMs);
+        pending = wait;
       }
     });
   }
 
-  // At each animation frame, before the page draws it: ends the wait whose deadline has passed (the
-  // intro then runs to its next wait, in the microtasks after this callback, before the frame is drawn).
-  function animationFrame() {
-    const interval = performance.now() - lastFrame;
-    if (interval < kNoFramesMs) frameMs += (interval - frameMs) / 16;
-    lastFrame = performance.now();
-    if (!stopped && pending && pending.deadlineMs <= now()) end(pending, true);
+  // At each animation frame (its time), before the page draws it.
+  function animationFrame(timeMs) {
+    if (stopped) return;
+    if (lastFrame !== null) {
+      const interval = timeMs - lastFrame;
+      if (interval > kShownGapMs) {
+        wakes.stoppedMs += interval;
+      } else if (interval > 0) {
+        intervals[intervalCount++ % intervals.length] = interval;
+        if (intervalCount >= intervals.length) {
+          refreshMs = Float64Array.from(intervals).sort()[intervals.length >> 1];
+        }
+        frameMs += interval;
+      }
+    }
+    lastFrame = timeMs;
+    if (pending && pending.deadlineMs <= frameMs) end(pending, true);
   }
 
   function stop() {
     stopped = true;
-    if (pending) clearTimeout(pending.timer);
     pending = null;
   }
 
-  return {now, startClock: () => { startMs = performance.now(); }, waitUntil, animationFrame, wakes, stop};
+  const startClock = () => {
+    frameMs = 0;
+    clockMs = 0;
+  };
+  // After a wait on something else than the clock (a key, a file): the machine is at the frame's time.
+  const resume = () => {
+    clockMs = frameMs;
+  };
+  return {now: () => clockMs, startClock, waitUntil, animationFrame, resume, wakes, stop};
 }

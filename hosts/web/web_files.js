@@ -14,8 +14,13 @@ function makeIntroFiles({programName, programBytes, releaseBase, chosenFiles, ti
   let nextHandle = 1;
   const never = new Promise(() => {});
 
-  // A step of a request that may never finish: its result, or (after timeoutMs) the run ends.
-  async function timed(what, promise) {
+  // A step of a request that may never finish: its result, or (after timeoutMs) the run ends. The time
+  // is of silence: the answer's headers, then each chunk of its body, have timeoutMs each, so a slow
+  // transfer that still moves goes on.
+  const seconds = `${Math.round(timeoutMs / 1000)} s`;
+  const noAnswer = (name) => `the server did not answer for ${name} within ${seconds}`;
+  const nothingSent = (name) => `the server sent nothing for ${seconds} while sending ${name}`;
+  async function timed(sentence, promise) {
     let timer;
     const late = {};
     const lateness = new Promise((resolve) => {
@@ -24,7 +29,7 @@ function makeIntroFiles({programName, programBytes, releaseBase, chosenFiles, ti
     const result = await Promise.race([promise, lateness]);
     clearTimeout(timer);
     if (result === late) {
-      fail(new Error(`the server did not answer for ${what} within ${Math.round(timeoutMs / 1000)} s`));
+      fail(new Error(sentence));
       return never;
     }
     return result;
@@ -34,12 +39,12 @@ function makeIntroFiles({programName, programBytes, releaseBase, chosenFiles, ti
   function streamFile(url, name, response, size) {
     const file = {size, position: 0, reader: response.body.getReader(), chunk: null, offset: 0};
     file.next = async () => {  // the next chunk, null at the end; throws on a broken transfer
-      const {done, value} = await timed(name, file.reader.read());
+      const {done, value} = await timed(nothingSent(name), file.reader.read());
       return done ? null : value;
     };
     file.restart = async () => {
       file.reader.cancel().catch(() => {});
-      const again = await timed(name, fetch(url, {cache: 'no-cache', signal: run.signal}));
+      const again = await timed(noAnswer(name), fetch(url, {cache: 'no-cache', signal: run.signal}));
       if (!again.ok) throw new Error('gone');
       file.reader = again.body.getReader();
       file.position = 0;
@@ -54,7 +59,7 @@ function makeIntroFiles({programName, programBytes, releaseBase, chosenFiles, ti
     let response;
     try {
       // A redirect (a folder of that name) is not a regular file.
-      response = await timed(name, fetch(url, {cache: 'no-cache', redirect: 'manual', signal: run.signal}));
+      response = await timed(noAnswer(name), fetch(url, {cache: 'no-cache', redirect: 'manual', signal: run.signal}));
     } catch {
       return {error: 2};
     }
@@ -72,7 +77,7 @@ function makeIntroFiles({programName, programBytes, releaseBase, chosenFiles, ti
     let size = 0;
     try {
       for (;;) {
-        const {done, value} = await timed(name, reader.read());
+        const {done, value} = await timed(nothingSent(name), reader.read());
         if (done) break;
         size += value.length;
         if (size <= kWholeBytes) chunks.push(value);
@@ -91,7 +96,7 @@ function makeIntroFiles({programName, programBytes, releaseBase, chosenFiles, ti
       return {size, bytes};
     }
     try {
-      const again = await timed(name, fetch(url, {cache: 'no-cache', signal: run.signal}));
+      const again = await timed(noAnswer(name), fetch(url, {cache: 'no-cache', signal: run.signal}));
       return again.ok ? streamFile(url, name, again, size) : {error: kReadFault};
     } catch {
       return {error: kReadFault};

@@ -4,6 +4,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/bios_keys.h"
@@ -48,7 +49,9 @@ void FillBlack(uint32_t* store, int pitch, int x, int y, int w, int h) {
 
 }  // namespace
 
-int64_t WebHost::NowNs() { return static_cast<int64_t>(web_now_ms() * 1e6); }
+// Rounded, not cut: after a wait the clock is that wait's deadline, handed over in milliseconds, and
+// must read back as the very nanosecond the intro waited for (else it would wait for it again).
+int64_t WebHost::NowNs() { return std::llround(web_now_ms() * 1e6); }
 
 void WebHost::WaitUntilNs(int64_t t_ns) {
   const int64_t refresh = RetraceIndexAt(std::max<int64_t>(t_ns, 0));

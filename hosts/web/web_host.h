@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The browser host. The intro runs on the page's own thread; its waits suspend it (ASYNCIFY) and hand
-// the page back to the browser until the deadline on performance.now() has passed. Whenever a wait
-// crosses into a new emulated refresh the adapter's state is latched, and at every animation frame of the
-// page the latest latched state is drawn by the monitor's scaler at the canvas's size in device pixels
-// (4:3, letter-boxed), redoing only what changed. Keys, clicks and the files come from the page side.
+// the page back to the browser until an animation frame comes at or after the deadline (the machine's
+// clock moves at the page's frames: web_clock.js). Whenever a wait crosses into a new emulated refresh
+// the adapter's state is latched, and at every animation frame of the page the latest latched state is
+// drawn by the monitor's scaler at the canvas's size in device pixels (4:3, letter-boxed), redoing only
+// what changed. Keys, clicks and the files come from the page side.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,11 @@ Module.introHost = (() => {
   const never = new Promise(() => {});
   // A stopped run stays suspended in whatever it waited for: nothing resumes it.
   const unlessStopped = (promise) => promise.then((value) => (stopped ? never : value));
+  // A wait on a key or a file: the machine's clock is at the latest frame's time after it.
+  const untimed = (promise) => unlessStopped(promise).then((value) => {
+    clock.resume();
+    return value;
+  });
 
   const clock = makeIntroClock();
   const keys = makeKeyQueue();
@@ -30,6 +35,8 @@ Module.introHost = (() => {
     if (options.onKey) options.onKey();
   }
   function onKeyDown(e) {
+    // Tab and Shift+Tab move the focus on, as anywhere on a page: never a key of the intro's.
+    if (e.key === 'Tab' || e.code === 'Tab') return;
     const key = translateKey(e);
     if (key === null) return;
     // Browser shortcuts with Ctrl or Alt keep working (the key still reaches the intro).
@@ -54,6 +61,7 @@ Module.introHost = (() => {
   function putPicture(pointer, width, height, x, y, w, h, frames) {
     if (stopped) return;
     picture.put(pointer, width, height, x, y, w, h);
+    if (options.onPicture) options.onPicture();
     const detail = Object.assign({time: performance.now(), clockMs: clock.now(), frames}, clock.wakes);
     canvas.dispatchEvent(new CustomEvent('introdraw', {bubbles: true, detail}));
   }
@@ -61,8 +69,9 @@ Module.introHost = (() => {
     const {width, height, whole} = picture.size();
     Module['_web_draw'](width, height, whole ? 1 : 0);
   }
-  // Each animation frame first ends the intro's wait if its deadline has come (the intro runs to its
-  // next wait in the microtasks after that callback), then draws: two callbacks, asked for together.
+  // Each animation frame first moves the machine's clock to the frame's time and ends the intro's wait
+  // if its deadline has come (the intro runs every retrace due by then in the microtasks after that
+  // callback), then draws the latest picture once: two callbacks, asked for together.
   let frameRequests = [0, 0];
   function frameLoop() {
     if (stopped) return;
@@ -101,12 +110,12 @@ Module.introHost = (() => {
     now: clock.now,
     startClock: clock.startClock,
     waitUntil: (deadlineMs) => unlessStopped(clock.waitUntil(deadlineMs)),
-    waitForKey: () => unlessStopped(keys.waitForKey()),
+    waitForKey: () => untimed(keys.waitForKey()),
     nextInput: () => keys.next(),
-    openFile: (name) => unlessStopped(files.openFile(name)),
+    openFile: (name) => untimed(files.openFile(name)),
     fileSize: files.fileSize,
     readFileAt: (handle, position, destination, count) =>
-      unlessStopped(files.readFileAt(handle, position, destination, count)),
+      untimed(files.readFileAt(handle, position, destination, count)),
     closeFile: files.closeFile,
     putPicture,
     videoMode: (mode) => { if (!stopped && options.onVideoMode) options.onVideoMode(mode); },

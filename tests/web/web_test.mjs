@@ -172,7 +172,7 @@ describe('The intro built for the web', () => {
 // The test page for the player's options: an element of 640x480 CSS pixels beside a text input.
 fs.writeFileSync(path.join(site, 'player.html'), `<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>player</title><link rel="icon" href="data:,"></head>
-<body style="margin:0"><input id="typing"><div id="intro" style="width:640px;height:480px"></div>
+<body style="margin:0"><input id="typing"><div id="intro" style="width:640px;height:480px"></div><button id="after">after</button>
 <script src="/default/intro.js"></script>
 <script>
   window.runs = [];
@@ -185,8 +185,55 @@ fs.writeFileSync(path.join(site, 'player.html'), `<!doctype html>
 </script></body></html>
 `);
 
-// What a misbehaving server does: never answer, answer 403, or cut a transfer after half its length.
+// A program file of 3 GB (a sparse file: no disk space) for ?intro=, far past the largest the page takes.
+const kHugeBytes = 3 * 10 ** 9;
+{
+  fs.mkdirSync(path.join(site, 'huge'), {recursive: true});
+  const huge = fs.openSync(path.join(site, 'huge/quorvantis'), 'w');
+  fs.ftruncateSync(huge, kHugeBytes);
+  fs.closeSync(huge);
+}
+// What the server sent of the huge file without a length, and the answers a stalling server keeps open.
+const misbehaving = {hugeBytes: 0, open: new Set()};
+const programBytes = () => fs.readFileSync(path.join(folders.default, 'quorvantis'));
+
+// What a misbehaving server does: never answer, answer 403, or cut a transfer after half its length; send
+// half the program file and then nothing, send it slowly (a chunk every 400 ms), or send the huge file
+// without a length.
 const routes = {
+  '/stall/quorvantis': (request, response) => {
+    const bytes = programBytes();
+    response.writeHead(200, {'Content-Length': bytes.length, 'Content-Type': 'application/octet-stream'});
+    response.write(bytes.subarray(0, bytes.length >> 1));
+    misbehaving.open.add(response);
+  },
+  '/stalled/FILE_ID.DIZ': (request, response) => {
+    const bytes = fs.readFileSync(path.join(folders.default, 'FILE_ID.DIZ'));
+    response.writeHead(200, {'Content-Length': bytes.length, 'Content-Type': 'application/octet-stream'});
+    response.write(bytes.subarray(0, bytes.length >> 1));
+    misbehaving.open.add(response);
+  },
+  '/slow/quorvantis': (request, response) => {
+    const bytes = programBytes();
+    response.writeHead(200, {'Content-Length': bytes.length, 'Content-Type': 'application/octet-stream'});
+    const kChunks = 8;
+    const step = Math.ceil(bytes.length / kChunks);
+    let at = 0;
+    const next = () => {
+      response.write(bytes.subarray(at, at + step));
+      at += step;
+      if (at >= bytes.length) response.end();
+      else setTimeout(next, 400);
+    };
+    next();
+  },
+  '/chunked/quorvantis': (request, response) => {
+    response.writeHead(200, {'Content-Type': 'application/octet-stream'});  // no Content-Length: chunked
+    const stream = fs.createReadStream(path.join(site, 'huge/quorvantis'));
+    stream.on('data', (chunk) => { misbehaving.hugeBytes += chunk.length; });
+    stream.pipe(response);
+    response.on('close', () => stream.destroy());
+  },
   '/forbidden/FILE_ID.DIZ': (request, response) => response.writeHead(403).end(),
   '/silent/FILE_ID.DIZ': () => {},
   '/cut/FILE_ID.DIZ': (request, response) => {
@@ -196,7 +243,8 @@ const routes = {
     setTimeout(() => response.destroy(), 50);
   },
 };
-for (const name of ['forbidden', 'silent', 'cut']) copyPage(name, {skip: ['FILE_ID.DIZ']});
+for (const name of ['forbidden', 'silent', 'cut', 'stalled']) copyPage(name, {skip: ['FILE_ID.DIZ']});
+for (const name of ['stall', 'slow', 'chunked']) copyPage(name, {skip: ['quorvantis']});
 
 for (const browser of browsers()) {
   const skip = browser.path ? false : `${browser.name} is not installed (scripts/install-deps --web)`;
@@ -208,26 +256,29 @@ for (const browser of browsers()) {
     before(async () => {
       refs.large = references(1280, 960);
       refs.small = references(640, 480);
+      refs.desktop = references(1024, 768);
+      refs.phone = references(360, 270);
       served = await serveFolder(site, routes);
       instance = await browser.launch(browser.path);
     });
 
     after(async () => {
       if (instance) await instance.close();
+      for (const response of misbehaving.open) response.destroy();
       if (served) served.server.close();
     });
 
     // Opens `url` (relative to the server) at a viewport of w x h in a browser context of its own (so that
     // every page is visible and draws), watching what the canvas shows and the console's errors.
-    async function open(url, {w = 640, h = 480} = {}) {
+    async function open(url, {w = 640, h = 480, pictures = null, touch = false} = {}) {
       const context = await instance.createBrowserContext();
       // A window each: Firefox draws no animation frames in a tab behind another.
       const tab = await context.newPage(browser.name === 'firefox' ? {type: 'window'} : undefined);
-      await tab.setViewport({width: w, height: h});
+      await tab.setViewport({width: w, height: h, ...(touch ? {hasTouch: true} : {})});
       const errors = [];
       tab.on('pageerror', (error) => errors.push(error.message));
       tab.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
-      await tab.evaluateOnNewDocument(watchPictures, w === 1280 ? refs.large : refs.small, pictureDigest.toString());
+      await tab.evaluateOnNewDocument(watchPictures, pictures || (w === 1280 ? refs.large : refs.small), pictureDigest.toString());
       if (url !== null) await tab.goto(url.startsWith('file:') ? url : `${served.url}${url}`);
       const close = () => context.close();
       return {tab, errors, close};
@@ -256,6 +307,37 @@ for (const browser of browsers()) {
       return {text: note.textContent, over};
     });
     const outcome = (tab) => tab.evaluate(() => window.introExit.then((code) => ({code}), (error) => ({error: error.message})));
+    // The canvas's pixels (base64) and its place on the page.
+    const canvasPixels = (tab) => tab.evaluate(() => {
+      const canvas = document.querySelector('.intro-player canvas');
+      const box = canvas.getBoundingClientRect();
+      const bytes = new Uint8Array(canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data.buffer);
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      return {x: box.left, y: box.top, cssW: box.width, w: canvas.width, h: canvas.height, pixels: btoa(text)};
+    });
+    // How many of the picture's pixels the page shows otherwise than the canvas holds them (a control or
+    // hint drawn over it): the page's screenshot against the canvas just before and just after it (the
+    // text cursor may blink meanwhile).
+    async function coveredPixels(tab) {
+      const before = await canvasPixels(tab);
+      const shot = decodePng(await tab.screenshot({encoding: 'binary'}));
+      const after = await canvasPixels(tab);
+      assert.equal(before.cssW, before.w, 'the canvas is not at one device pixel a CSS pixel');
+      const [a, b] = [Buffer.from(before.pixels, 'base64'), Buffer.from(after.pixels, 'base64')];
+      let covered = 0;
+      for (let y = 0; y < before.h; ++y) {
+        for (let x = 0; x < before.w; ++x) {
+          const at = 4 * ((before.y + y) * shot.width + before.x + x);
+          const mine = 4 * (y * before.w + x);
+          const same = (picture) => [0, 1, 2].every((c) => shot.rgba[at + c] === picture[mine + c]);
+          if (!same(a) && !same(b)) ++covered;
+        }
+      }
+      return covered;
+    }
+    const controlBar = (tab) => tab.$eval('.intro-controls', (bar) => ({place: bar.dataset.place, shown: bar.dataset.shown}));
+    const focused = (tab) => tab.evaluate(() => document.activeElement.id || document.activeElement.tagName.toLowerCase());
 
     // The timings, and what needs the window's focus (Firefox gives keys and visibility to one window
     // at a time), one after the other.
@@ -271,7 +353,7 @@ for (const browser of browsers()) {
         const held = shown[next].time - shown[first].time;
         const last = shown.at(-1);
         console.log(`# ${browser.name}: "passed." held ${held.toFixed(1)} ms; ${last.lateWaits} of ${last.waits} waits ` +
-                    `woke more than a refresh late, the latest ${last.maxLateMs.toFixed(2)} ms late`);
+                    `ended a display refresh late, the latest ${last.maxLateMs.toFixed(2)} ms after its deadline`);
         assert.ok(Math.abs(held - 4000) <= 150, `"passed." held ${held.toFixed(1)} ms`);
         const passedAt = timeline(runs.default).find((event) => event.event === 'pause' && event.ms === 4000).t_ms;
         assert.ok(Math.abs(shown[first].clockMs - passedAt) <= 100,
@@ -341,18 +423,39 @@ for (const browser of browsers()) {
         await close();
       });
 
-      test('goes on where the clock says after the page was hidden, without a burst of frames', async () => {
+      test('steps the animation at 70.086 a second on the display\'s frames', async () => {
+        const {tab, errors, close} = await open('default/');
+        await animated(tab, 10);
+        await pause(10000);
+        const shown = (await draws(tab)).filter((draw) => draw.frames >= 10);
+        const [first, last] = [shown[0], shown.at(-1)];
+        const rate = (last.frames - first.frames) * 1000 / (last.time - first.time);
+        console.log(`# ${browser.name}: ${rate.toFixed(3)} steps a second over ${((last.time - first.time) / 1000).toFixed(1)} s ` +
+                    `of animation; ${last.lateWaits} of ${last.waits} waits ended a display refresh late, the latest ` +
+                    `${last.maxLateMs.toFixed(2)} ms after its deadline`);
+        // A step lost or doubled now and then shows here (the bench holds the tight figure).
+        assert.ok(Math.abs(rate - 70.086) < 0.7, `${rate.toFixed(3)} steps a second`);
+        assert.deepEqual(errors, []);
+        await close();
+      });
+
+      test('stops the machine\'s clock while the page is hidden and goes on where it was, without a burst of frames', async () => {
         const {tab, errors, close} = await open('default/');
         await animated(tab, 10);
         const cover = await tab.browserContext().newPage();  // a tab in front of the intro's
         await cover.bringToFront();
         await pause(1500);
         assert.equal(await tab.evaluate(() => document.visibilityState), 'hidden');
-        const hidden = (await draws(tab)).length;
+        const before = await draws(tab);
+        const hidden = before.length;
         await tab.bringToFront();
         await pause(1000);
         const back = (await draws(tab)).slice(hidden);
         assert.ok(back.length > 10, 'the page drew nothing after it showed again');
+        // Hidden for 1.5 s, the clock went on by no more than the time the tab took to hide.
+        const stood = back[0].clockMs - before.at(-1).clockMs;
+        assert.ok(stood < 500, `the machine's clock went on by ${stood.toFixed(0)} ms while the page was hidden`);
+        assert.ok(back.at(-1).stoppedMs >= 1000, `the clock stood still for ${back.at(-1).stoppedMs} ms`);
         const [first, last] = [back[0], back.at(-1)];
         const rate = (last.frames - first.frames) * 1000 / (last.time - first.time);
         // Not faster than the retrace (a burst), and going on (slower only where the machine is busy).
@@ -364,7 +467,7 @@ for (const browser of browsers()) {
     });
 
     describe('alongside each other', {concurrency: true}, () => {
-      test('shows the farewell screen and the closing page as painted, its text below and its banner as the title, then "play again"', async () => {
+      test('shows the farewell screen and the closing page as painted, its text beside and its banner as the title, then "play again"', async () => {
         const {tab, errors, close} = await open('default/');
         assert.equal(await tab.$eval('.intro-hint', (hint) => hint.hidden), false);
         await animated(tab, 20);
@@ -380,7 +483,8 @@ for (const browser of browsers()) {
           title: document.title, hint: document.querySelector('.intro-hint').hidden,
           replay: !document.querySelector('.intro-replay').hidden,
         }));
-        assert.deepEqual(state, {title: textScreen(runs.default).find((line) => line.trim() !== '').trim(), hint: true, replay: true});
+        // The banner without the frame around it ('..:: (( QUORVANTiS ))::..').
+        assert.deepEqual(state, {title: 'QUORVANTiS', hint: true, replay: true});
         const drawn = shown.length;
         await tab.click('.intro-replay');
         await tab.waitForFunction((n) => window.introDraws.length > n + 5 &&
@@ -403,9 +507,24 @@ for (const browser of browsers()) {
         {what: 'a missing program file is a sentence and a rejected Promise', url: 'default/?intro=nothing-here',
          rejects: /program file .*nothing-here could not be loaded \(HTTP 404\)/},
         {what: 'a file that is not a program file is a sentence and a rejected Promise', url: 'default/?intro=index.html',
-         rejects: /index\.html is not a program file/},
-        {what: 'a program file on another site is refused', url: () => `default/?intro=${served.url.replace('127.0.0.1', 'localhost')}default/quorvantis`,
-         rejects: /is on another site/},
+         rejects: /index\.html is not a program file/, asWritten: true},
+        {what: 'a program file on another site is refused, its URL shown as written', url: () => `default/?intro=${served.url.replace('127.0.0.1', 'localhost')}default/quorvantis`,
+         rejects: /^http:\/\/localhost:[0-9]+\/default\/quorvantis is on another site/, asWritten: true},
+        {what: 'a data: URL is refused as no program file on this site', url: 'default/?intro=data:application/octet-stream;base64,QUJD',
+         rejects: /^only a program file on this site can be played, not data:application/},
+        {what: 'a javascript: URL is refused as no program file on this site', url: 'default/?intro=javascript:alert(1)',
+         rejects: /^only a program file on this site can be played, not javascript:alert\(1\)$/},
+        {what: 'a program file whose server stalls mid-way is a sentence on the silence', url: 'player.html',
+         play: {programFile: '/stall/quorvantis', timeoutMs: 1500}, rejects: /^the server sent nothing for 2 s while sending the program file http:.*\/stall\/quorvantis$/},
+        {what: 'a release file whose server stalls mid-way is a sentence on the silence', url: 'player.html',
+         play: {programFile: '/stalled/quorvantis', timeoutMs: 1500}, rejects: /^the server sent nothing for 2 s while sending FILE_ID\.DIZ$/},
+        {what: 'a program file that comes slowly but steadily plays', url: 'player.html',
+         play: {programFile: '/slow/quorvantis', timeoutMs: 1500}, picture: 'passed'},
+        {what: 'a program file of 3 GB is refused from its Content-Length', url: 'default/?intro=../huge/quorvantis',
+         rejects: /huge\/quorvantis is larger than any program file \(more than 64 MiB\)/},
+        {what: 'a program file of 3 GB without a length is refused once its body passes 64 MiB', url: 'default/?intro=../chunked/quorvantis',
+         rejects: /chunked\/quorvantis is larger than any program file \(more than 64 MiB\)/,
+         after: () => assert.ok(misbehaving.hugeBytes < 2 ** 30, `the page read ${misbehaving.hugeBytes} bytes`)},
         {what: 'a release file that never answers is a time-out naming it', url: 'player.html',
          play: {programFile: '/silent/quorvantis', timeoutMs: 1500}, rejects: /did not answer for FILE_ID\.DIZ within 2 s/},
         {what: 'a page opened from file:// says why it cannot play', url: () => `file://${folders.default}/index.html`,
@@ -427,8 +546,165 @@ for (const browser of browsers()) {
             assert.match(error, fault.rejects);
             const note = await message(tab);
             assert.ok(note, 'the page shows no sentence');
-            assert.equal(note.text, error.charAt(0).toUpperCase() + error.slice(1) + '.');
+            assert.equal(note.text, (fault.asWritten ? error : error.charAt(0).toUpperCase() + error.slice(1)) + '.');
           }
+          if (fault.after) fault.after();
+          await close();
+        });
+      }
+
+      for (const [name, w, h, place] of [['desktop', 1024, 768, 'over'], ['phone', 360, 640, 'below']]) {
+        test(`at ${w}x${h}: nothing over the picture with the pointer still, the closing page whole without a scroll bar, a title without its frame`, async () => {
+          const {tab, errors, close} = await open('default/', {w, h, pictures: refs[name]});
+          await shows(tab, 'passed');
+          assert.equal((await controlBar(tab)).place, place);
+          assert.equal(await coveredPixels(tab), 0, 'pixels of the "passed." screen are covered');
+          await animated(tab, 10);
+          await tab.bringToFront();  // keys go to the focused window
+          await tab.keyboard.press(' ');
+          assert.deepEqual(await outcome(tab), {code: 0});
+          await tab.waitForFunction(() => ['textLit', 'textDark'].includes(window.introDraws.at(-1).match), {timeout: 5000});
+          await pause(500);  // "play again" is in
+          const state = await tab.evaluate(() => {
+            const canvas = document.querySelector('.intro-player canvas').getBoundingClientRect();
+            const text = document.getElementById('text').getBoundingClientRect();
+            const root = document.documentElement;
+            return {scrolls: root.scrollWidth > innerWidth || root.scrollHeight > innerHeight,
+                    inside: canvas.top >= 0 && canvas.left >= 0 && canvas.bottom <= innerHeight && canvas.right <= innerWidth,
+                    textHidden: text.width <= 1 && text.height <= 1, title: document.title};
+          });
+          assert.deepEqual(state, {scrolls: false, inside: true, textHidden: true, title: 'QUORVANTiS'});
+          assert.equal(await coveredPixels(tab), 0, 'pixels of the closing page are covered');
+          assert.deepEqual(screenLines(await tab.$eval('#text', (element) => element.textContent)), textScreen(runs.default));
+          assert.deepEqual(errors, []);
+          await close();
+        });
+      }
+
+      test('with no margin, shows the controls while the pointer moves and two seconds after, and whenever one has the focus', async () => {
+        const {tab, errors, close} = await open('default/', {w: 1024, h: 768, pictures: refs.desktop});
+        await animated(tab, 10);
+        assert.deepEqual(await controlBar(tab), {place: 'over', shown: 'no'});
+        await tab.mouse.move(500, 400);
+        await tab.mouse.move(520, 410);
+        assert.deepEqual(await controlBar(tab), {place: 'over', shown: 'yes'});
+        await pause(1500);
+        assert.equal((await controlBar(tab)).shown, 'yes', 'the controls went before two seconds');
+        await pause(1000);
+        assert.equal((await controlBar(tab)).shown, 'no', 'the controls stayed after the pointer stopped');
+        await tab.bringToFront();  // keys go to the focused window
+        assert.equal(await focused(tab), 'canvas');
+        await tab.keyboard.press('Tab');
+        assert.equal(await focused(tab), 'files');
+        assert.equal((await controlBar(tab)).shown, 'yes', 'the focused control is not shown');
+        assert.equal(await running(tab), true, 'Tab ended the animation');
+        assert.deepEqual(errors, []);
+        await close();
+      });
+
+      const noTouch = browser.name === 'firefox' ? 'firefox emulates no touch screen' : false;
+      test('on a touch screen with no margin, shows the controls after the run but never during it', {skip: noTouch}, async () => {
+        const {tab, errors, close} = await open('default/', {w: 1024, h: 768, pictures: refs.desktop, touch: true});
+        await shows(tab, 'passed');
+        assert.deepEqual(await controlBar(tab), {place: 'over', shown: 'no'});
+        assert.equal(await coveredPixels(tab), 0, 'pixels of the "passed." screen are covered');
+        await animated(tab, 10);
+        assert.equal((await controlBar(tab)).shown, 'no', 'the controls show during the animation');
+        await tab.bringToFront();  // keys go to the focused window
+        await tab.keyboard.press(' ');
+        assert.deepEqual(await outcome(tab), {code: 0});
+        assert.deepEqual(await controlBar(tab), {place: 'over', shown: 'yes'});
+        assert.deepEqual(errors, []);
+        await close();
+      });
+
+      test('embedded: Tab and Shift+Tab move the focus on from the intro and do not end the animation', async () => {
+        const {tab, errors, close} = await open('player.html');
+        await tab.evaluate(() => window.play({programFile: '/default/quorvantis'}));
+        await animated(tab, 10);
+        await tab.bringToFront();  // keys go to the focused window
+        await tab.click('.intro-player canvas');  // only gives it the focus
+        assert.equal(await focused(tab), 'canvas');
+        const steps = [];
+        for (const shift of [false, true, true]) {
+          if (shift) await tab.keyboard.down('Shift');
+          await tab.keyboard.press('Tab');
+          if (shift) await tab.keyboard.up('Shift');
+          steps.push(await focused(tab));
+        }
+        assert.deepEqual(steps, ['after', 'canvas', 'typing']);
+        assert.equal(await running(tab), true, 'a Tab ended the animation');
+        assert.deepEqual(errors, []);
+        await close();
+      });
+
+      test('takes the page title from a closing page\'s row without the frame around it', async () => {
+        const {tab, close} = await open('player.html');
+        const kRows = [
+          ['╔══════════════════════════╗', ''],
+          ['║   GROUP NAME  1998   ║', 'GROUP NAME 1998'],
+          ['║QUORVANTiS║', 'QUORVANTiS'],
+          ['..:: (( QUORVANTiS ))::..', 'QUORVANTiS'],
+          ['░▒▓█ Nice Group █▓▒░', 'Nice Group'],
+          ['|  -= Cool =-  |', 'Cool'],
+          ['+------------+', ''],
+          ['  -> Ruskfield [FOUNDER]', 'Ruskfield [FOUNDER]'],
+          ['Hello, world.', 'Hello, world.'],
+          ['* 1998 *', '1998'],
+          ['', ''],
+        ];
+        const titles = await tab.evaluate((rows) => rows.map(([row]) => startIntro.pageTitle(row)), kRows);
+        assert.deepEqual(titles, kRows.map(([, title]) => title));
+        await close();
+      });
+
+      // A folder dropped, as the browser lists it: entries (a folder read one level, the folders inside it
+      // passed over) or, without entries, its files with the folder as a file that cannot be read.
+      const kDrops = [
+        {what: 'a folder alone holding the program file and its release files', shape: 'folder'},
+        {what: 'the program file with a folder holding its release files', shape: 'mixed'},
+        {what: 'the files with a folder that cannot be read as a file', shape: 'listed'},
+      ];
+      for (const drop of kDrops) {
+        test(`plays what is dropped: ${drop.what}`, async () => {
+          const {tab, errors, close} = await open('default/');
+          await tab.evaluate(async (names, shape) => {
+            const files = [];
+            for (const name of names) {
+              const bytes = await (await fetch(`/group/${encodeURIComponent(name)}`)).arrayBuffer();
+              files.push(new File([bytes], name));
+            }
+            const fileEntry = (file) => ({isFile: true, isDirectory: false, name: file.name, file: (ok) => ok(file)});
+            const folderEntry = (name, entries) => ({
+              isFile: false, isDirectory: true, name,
+              createReader: () => {
+                let given = false;
+                return {readEntries: (ok) => {
+                  const batch = given ? [] : entries;  // then the end of the list, as browsers give it
+                  given = true;
+                  setTimeout(() => ok(batch), 0);
+                }};
+              },
+            });
+            const inner = folderEntry('art', [fileEntry(new File(['not this'], 'quorvantis'))]);
+            let entries = null;
+            let listed = files;
+            if (shape === 'folder') entries = [folderEntry('release', [...files.map(fileEntry), inner])];
+            if (shape === 'mixed') entries = [fileEntry(files.at(-1)), folderEntry('release', [...files.slice(0, -1).map(fileEntry), inner])];
+            if (shape === 'listed') {
+              const folder = new File([new Uint8Array(4096)], 'release');
+              const gone = () => Promise.reject(new DOMException('A requested file or directory could not be found', 'NotFoundError'));
+              folder.arrayBuffer = gone;
+              folder.slice = () => ({arrayBuffer: gone});
+              listed = [folder, ...files];
+            }
+            const transfer = {files: listed, items: (entries || []).map((entry) => ({kind: 'file', webkitGetAsEntry: () => entry}))};
+            const event = new Event('drop', {bubbles: true, cancelable: true});
+            Object.defineProperty(event, 'dataTransfer', {value: transfer});
+            document.dispatchEvent(event);
+          }, [...groupNames, 'quorvantis'], drop.shape);
+          await shows(tab, 'groupPassed');
+          assert.deepEqual(errors, []);
           await close();
         });
       }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 
 #include "common/slot_bmp.h"
@@ -24,11 +25,10 @@ std::string Describe(const std::string& path, const std::string& what) { return 
 
 // The executable header this project builds: an x86-64 (or arm64) ELF file, a PE file for Windows, or a
 // WebAssembly module (version 1) for the browser.
-std::string ExecutableProblem(int fd, int64_t size) {
-  uint8_t head[64] = {};
-  std::string why;
-  const int64_t n = ReadAt(fd, 0, head, sizeof head, &why);
-  if (n < 0) return "cannot be read: " + why;
+std::string ExecutableProblem(const std::vector<uint8_t>& file) {
+  const uint8_t* head = file.data();
+  const auto n = static_cast<int64_t>(std::min<size_t>(file.size(), 64));
+  const auto size = static_cast<int64_t>(file.size());
   const bool elf = n >= 20 && std::memcmp(head,
                                           "\x7F"
                                           "ELF",
@@ -43,9 +43,7 @@ std::string ExecutableProblem(int fd, int64_t size) {
   if (n >= 8 && std::memcmp(head, "\0asm\x01\0\0\0", 8) == 0) return {};
   if (n >= 64 && head[0] == 'M' && head[1] == 'Z') {
     const uint32_t pe_at = U32(head + 0x3C);
-    uint8_t signature[4] = {};
-    if (static_cast<int64_t>(pe_at) + 4 <= size && ReadAt(fd, pe_at, signature, 4, &why) == 4 &&
-        std::memcmp(signature, "PE\0\0", 4) == 0) {
+    if (static_cast<int64_t>(pe_at) + 4 <= size && std::memcmp(file.data() + pe_at, "PE\0\0", 4) == 0) {
       return {};
     }
     return "is an MS-DOS executable without a PE header, not the intro this project builds";
@@ -166,8 +164,9 @@ std::vector<std::string> CheckPicture(const std::string& path, ImageSlot slot,
   return problems;
 }
 
-std::vector<std::string> CheckReleaseNames(const std::string& release_dir,
-                                           const std::vector<std::string>& names) {
+std::vector<std::string> CheckReleaseNames(
+    const std::vector<std::string>& names,
+    const std::function<std::string(const std::string& name)>& unreadable) {
   std::vector<std::string> problems;
   if (names.size() > static_cast<size_t>(kReleaseNameRecords)) {
     problems.push_back("release list: " + std::to_string(names.size()) + " names given, at most " +
@@ -191,20 +190,36 @@ std::vector<std::string> CheckReleaseNames(const std::string& release_dir,
       problems.push_back("\"" + name + "\": a release name holds printable characters without spaces");
       continue;
     }
-    std::string why;
-    const std::string path = (std::filesystem::path(release_dir) / name).string();
-    const int fd = OpenRegularFile(path, &why);
-    if (fd < 0) {
-      problems.push_back(path + ": release file cannot be read: " + why);
-    } else {
-      ::close(fd);
-    }
+    if (std::string problem = unreadable(name); !problem.empty()) problems.push_back(std::move(problem));
   }
   return problems;
 }
 
-SlotPictureInput ReadSlotPicture(const std::string& path, ImageSlot slot, bool dither) {
+std::vector<std::string> CheckReleaseNames(const std::string& release_dir,
+                                           const std::vector<std::string>& names) {
+  return CheckReleaseNames(names, [&release_dir](const std::string& name) -> std::string {
+    std::string why;
+    const std::string path = (std::filesystem::path(release_dir) / name).string();
+    const int fd = OpenRegularFile(path, &why);
+    if (fd < 0) return path + ": release file cannot be read: " + why;
+    ::close(fd);
+    return {};
+  });
+}
+
+std::string SlotPictureSizeProblem(const std::string& path, ImageSlot slot, bool png, int64_t size) {
   const SlotGeometry& g = kSlotGeometry[static_cast<int>(slot)];
+  const std::string role = std::string(kSlotNames[static_cast<int>(slot)]) + " picture";
+  if (png && size > kMaxPngBytes)
+    return path + ": is " + std::to_string(size) + " bytes, more than the 64 MiB a PNG picture may be";
+  if (!png && size != g.picture_bytes) {
+    return path + ": is " + std::to_string(size) + " bytes; the " + role + " (" + std::to_string(g.width) +
+           "x" + std::to_string(g.height) + ", 8-bit BMP) is " + std::to_string(g.picture_bytes) + " bytes";
+  }
+  return {};
+}
+
+SlotPictureInput ReadSlotPicture(const std::string& path, ImageSlot slot, bool dither) {
   const std::string role = std::string(kSlotNames[static_cast<int>(slot)]) + " picture";
   SlotPictureInput out;
   std::string why;
@@ -220,19 +235,10 @@ SlotPictureInput ReadSlotPicture(const std::string& path, ImageSlot slot, bool d
   const bool png =
       head == static_cast<int64_t>(sizeof signature) && IsPngSignature(signature, sizeof signature);
   // Refused by its size before anything more is read.
-  const int64_t wanted = png ? kMaxPngBytes : g.picture_bytes;
-  if (head < 0 || (png ? info.st_size > wanted : info.st_size != wanted)) {
+  const std::string size_problem = SlotPictureSizeProblem(path, slot, png, info.st_size);
+  if (head < 0 || !size_problem.empty()) {
     ::close(fd);
-    if (head < 0) {
-      out.problems.push_back(path + ": " + role + " cannot be read: " + why);
-    } else if (png) {
-      out.problems.push_back(path + ": is " + std::to_string(info.st_size) +
-                             " bytes, more than the 64 MiB a PNG picture may be");
-    } else {
-      out.problems.push_back(path + ": is " + std::to_string(info.st_size) + " bytes; the " + role + " (" +
-                             std::to_string(g.width) + "x" + std::to_string(g.height) + ", 8-bit BMP) is " +
-                             std::to_string(g.picture_bytes) + " bytes");
-    }
+    out.problems.push_back(head < 0 ? path + ": " + role + " cannot be read: " + why : size_problem);
     return out;
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
@@ -240,6 +246,19 @@ SlotPictureInput ReadSlotPicture(const std::string& path, ImageSlot slot, bool d
   ::close(fd);
   if (n != info.st_size) {
     out.problems.push_back(path + ": " + role + " cannot be read: " + (n < 0 ? why : "it shrank while read"));
+    return out;
+  }
+  return TakeSlotPicture(path, slot, std::move(bytes), dither);
+}
+
+SlotPictureInput TakeSlotPicture(const std::string& path, ImageSlot slot, std::vector<uint8_t> bytes,
+                                 bool dither) {
+  const SlotGeometry& g = kSlotGeometry[static_cast<int>(slot)];
+  SlotPictureInput out;
+  const bool png = IsPngSignature(bytes.data(), bytes.size());
+  if (std::string problem = SlotPictureSizeProblem(path, slot, png, static_cast<int64_t>(bytes.size()));
+      !problem.empty()) {
+    out.problems.push_back(std::move(problem));
     return out;
   }
   if (png) {
@@ -283,25 +302,44 @@ ExecutableInput ReadExecutable(const std::string& path) {
   }
   struct stat info {};
   ::fstat(fd, &info);
-  if (info.st_size == 0) {
-    out.problems.push_back(path + ": executable is empty");
-  } else if (info.st_size > kMaxExecutableBytes) {
-    out.problems.push_back(path + ": executable is " + std::to_string(info.st_size) +
-                           " bytes, more than the 64 MiB an intro executable can be");
-  } else if (const std::string problem = ExecutableProblem(fd, info.st_size); !problem.empty()) {
-    out.problems.push_back(path + ": " + problem);
-  } else {
-    out.bytes.resize(static_cast<size_t>(info.st_size));
-    if (ReadAt(fd, 0, out.bytes.data(), out.bytes.size(), &why) != info.st_size) {
-      out.problems.push_back(path + ": executable cannot be read: " + (why.empty() ? "it shrank" : why));
-      out.bytes.clear();
-    } else if (EndsInPackedPictures(out.bytes)) {
-      out.problems.push_back(path +
-                             ": is already a packed program file (it ends in four pictures and a trailer); "
-                             "pack takes the bare intro");
-      out.bytes.clear();
-    }
+  if (std::string problem = ExecutableSizeProblem(path, info.st_size); !problem.empty()) {
+    out.problems.push_back(std::move(problem));
+    ::close(fd);
+    return out;
   }
+  std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
+  const int64_t n = ReadAt(fd, 0, bytes.data(), bytes.size(), &why);
   ::close(fd);
+  if (n != info.st_size) {
+    out.problems.push_back(path +
+                           ": executable cannot be read: " + (n >= 0 || why.empty() ? "it shrank" : why));
+    return out;
+  }
+  return TakeExecutable(path, std::move(bytes));
+}
+
+std::string ExecutableSizeProblem(const std::string& path, int64_t size) {
+  if (size == 0) return path + ": executable is empty";
+  if (size > kMaxExecutableBytes) {
+    return path + ": executable is " + std::to_string(size) +
+           " bytes, more than the 64 MiB an intro executable can be";
+  }
+  return {};
+}
+
+ExecutableInput TakeExecutable(const std::string& path, std::vector<uint8_t> bytes) {
+  ExecutableInput out;
+  if (std::string problem = ExecutableSizeProblem(path, static_cast<int64_t>(bytes.size()));
+      !problem.empty()) {
+    out.problems.push_back(std::move(problem));
+  } else if (const std::string problem = ExecutableProblem(bytes); !problem.empty()) {
+    out.problems.push_back(path + ": " + problem);
+  } else if (EndsInPackedPictures(bytes)) {
+    out.problems.push_back(path +
+                           ": is already a packed program file (it ends in four pictures and a trailer); "
+                           "pack takes the bare intro");
+  } else {
+    out.bytes = std::move(bytes);
+  }
   return out;
 }

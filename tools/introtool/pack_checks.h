@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ std::vector<std::string> CheckPicture(const std::string& path, ImageSlot slot,
 // Problems with a list of release names (count, lengths, characters, files readable in release_dir).
 std::vector<std::string> CheckReleaseNames(const std::string& release_dir,
                                            const std::vector<std::string>& names);
+// The same, with `unreadable` giving the problem line of a well-formed name whose file cannot be read
+// ("" when it can), in the list's order.
+std::vector<std::string> CheckReleaseNames(
+    const std::vector<std::string>& names,
+    const std::function<std::string(const std::string& name)>& unreadable);
 
 // A slot's picture read and checked: the bytes to append, or the problems (one line each, naming the
 // file). An 8-bit BMP is taken as it is, with the header fields the checks leave free written as the
@@ -35,6 +41,11 @@ struct SlotPictureInput {
   std::string summary;  // one line: how the picture was taken or fitted
 };
 SlotPictureInput ReadSlotPicture(const std::string& path, ImageSlot slot, bool dither);
+// The same from the file's bytes (`path` only names it in the problems and the summary).
+SlotPictureInput TakeSlotPicture(const std::string& path, ImageSlot slot, std::vector<uint8_t> bytes,
+                                 bool dither);
+// The problem line of a picture file of `size` bytes that is refused by its size alone ("" if none).
+std::string SlotPictureSizeProblem(const std::string& path, ImageSlot slot, bool png, int64_t size);
 
 // The bare intro executable read and checked: its bytes, or the problems (one line each, naming the
 // file). It is a regular file of 1 byte to 64 MiB with a header this project builds, and no packed
@@ -44,3 +55,7 @@ struct ExecutableInput {
   std::vector<std::string> problems;
 };
 ExecutableInput ReadExecutable(const std::string& path);
+// The same from the file's bytes (`path` only names it in the problems).
+ExecutableInput TakeExecutable(const std::string& path, std::vector<uint8_t> bytes);
+// The problem line of an executable of `size` bytes refused by its size alone ("" if none).
+std::string ExecutableSizeProblem(const std::string& path, int64_t size);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "content/group_texts.h"
+#include "integrity/checksum.h"
+#include "introtool/pack_checks.h"
 #include "resources/trailer.h"
 
 // Picture input paths by slot number (farewell, altered, integrity, logo).
@@ -28,3 +30,24 @@ struct PackInputs {
 // *picture_lines (when given) gets one line per picture: how it was taken or fitted.
 std::vector<std::string> PackProgramFile(const PackInputs& inputs,
                                          std::vector<std::string>* picture_lines = nullptr);
+
+// What pack puts together, however its inputs were read (from files, or from bytes the browser read):
+// the executable and each picture read and checked, the texts, and the release names with the problems
+// found with them.
+struct PackParts {
+  ExecutableInput executable;
+  std::array<SlotPictureInput, kImageSlots> pictures;
+  std::optional<GroupTexts> texts;
+  std::vector<std::string> release_names;
+  std::vector<std::string> release_problems;
+};
+// The problems of the parts in pack's order (the executable's, each picture's, the texts', the
+// release names'); *texts_block gets the texts encoded, *picture_lines (when given) each fine
+// picture's line.
+std::vector<std::string> CheckPackParts(PackParts& parts, std::vector<uint8_t>* texts_block,
+                                        std::vector<std::string>* picture_lines);
+// The program file of checked parts (their executable and pictures are moved into it): the executable,
+// the texts block when there is one, the four pictures and the trailer with the release list and this
+// checksum of the release files.
+std::vector<uint8_t> AssembleProgramFile(PackParts& parts, const std::vector<uint8_t>& texts_block,
+                                         const ChecksumBytes& checksum);

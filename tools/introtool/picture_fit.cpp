@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "introtool/picture_fit.h"
 
+#ifndef __EMSCRIPTEN__
 #include <dlfcn.h>
+#endif
 #include <libimagequant.h>
 #include <png.h>
 
@@ -148,8 +150,10 @@ DacColor ShownColour(const png_color& c) { return {SixBits(c.red), SixBits(c.gre
 // libimagequant spreads its work over OpenMP threads; on a picture this small they cost ten times the
 // time they save (they spin while waiting), so the quantiser runs on one thread.
 void QuantiseOnOneThread() {
+#ifndef __EMSCRIPTEN__  // WebAssembly's build of the quantiser has no threads
   using SetThreads = void (*)(int);
   if (const auto set = reinterpret_cast<SetThreads>(::dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) set(1);
+#endif
 }
 
 struct LiqDeleter {
@@ -224,10 +228,41 @@ std::array<double, 3> MeanError(const std::vector<uint8_t>& rgba, const std::vec
   return sum;
 }
 
+// The decoded picture as RGBA over black: what the fit takes and is measured against.
+std::vector<uint8_t> OverBlack(DecodedPng& decoded) {
+  std::vector<uint8_t> rgba;
+  if (decoded.indexed) {
+    rgba.resize(decoded.pixels.size() * 4);
+    for (size_t i = 0; i < decoded.pixels.size(); ++i) {
+      const png_color c =
+          decoded.pixels[i] < decoded.palette.size() ? decoded.palette[decoded.pixels[i]] : png_color{};
+      rgba[4 * i] = c.red;
+      rgba[4 * i + 1] = c.green;
+      rgba[4 * i + 2] = c.blue;
+      rgba[4 * i + 3] = 255;
+    }
+  } else {
+    rgba = std::move(decoded.pixels);
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+      const unsigned alpha = rgba[i + 3];
+      for (int k = 0; k < 3; ++k) rgba[i + k] = static_cast<uint8_t>((rgba[i + k] * alpha + 127) / 255);
+      rgba[i + 3] = 255;
+    }
+  }
+  return rgba;
+}
+
 }  // namespace
 
 bool IsPngSignature(const uint8_t* bytes, size_t count) {
   return count >= 8 && png_sig_cmp(const_cast<png_bytep>(bytes), 0, 8) == 0;
+}
+
+std::vector<uint8_t> SlotPngRgba(const std::vector<uint8_t>& png, ImageSlot slot) {
+  const SlotGeometry& g = kSlotGeometry[static_cast<int>(slot)];
+  DecodedPng decoded = Decode(png, g);
+  if (!decoded.problem.empty() || decoded.width != g.width || decoded.height != g.height) return {};
+  return OverBlack(decoded);
 }
 
 FittedPicture FitPngToSlot(const std::string& path, const std::vector<uint8_t>& png, ImageSlot slot,
@@ -249,25 +284,7 @@ FittedPicture FitPngToSlot(const std::string& path, const std::vector<uint8_t>& 
   }
   const size_t fits = static_cast<size_t>(std::min(rule.table_entries, rule.highest_pixel_index + 1));
   // The picture as RGBA over black, to fit it and to measure the fit against.
-  std::vector<uint8_t> rgba;
-  if (decoded.indexed) {
-    rgba.resize(decoded.pixels.size() * 4);
-    for (size_t i = 0; i < decoded.pixels.size(); ++i) {
-      const png_color c =
-          decoded.pixels[i] < decoded.palette.size() ? decoded.palette[decoded.pixels[i]] : png_color{};
-      rgba[4 * i] = c.red;
-      rgba[4 * i + 1] = c.green;
-      rgba[4 * i + 2] = c.blue;
-      rgba[4 * i + 3] = 255;
-    }
-  } else {
-    rgba = std::move(decoded.pixels);
-    for (size_t i = 0; i < rgba.size(); i += 4) {
-      const unsigned alpha = rgba[i + 3];
-      for (int k = 0; k < 3; ++k) rgba[i + k] = static_cast<uint8_t>((rgba[i + k] * alpha + 127) / 255);
-      rgba[i + 3] = 255;
-    }
-  }
+  const std::vector<uint8_t> rgba = OverBlack(decoded);
   std::vector<uint8_t> indices;
   std::vector<DacColor> shown;
   // An indexed PNG that fits is kept as it is; if its entry 0 has red, that colour moves to a free entry

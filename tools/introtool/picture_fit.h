@@ -33,3 +33,6 @@ struct FittedPicture {
 // `png` holds the whole PNG file read from `path` (named in the problems).
 FittedPicture FitPngToSlot(const std::string& path, const std::vector<uint8_t>& png, ImageSlot slot,
                            bool dither);
+// The PNG's pixels as the fit takes them: RGBA over black (alpha 255), top row first; empty when the file
+// cannot be decoded or is not of the slot's size.
+std::vector<uint8_t> SlotPngRgba(const std::vector<uint8_t>& png, ImageSlot slot);

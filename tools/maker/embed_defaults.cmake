@@ -1,0 +1,21 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# cmake -DDIR=<folder made by `introtool init`> -DOUT=<file.cpp> -P embed_defaults.cmake: the texts file
+# and the four pictures of that folder as the byte arrays of maker_defaults.h.
+set(names texts farewell altered integrity logo)
+set(files texts.toml farewell.png altered.png integrity.png logo.png)
+set(body "// Made by tools/maker/embed_defaults.cmake from ${DIR}.\n#include \"maker/maker_defaults.h\"\n\nnamespace {\n")
+foreach(name file IN ZIP_LISTS names files)
+  file(READ ${DIR}/${file} hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "((0x..,){32})" "\\1\n" bytes "${bytes}")
+  file(SIZE ${DIR}/${file} size)
+  string(APPEND body "const uint8_t k_${name}[${size}] = {\n${bytes}};\n")
+endforeach()
+string(APPEND body "}  // namespace\n\nconst EmbeddedFile kDefaultTexts = {k_texts, sizeof k_texts};\n")
+string(APPEND body "const std::array<EmbeddedFile, kImageSlots> kDefaultPictures = {{\n")
+foreach(name farewell altered integrity logo)
+  string(APPEND body "    {k_${name}, sizeof k_${name}},\n")
+endforeach()
+string(APPEND body "}};\n")
+file(WRITE ${OUT}.new "${body}")
+file(RENAME ${OUT}.new ${OUT})

@@ -16,7 +16,6 @@ const state = {
   release: [],   // File objects, in the order the intro checks them
   releaseVersion: 0,
   checksum: null,  // {version, value}
-  releaseBytes: null,  // {version, entries}
   fits: {},  // slot -> {key, fit}
 };
 
@@ -33,20 +32,18 @@ async function releaseChecksum(core) {
       if (done) break;
       fold.update(value);
     }
+    fold.endFile();
   }
   const value = fold.value();
   if (version === state.releaseVersion) state.checksum = {version, value};
   return value;
 }
 
-// The release files as the screens take them: each file's bytes (read once per set of files).
-async function releaseEntries() {
-  if (state.releaseBytes && state.releaseBytes.version === state.releaseVersion) return state.releaseBytes.entries;
-  const version = state.releaseVersion;
-  const entries = [];
-  for (const file of state.release) entries.push({name: file.name, bytes: new Uint8Array(await file.arrayBuffer())});
-  if (version === state.releaseVersion) state.releaseBytes = {version, entries};
-  return entries;
+// The release files as the screens take them: in a worker, the File objects themselves, which the
+// module mounts and reads in pieces as the intro reads them (a release of several GB is never held in
+// memory). No release files: null, the screens of a release that matches.
+function releaseEntries() {
+  return state.release.length > 0 ? state.release.map((file) => ({name: file.name, bytes: file})) : null;
 }
 
 function fitOf(core, slot, dither) {
@@ -102,7 +99,7 @@ const ops = {
       return out;
     }
     out.program = packed.bytes;
-    out.screens = core.screens(packed.bytes, await releaseEntries());
+    out.screens = core.screens(packed.bytes, releaseEntries());
     return out;
   },
 

@@ -29,7 +29,7 @@ const release = [
   {name: 'FILE_ID.DIZ', bytes: Buffer.from([0, 1, 2, 250, 251, 252])},
   {name: 'DATA.R00', bytes: Buffer.alloc(3 * 65536 + 17, 7)},
 ];
-const checksum = release.reduce((sum, file) => file.bytes.reduce((s, b) => (s + b) >>> 0, sum), 0);
+const checksum = release.reduce((sum, file) => file.bytes.reduce((s, b) => (s + b) >>> 0, sum + 1000), 0);
 
 // The page's own files, with the module replaced; every request is logged.
 function routes(state) {

@@ -6,7 +6,7 @@
 //    `key = "value"`, as `texts.toml:LINE:COLUMN: KEY: ...` (the column of the line's first character
 //    that is not a space);
 //  - fitPicture: the picture's first byte as its grey, the source and the fitted picture one colour each;
-//  - newFold: the sum of the bytes;
+//  - newFold: the sum of the bytes, plus 1000 for each file's end marked;
 //  - pack: "PACKED <target> <texts length> <dither> <checksum> <release names>|" then the exe's bytes;
 //  - screens: each screen filled with one colour made from the program file's bytes and the screen's
 //    number, so that any change of the packed file changes every screen.
@@ -44,7 +44,8 @@ function MakerCore() {
     },
     newFold: () => {
       let sum = 0;
-      return {update: (chunk) => { for (const b of chunk) sum = (sum + b) >>> 0; }, value: () => sum};
+      return {update: (chunk) => { for (const b of chunk) sum = (sum + b) >>> 0; }, endFile: () => { sum = (sum + 1000) >>> 0; },
+              value: () => sum};
     },
     pack: (inputs) => {
       const head = encode(`PACKED ${inputs.target} ${inputs.texts.length} ${inputs.dither} ${inputs.checksum} ` +

@@ -204,6 +204,7 @@
       for (const [slot, fit] of Object.entries(result.fits)) showFit(slot, fit);
       if (result.screens) {
         program = result.program;
+        if (!played) play({focus: false});
         for (const name of kScreens) paint($(`[data-screen="${name}"]`), result.screens[name]);
         const ms = performance.now() - started;
         screensState.textContent = `Updated in ${Math.round(ms)} ms.`;
@@ -292,14 +293,18 @@
   }
 
   // ---- The player ---------------------------------------------------------------------------------
-  function play() {
+  // Plays the latest packed program file with the release files (from its start: a restart when it
+  // plays already). The first one plays by itself without taking the focus from the texts.
+  let played = false;
+  function play({focus = true} = {}) {
     if (!program) {
       say('Nothing packed yet: mend the problems first.');
       return;
     }
+    played = true;
     const name = programName();
     const files = [new File([program], name), ...given.release.filter((f) => f.name !== name)];
-    startIntro($('#player'), {files, focus: true, replay: true}).catch(() => {});
+    startIntro($('#player'), {files, focus, replay: true}).catch(() => {});
   }
 
   // ---- Downloads ----------------------------------------------------------------------------------
@@ -506,7 +511,7 @@ serves. The program file is the same, byte for byte, as the maker's download.
   $('#defaults').addEventListener('click', startFromDefaults);
   $('#folder').addEventListener('change', (e) => takeFolder(e.target.files));
   $('#release').addEventListener('change', (e) => takeRelease(e.target.files));
-  $('#play').addEventListener('click', play);
+  $('#play').addEventListener('click', () => play());
   for (const button of document.querySelectorAll('[data-target]')) {
     button.addEventListener('click', () => pack(button.dataset.target));
   }

@@ -116,8 +116,10 @@ before(() => {
   };
 });
 
-// A PE file the pack checks take as a Windows intro: an MS-DOS header pointing at "PE\0\0".
-const windowsExe = (() => {
+// The Windows bare intro when scripts/build-windows has made it, else a PE file the pack checks take
+// as one: an MS-DOS header pointing at "PE\0\0".
+const builtWindowsIntro = path.join(repo, 'build/windows/intro.exe');
+const windowsExe = fs.existsSync(builtWindowsIntro) ? fs.readFileSync(builtWindowsIntro) : (() => {
   const bytes = Buffer.alloc(4096, 0x90);
   bytes.write('MZ', 0, 'latin1');
   bytes.writeUInt32LE(0x80, 0x3c);
@@ -217,15 +219,17 @@ describe('the module packs what introtool pack packs', () => {
         assert.equal(digest(made.bytes), digest(cli.programFile));
       });
     }
-    test(`for ${input.name}, each picture's line is the one pack prints`, () => {
+    test(`for ${input.name}, the pictures' lines are the ones pack prints`, () => {
       const given = resolved({...input, target: 'linux'});
       const cli = packWithCli(given);
-      slots.forEach((slot, s) => {
+      const lines = slots.flatMap((slot) => {
         const bytes = (given.pictures && given.pictures[slot]) || defaults.pictures[slot];
         const fit = core.fitPicture(slot, new Uint8Array(bytes), given.dither);
         assert.equal(fit.problem, null);
-        assert.deepEqual(fit.lines, [cli.stdout[s]]);
+        return fit.lines;
       });
+      // pack prints the pictures' lines in slot order, then the line saying what it packed.
+      assert.deepEqual(lines, cli.stdout.filter((line) => !line.startsWith('packed ')));
     });
   }
 

@@ -446,6 +446,13 @@ serves. The program file is the same, byte for byte, as the maker's download.
         }
         const packed = await call('pack', {target, exe, texts, dither: ditherBox.checked}, exe ? [exe.buffer] : []);
         if (packed.problems) throw new Problems(packed.problems);
+        // A zip member holds less than 4 GiB (without the zip64 extension, which the zip library lacks):
+        // a larger release file is refused here rather than written into a broken zip.
+        const huge = given.release.find((file) => file.size >= 0xffffffff);
+        if (huge) {
+          throw new Error(`${huge.name} is 4 GiB or more, more than a zip holds: pack it with introtool ` +
+                          '(the group\'s folder download has the command)');
+        }
         const release = given.release.map((file) => ({name: file.name, file}));
         if (target === 'linux') {
           entries = [{name, bytes: packed.bytes, mode: 0o100755}, ...release];

@@ -196,11 +196,13 @@ for (const browser of browsers()) {
 
     before(async () => {
       served = await serveFolder(page);
-      served.server.on('request', (request) => requests.push(request.url));
+      served.server.on('request', (request) => requests.push(`${request.method} ${request.url}`));
       instance = await browser.launch(browser.path);
       ({tab, errors, outside, close: closeTab} = await openMaker(instance, browser.name, served.url));
       await waitForScreens(tab);
+      loaded.push(...requests);
     });
+    const loaded = [];  // what the page fetched before any pack
     after(async () => {
       if (closeTab) await closeTab();
       if (instance) await instance.close();
@@ -323,10 +325,17 @@ for (const browser of browsers()) {
       assert.ok(fs.readFileSync(path.join(dir, name)).equals(linux), 'the README\'s command packs the download\'s bytes');
     });
 
+    test('fetches at most 600 KB gzipped before a pack, and no bare intro', () => {
+      const files = [...new Set(loaded.filter((r) => r.startsWith('GET ')).map((r) => r.slice(4)))];
+      assert.ok(!files.some((f) => f.startsWith('/bare-intro')), files.join(' '));
+      const bytes = files.reduce((n, f) => n + zlib.gzipSync(fs.readFileSync(path.join(page, f)), {level: 9}).length, 0);
+      assert.ok(bytes <= 600 * 1000, `${bytes} bytes gzipped: ${files.join(' ')}`);
+    });
+
     test('made no request but for its own files, the bare intro only on its pack', () => {
       assert.deepEqual(outside, []);
       const own = new Set(fs.readdirSync(page).map((f) => `/${f}`));
-      for (const request of requests) assert.ok(own.has(request), `${request} is one of the page's files`);
+      for (const request of requests) assert.ok(own.has(request.split(' ')[1]), `${request} is one of the page's files`);
       assert.deepEqual(errors, []);
     });
   });

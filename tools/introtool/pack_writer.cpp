@@ -34,8 +34,8 @@ std::vector<std::string> CheckPackParts(PackParts& parts, std::vector<uint8_t>* 
   return problems;
 }
 
-std::vector<uint8_t> AssembleProgramFile(PackParts& parts, const std::vector<uint8_t>& texts_block,
-                                         const ChecksumBytes& checksum) {
+std::vector<uint8_t> AssemblePackedFile(PackParts& parts, const std::vector<uint8_t>& texts_block,
+                                        const ChecksumBytes& checksum) {
   std::vector<uint8_t> file = std::move(parts.executable.bytes);
   uint8_t trailer[kTrailerBytes] = {};
   if (!texts_block.empty()) {
@@ -83,7 +83,7 @@ std::vector<std::string> PackProgramFile(const PackInputs& in, std::vector<std::
   const auto checksum = FoldReleaseFiles(in.release_dir, in.release_names, &error);
   if (!checksum) return {error};
 
-  const std::vector<uint8_t> file = AssembleProgramFile(parts, texts_block, *checksum);
+  const std::vector<uint8_t> file = AssemblePackedFile(parts, texts_block, *checksum);
   if (const std::string why = WriteWholeFile(in.output, file, 0755); !why.empty())
     return {in.output + ": cannot be written: " + why};
   return {};

@@ -49,5 +49,5 @@ std::vector<std::string> CheckPackParts(PackParts& parts, std::vector<uint8_t>* 
 // The program file of checked parts (their executable and pictures are moved into it): the executable,
 // the texts block when there is one, the four pictures and the trailer with the release list and this
 // checksum of the release files.
-std::vector<uint8_t> AssembleProgramFile(PackParts& parts, const std::vector<uint8_t>& texts_block,
-                                         const ChecksumBytes& checksum);
+std::vector<uint8_t> AssemblePackedFile(PackParts& parts, const std::vector<uint8_t>& texts_block,
+                                        const ChecksumBytes& checksum);

@@ -243,7 +243,7 @@ void maker_pack(int target, int given, int dither, double checksum) {
   if (!reply_strings.empty()) return;
   ChecksumBytes sum{};
   PutU32(sum.data(), static_cast<uint32_t>(checksum));
-  reply_bytes.push_back(AssembleProgramFile(parts, texts_block, sum));
+  reply_bytes.push_back(AssemblePackedFile(parts, texts_block, sum));
 }
 
 // Input 0: the program file. `release_folder`: where the release files stand for the passed run ("" for

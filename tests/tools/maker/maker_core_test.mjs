@@ -387,3 +387,12 @@ describe('the screens are introtool record\'s snapshots of the CLI-packed file',
     assert.equal(digest(screens.report), digest(alteredRun.pauses[2]));
   });
 });
+
+describe('a program file the intro cannot run', () => {
+  test('gives no screens but the one its run-time error left, and the module goes on working', () => {
+    const screens = core.screens(new Uint8Array(5000).fill(7), null);
+    assert.deepEqual([screens.passed.length, screens.altered.length, screens.farewell.length], [0, 0, 0]);
+    assert.ok(screens.closing.length > 0);
+    assert.deepEqual(core.checkTexts(everyKey), []);
+  });
+});

@@ -235,6 +235,29 @@ for (const browser of browsers()) {
       await close();
     });
 
+    test('reaches every control with the Tab key, the problems\' links too', async () => {
+      const {tab, errors, close} = await open();
+      await waitForScreens(tab);
+      await setTexts(tab, 'broken\n');
+      await tab.waitForFunction(() => document.querySelectorAll('#problems li a').length === 1, {timeout: 10000});
+      await tab.evaluate(() => document.activeElement && document.activeElement.blur());
+      const reached = new Set();
+      for (let i = 0; i < 60; ++i) {
+        await tab.keyboard.press('Tab');
+        reached.add(await tab.evaluate(() => {
+          const e = document.activeElement;
+          if (e.dataset.target) return `pack ${e.dataset.target}`;
+          return e.name || e.id || (e.closest('#problems') ? 'problem link' : e.tagName);
+        }));
+      }
+      for (const control of ['folder', 'defaults', 'name', 'texts', 'problem link', 'dither', 'integrity', 'altered',
+                             'farewell', 'logo', 'release', 'play', 'pack linux', 'pack windows', 'pack web', 'pack folder']) {
+        assert.ok(reached.has(control), `${control} is reached (reached: ${[...reached].join(', ')})`);
+      }
+      assert.deepEqual(errors, []);
+      await close();
+    });
+
     test('keeps its layout within a 360-pixel phone screen, stacked, every control labelled', async () => {
       const {tab, errors, close} = await open({w: 360, h: 740});
       await waitForScreens(tab);

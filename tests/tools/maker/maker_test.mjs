@@ -201,7 +201,15 @@ for (const browser of browsers()) {
       ({tab, errors, outside, close: closeTab} = await openMaker(instance, browser.name, served.url));
       await waitForScreens(tab);
       loaded.push(...requests);
+      defaultTexts = await tab.$eval('textarea[name="texts"]', (t) => t.value);
+      // The group's inputs, through the page's controls.
+      await tab.$eval('input[name="name"]', (input, n) => { input.value = n; }, name);
+      await setTexts(tab, groupTexts);
+      for (const slot of slots) await give(tab, `input[name="${slot}"]`, [{name: `${slot}-red.png`, bytes: pictures[slot]}]);
+      await give(tab, 'input[name="release"]', release);
+      await waitForScreens(tab);
     });
+    let defaultTexts;
     const loaded = [];  // what the page fetched before any pack
     after(async () => {
       if (closeTab) await closeTab();
@@ -212,15 +220,11 @@ for (const browser of browsers()) {
     test('starts from the texts and the pictures introtool init writes', async () => {
       const init = path.join(work, `init-${browser.name}`);
       assert.equal(run(introtool, ['init', '--from', path.join(page, 'quorvantis'), init]).status, 0);
-      assert.equal(await tab.$eval('textarea[name="texts"]', (t) => t.value), fs.readFileSync(path.join(init, 'texts.toml'), 'utf8'));
+      assert.equal(defaultTexts, fs.readFileSync(path.join(init, 'texts.toml'), 'utf8'));
     });
 
     test('shows the group\'s texts and colours on every screen, as introtool record shows the CLI-packed file', async () => {
-      await tab.$eval('input[name="name"]', (input, n) => { input.value = n; }, name);
-      await setTexts(tab, groupTexts);
-      for (const slot of slots) await give(tab, `input[name="${slot}"]`, [{name: `${slot}-red.png`, bytes: pictures[slot]}]);
-      await give(tab, 'input[name="release"]', release);
-      const screens = await waitForScreens(tab);
+      const screens = await waitForScreens(tab, {fresh: false});
       for (const screen of Object.keys(recorded)) assert.equal(screens[screen].digest, recorded[screen], screen);
       // The reds are there: the integrity picture (from x 30) starts with a strong red.
       const red = await tab.$eval('[data-screen="passed"]', (c) => Array.from(c.getContext('2d').getImageData(40, 100, 1, 1).data));

@@ -201,6 +201,27 @@ for (const browser of browsers()) {
       await close();
     });
 
+    test('takes a picture dropped on its slot, and a folder\'s files dropped on the page by name', async () => {
+      const {tab, errors, close} = await open();
+      await waitForScreens(tab);
+      const drop = (selector, files) => tab.evaluate((sel, list) => {
+        const transfer = new DataTransfer();
+        for (const [name, text] of list) transfer.items.add(new File([text], name));
+        document.querySelector(sel).dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
+      }, selector, files);
+      await drop('[data-slot="integrity"]', [['anything.png', 'Zebra']]);
+      await tab.waitForFunction(() => document.querySelector('[data-slot="integrity"] .fit-lines').textContent === 'integrity: grey 90',
+                                {timeout: 10000});
+      // On the page: texts.toml and logo.png are taken by name, a file of no slot is left alone.
+      await drop('h1', [['texts.toml', kTexts], ['LOGO.PNG', 'Mine'], ['notes.txt', 'x']]);
+      await tab.waitForFunction((t) => document.querySelector('textarea').value === t, {timeout: 10000}, kTexts);
+      await tab.waitForFunction(() => document.querySelector('[data-slot="logo"] .fit-lines').textContent === 'logo: grey 77',
+                                {timeout: 10000});
+      assert.equal(await tab.$eval('[data-slot="integrity"] .fit-lines', (p) => p.textContent), 'integrity: grey 90');
+      assert.deepEqual(errors, []);
+      await close();
+    });
+
     test('says on the button and on packing when a bare intro is not on the server, and packs nothing', async () => {
       state.windowsMissing = true;
       try {

@@ -40,7 +40,10 @@ function routes(state) {
   const standInRoute = send('text/javascript', standIn);
   const windowsRoute = send('application/octet-stream', fakeWindowsIntro);
   return {
-    '/maker_core.js': standInRoute,
+    '/maker_core.js': (request, response) => {
+      if (state.moduleMissing) response.writeHead(404).end();
+      else standInRoute(request, response);
+    },
     '/bare-intro.exe': (request, response) => {
       if (state.windowsMissing) response.writeHead(404).end();
       else windowsRoute(request, response);
@@ -53,7 +56,7 @@ for (const browser of browsers()) {
   describe(`The maker page with a stand-in module, in headless ${browser.name}`, {skip}, () => {
     let served;
     let instance;
-    const state = {windowsMissing: false};
+    const state = {windowsMissing: false, moduleMissing: false};
     const requests = [];
 
     before(async () => {
@@ -220,6 +223,19 @@ for (const browser of browsers()) {
       assert.equal(await tab.$eval('[data-slot="integrity"] .fit-lines', (p) => p.textContent), 'integrity: grey 90');
       assert.deepEqual(errors, []);
       await close();
+    });
+
+    test('says so when its module cannot be loaded', async () => {
+      state.moduleMissing = true;
+      try {
+        const context = await instance.createBrowserContext();
+        const tab = await context.newPage(browser.name === 'firefox' ? {type: 'window'} : undefined);
+        await tab.goto(`${served.url}maker.html`);
+        await tab.waitForFunction(() => /could not be loaded/.test(document.querySelector('#status').textContent), {timeout: 20000});
+        await context.close();
+      } finally {
+        state.moduleMissing = false;
+      }
     });
 
     test('says on the button and on packing when a bare intro is not on the server, and packs nothing', async () => {

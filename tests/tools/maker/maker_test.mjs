@@ -258,6 +258,23 @@ for (const browser of browsers()) {
       assert.equal(await tab.$$eval('#problems li', (items) => items.length), 0);
     });
 
+    test('lists a picture pack refuses as pack prints it, beside the picture, and clears it when replaced', async () => {
+      const small = truecolourPng(10, 10, () => [250, 0, 0]);
+      const folder = path.join(work, `small-${browser.name}`);
+      fs.mkdirSync(folder);
+      for (const slot of slots) fs.writeFileSync(path.join(folder, `${slot}.png`), slot === 'logo' ? small : pictures[slot]);
+      const packed = run(introtool, ['pack', '--target', 'web', ...slots.flatMap((s) => [`--${s}`, `${s}.png`]), '--out', 'never'], folder);
+      assert.equal(packed.status, 1);
+      const expected = packed.stderr.split('\n').filter(Boolean).map((l) => l.replace(/^introtool: /, ''));
+      await give(tab, 'input[name="logo"]', [{name: 'tiny.png', bytes: small}]);
+      await tab.waitForFunction((n) => document.querySelectorAll('#problems li').length === n, {timeout: 10000}, expected.length);
+      assert.deepEqual(await tab.$$eval('#problems li', (items) => items.map((i) => i.textContent)), expected);
+      assert.equal(await tab.$eval('[data-slot="logo"] .fit-lines', (p) => p.textContent), expected.join('\n'));
+      await give(tab, 'input[name="logo"]', [{name: 'logo-red.png', bytes: pictures.logo}]);
+      await waitForScreens(tab);
+      assert.equal(await tab.$$eval('#problems li', (items) => items.length), 0);
+    });
+
     test('downloads for linux the executable introtool packs, mode 0755, beside the release files; it runs in a window', async () => {
       const {files, dir, mode} = unzip((await downloadOf(tab, 'linux')).bytes, path.join(work, `${browser.name}-linux`));
       assert.deepEqual(Object.keys(files).sort(), [name, ...release.map((r) => r.name)].sort());

@@ -115,6 +115,8 @@
     if (blobs.length && blobs.length !== release.length)
       throw new TypeError('release entries are all bytes or all File objects');
     if (blobs.length) {
+      if (typeof FileReaderSync === 'undefined')
+        throw new TypeError('release files as File or Blob objects are read in a Worker only: give their bytes here');
       FS.mkdirTree('/maker/release-files');
       FS.mount(WORKERFS, { blobs: blobs.filter((e) => bare(e.name)).map((e) => ({ name: e.name, data: e.bytes })) },
                '/maker/release-files');

@@ -396,3 +396,10 @@ describe('a program file the intro cannot run', () => {
     assert.deepEqual(core.checkTexts(everyKey), []);
   });
 });
+
+describe('release files as File objects outside a Worker', () => {
+  test('are refused with the reason, before anything runs', () => {
+    assert.throws(() => core.screens(new Uint8Array(10), [{name: 'A.TXT', bytes: new Blob([new Uint8Array(3)])}]),
+        /in a Worker only/);
+  });
+});

@@ -212,7 +212,8 @@
       } else {
         screensState.textContent = 'Not updated while a problem stands.';
       }
-      say('Ready.');
+      // What the status said of an earlier step (a folder taken) stays; a failure is cleared.
+      if (/^The preview failed/.test(statusLine.textContent)) say('Ready.');
     } catch (error) {
       say(`The preview failed: ${error.message}`);
     } finally {

@@ -53,8 +53,15 @@ function truecolourPng(width, height, pixel) {
   return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header),
                         chunk('IDAT', zlib.deflateSync(rows)), chunk('IEND', Buffer.alloc(0))]);
 }
-// Reds from 255 down to 96 across each picture, with a little green and blue in bands.
+// Reds from 120 up to 255 across each picture, green and blue in patterns enough to need every colour.
 const pictures = Object.fromEntries(slots.map((slot, s) => {
+  const [w, h] = sizes[slot];
+  return [slot, truecolourPng(w, h, (x, y) => [120 + Math.floor((x * 135) / w), Math.floor((y * 90) / h) ^ (s * 16),
+                                              ((x >> 2) ^ (y >> 3)) * 9 & 255])];
+}));
+// Reds from 255 down to 96 in few shades, whose fitted palettes hold the same colour twice: which of the
+// two a pixel takes is part of the packed bytes.
+const twinPictures = Object.fromEntries(slots.map((slot, s) => {
   const [w, h] = sizes[slot];
   return [slot, truecolourPng(w, h, (x, y) => [255 - Math.floor((x * 159) / w), (y >> 4) * 6 + s * 8, ((x >> 3) & 3) * 20])];
 }));
@@ -226,9 +233,14 @@ for (const browser of browsers()) {
     test('shows the group\'s texts and colours on every screen, as introtool record shows the CLI-packed file', async () => {
       const screens = await waitForScreens(tab, {fresh: false});
       for (const screen of Object.keys(recorded)) assert.equal(screens[screen].digest, recorded[screen], screen);
-      // The reds are there: the integrity picture (from x 30) starts with a strong red.
-      const red = await tab.$eval('[data-screen="passed"]', (c) => Array.from(c.getContext('2d').getImageData(40, 100, 1, 1).data));
-      assert.ok(red[0] > 200 && red[1] < 100 && red[2] < 100, `the passed screen at (40, 100): ${red}`);
+      // The reds are there: thousands of strong red pixels on the integrity screen.
+      const reds = await tab.$eval('[data-screen="passed"]', (c) => {
+        const p = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        let n = 0;
+        for (let i = 0; i < p.length; i += 4) if (p[i] > 200 && p[i + 1] < 100 && p[i + 2] < 100) ++n;
+        return n;
+      });
+      assert.ok(reds > 2000, `${reds} strong red pixels on the passed screen`);
     });
 
     test('lists each fit as pack prints it', async () => {
@@ -344,6 +356,25 @@ for (const browser of browsers()) {
       const packed = run(introtool, words.slice(1), dir);
       assert.equal(packed.status, 0, packed.stderr);
       assert.ok(fs.readFileSync(path.join(dir, name)).equals(linux), 'the README\'s command packs the download\'s bytes');
+    });
+
+    test('packs pictures whose fitted palettes repeat a colour to the bytes introtool packs', async () => {
+      const folder = path.join(work, `twins-${browser.name}`);
+      fs.mkdirSync(folder);
+      for (const slot of slots) fs.writeFileSync(path.join(folder, `${slot}.png`), twinPictures[slot]);
+      for (const r of release) fs.writeFileSync(path.join(folder, r.name), r.bytes);
+      const packed = run(introtool, ['pack', '--exe', path.join(page, 'bare-intro'), '--texts', path.join(group, 'texts.toml'),
+                                     ...slots.flatMap((s) => [`--${s}`, `${s}.png`]), '--out', name, ...release.map((r) => r.name)], folder);
+      assert.equal(packed.status, 0, packed.stderr);
+      try {
+        for (const slot of slots) await give(tab, `input[name="${slot}"]`, [{name: `${slot}.png`, bytes: twinPictures[slot]}]);
+        await waitForScreens(tab);
+        const {files} = unzip((await downloadOf(tab, 'linux')).bytes, path.join(work, `${browser.name}-twins`));
+        assert.ok(files[name].equals(fs.readFileSync(path.join(folder, name))), 'the program file is introtool pack\'s');
+      } finally {
+        for (const slot of slots) await give(tab, `input[name="${slot}"]`, [{name: `${slot}-red.png`, bytes: pictures[slot]}]);
+        await waitForScreens(tab);
+      }
     });
 
     test('fetches at most 600 KB gzipped before a pack, and no bare intro', () => {

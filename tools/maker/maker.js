@@ -413,13 +413,13 @@
     const release = given.release.length > 0 ? given.release.map((f) => f.name).join(', ') : 'none';
     return `The intro ${name}, as the maker page left it.
 
-Its texts are texts.toml, its pictures integrity, altered, farewell and logo (as they were given).
-Put the release files beside them (${release}: the same files, in this order) and pack:
+Its texts are texts.toml, its pictures ${kSlots.map(({slot}) => pictureFileName(slot)).join(', ')} (as they
+were given). Put the release files beside them (${release}: the same files, in this order) and pack:
 
   ${command}
 
-for Linux; add --target windows for NAME.exe, --target web for a folder that any static web server
-serves. The program file is the same, byte for byte, as the maker's download.
+for Linux; add --target windows for ${name}.exe, --target web for the folder ${name} that any static
+web server serves. The program file is the same, byte for byte, as the maker's download.
 `;
   }
 

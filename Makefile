@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # make run: build the intro and its tools, pack the default intro with its release files and run it in a
 #           window.
-# make test: build everything and run every test: the native suite, the browser build's and the Windows
-#            build's (installing what they need first).
+# make test: build everything and run every test: the native suite, the Windows build's and the browser
+#            build's (installing what they need first; the Windows intro first, so that the intro
+#            maker's Windows download is tested under wine too).
 # make test-native: the native suite alone, for any preset (make asan, make tsan).
 # make package: the .debs (quorvantis, quorvantis-tools and its debug symbols) and the release zips in
 #               build/package/, with the Windows and web bare intros built too.
@@ -45,8 +46,8 @@ test-deps:
 
 test: test-deps release
 	@ctest --preset $(PRESET)
-	@scripts/test-web $(BUILD)
 	@scripts/test-windows
+	@scripts/test-web $(BUILD)
 
 test-native: release
 	@ctest --preset $(PRESET)

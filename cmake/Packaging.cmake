@@ -3,7 +3,8 @@
 #  - quorvantis (Section games): /usr/games/quorvantis runs the example release in a window from its
 #    own folder, /usr/lib/games/quorvantis/; the man page in section 6;
 #  - quorvantis-tools (Section utils): introtool, the bare intros of the three targets (Linux ELF,
-#    Windows PE as data, the web page with its JavaScript and WebAssembly) in /usr/lib/quorvantis-tools/,
+#    Windows PE as data, the web page with its JavaScript and WebAssembly, and the intro maker's page
+#    beside it) in /usr/lib/quorvantis-tools/,
 #    the man page in section 1, bash completion;
 #  - quorvantis-tools-dbgsym: the debug symbols of introtool and the Linux intro, split off in the
 #    build (the shipped binaries are stripped; the example is packed from the stripped intro and shipped
@@ -129,6 +130,13 @@ install(FILES ${PROJECT_SOURCE_DIR}/build/windows/intro.exe DESTINATION lib/quor
         OPTIONAL)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/build/web/ DESTINATION lib/quorvantis-tools/web COMPONENT tools
         FILES_MATCHING PATTERN "*.html" PATTERN "*.js" PATTERN "*.wasm" PATTERN "*.css" PATTERN "art" EXCLUDE)
+# The intro maker (maker.html, beside the player) packs with the bare intros beside web/: links that a
+# static server serving web/ follows.
+foreach(bare intro intro.exe)
+  file(CREATE_LINK ../${bare} ${INTRO_DEBIAN_DIR}/bare-${bare} SYMBOLIC)
+endforeach()
+install(FILES ${INTRO_DEBIAN_DIR}/bare-intro ${INTRO_DEBIAN_DIR}/bare-intro.exe DESTINATION lib/quorvantis-tools/web
+        COMPONENT tools)
 if(TARGET man)
   install(FILES ${INTRO_MAN_DIR}/introtool.1.gz DESTINATION share/man/man1 COMPONENT tools)
   install(FILES ${INTRO_MAN_DIR}/quorvantis.6.gz DESTINATION share/man/man6 COMPONENT game)

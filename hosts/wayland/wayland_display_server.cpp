@@ -2,6 +2,9 @@
 #include "hosts/wayland/wayland_display_server.h"
 
 #include <cstring>
+#include <string>
+
+#include "hosts/display_libraries/display_libraries.h"
 
 namespace {
 
@@ -23,5 +26,6 @@ class WaylandDisplayServer final : public DisplayServer {
 
 std::unique_ptr<DisplayServer> MakeWaylandDisplayServer(const char* video_driver) {
   if (video_driver == nullptr || std::strcmp(video_driver, "wayland") != 0) return nullptr;
+  if (std::string missing; !LoadDisplayLibraries(DisplaySystem::kWayland, missing)) return nullptr;
   return std::make_unique<WaylandDisplayServer>();
 }

@@ -2,11 +2,12 @@
 #include "hosts/x11/x11_display_server.h"
 
 #include <SDL.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "hosts/x11/xlib_api.h"
 
 namespace {
 
@@ -62,5 +63,6 @@ int LookAtAnUnknownScreen() {
 
 std::unique_ptr<DisplayServer> MakeX11DisplayServer(const char* video_driver) {
   if (video_driver == nullptr || std::strcmp(video_driver, "x11") != 0) return nullptr;
+  if (std::string missing; !LoadDisplayLibraries(DisplaySystem::kX11, missing)) return nullptr;
   return std::make_unique<X11DisplayServer>(LookAtAnUnknownScreen());
 }

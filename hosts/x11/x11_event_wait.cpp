@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The wait on the X display connection itself (hosts/sdl/event_wait.h).
 #include <SDL_syswm.h>
-#include <X11/Xlib.h>
 #include <poll.h>
 
 #include <algorithm>
 #include <ctime>
 
 #include "hosts/x11/x11_display_server.h"
+#include "hosts/x11/xlib_api.h"
 
 namespace {
 

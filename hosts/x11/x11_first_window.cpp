@@ -8,11 +8,6 @@
 // window's size hints as it leaves fullscreen).
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
-#include <X11/extensions/Xrandr.h>
 #include <poll.h>
 #include <strings.h>
 #include <time.h>
@@ -31,6 +26,7 @@
 #include "hosts/sdl/sdl_window.h"
 #include "hosts/x11/x11_display_server.h"
 #include "hosts/x11/x11_shm_image.h"
+#include "hosts/x11/xlib_api.h"
 #include "monitor/monitor_painter.h"
 
 namespace {
@@ -322,6 +318,7 @@ SDL_Window* X11FirstWindow::HandToSdl() {
 
 std::unique_ptr<FirstWindow> OpenX11FirstWindow(const char* title) {
   if (!EnvironmentAsThisWindowExpects()) return nullptr;
+  if (std::string missing; !LoadDisplayLibraries(DisplaySystem::kX11, missing)) return nullptr;
   for (const char* c = title; *c != '\0'; ++c) {
     if (static_cast<unsigned char>(*c) >= 0x80) return nullptr;  // an ASCII title only (see below)
   }

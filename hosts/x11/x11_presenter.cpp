@@ -4,9 +4,6 @@
 // picture (XSync); here the changed rectangles are sent and flushed, and the image is written again only
 // once the server has read it, which it tells by the completion event that ends each put.
 #include <SDL_syswm.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +14,7 @@
 
 #include "hosts/x11/x11_display_server.h"
 #include "hosts/x11/x11_shm_image.h"
+#include "hosts/x11/xlib_api.h"
 #include "monitor/monitor_painter.h"
 
 namespace {

@@ -3,11 +3,9 @@
 // window's and the presenter's): made with its segment, attached by the server, and freed.
 #pragma once
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
-
 #include <cstddef>
+
+#include "hosts/x11/xlib_api.h"
 
 struct ShmImage {
   XImage* image = nullptr;

@@ -46,7 +46,8 @@ struct Entry {
 const Entry kEntries[] = {
 #define INTRO_DISPLAY_ENTRY(kind, library, name) INTRO_DISPLAY_ENTRY_##kind(library, name)
 #define INTRO_DISPLAY_ENTRY_function(library, name) \
-  {#name, library, [](void* address) { intro_display.name = reinterpret_cast<decltype(intro_display.name)>(address); }},
+  {#name, library,                                  \
+   [](void* address) { intro_display.name = reinterpret_cast<decltype(intro_display.name)>(address); }},
 #define INTRO_DISPLAY_ENTRY_interface(library, name) \
   {#name, library, [](void* address) { intro_##name = static_cast<const struct wl_interface*>(address); }},
     INTRO_DISPLAY_ENTRIES(INTRO_DISPLAY_ENTRY)

@@ -8,7 +8,6 @@
 
 #include "hosts/display_libraries/display_libraries.h"
 #include "hosts/os/os_services.h"
-#include "hosts/posix/late_sdl.h"
 #include "hosts/posix/posix_system.h"
 #include "hosts/sdl/display_server.h"
 #include "hosts/sdl/sdl_window.h"
@@ -51,6 +50,5 @@ int main(int /*argc*/, char** argv) {
   SetProgramPath(OwnProgramFile(argv[0]));
   InstallSystem(&ThePosixSystem());
   ResetIntroState();
-  return RunInWindow([] { RunIntro(); }, MakeDisplayServer, DisplayServersLetSdlStart, OpenFirstWindow,
-                     BringInSdl);
+  return RunInWindow([] { RunIntro(); }, MakeDisplayServer, DisplayServersLetSdlStart, OpenFirstWindow);
 }

@@ -15,8 +15,6 @@ class WaylandDisplayServer final : public DisplayServer {
   std::unique_ptr<Presenter> CreatePresenter(SDL_Window* window) override {
     return CreateWaylandShmPresenter(window);
   }
-  // Marked for Vulkan (and given the loader's stand-in), SDL's Wayland window is no EGL window.
-  Uint32 WindowFlags() override { return LoadVulkanStandIn() ? SDL_WINDOW_VULKAN : 0; }
   std::unique_ptr<EventWait> CreateEventWait(SDL_Window* window) override {
     return CreateWaylandEventWait(window);
   }

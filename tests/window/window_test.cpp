@@ -718,8 +718,10 @@ TEST_F(WindowTest, OnX11ScreensOfOtherDepthsAndSmallScreensGetAFittingWindowOrOn
   // A 30-bit screen's window takes a 32-bit visual of 8-bit channels, where both SDL's surface and the
   // shared-memory image work as on 24 bits; made with the screen's 10-bit visual, the picture is widened.
   const Case cases[] = {
-      {"800x600x30", nullptr, false, "X11 shared memory", 800, 600},
-      {"800x600x30", "surface", false, "window surface", 800, 600},
+      // SDL (built without OpenGL) makes its window in the screen's own 30-bit visual, where its window
+      // surface cannot be: the display server's own presenter converts.
+      {"800x600x30", nullptr, false, "X11 shared memory (10-bit channels)", 800, 600},
+      {"800x600x30", "surface", false, "X11 shared memory (10-bit channels)", 800, 600},
       {"800x600x30", nullptr, true, "X11 shared memory (10-bit channels)", 800, 600},
       {"800x600x30", "surface", true, "X11 shared memory (10-bit channels)", 800, 600},
       {"800x600x24", "surface", false, "window surface", 800, 600},

@@ -25,9 +25,6 @@ class DisplayServer {
   // The server's own way to present in this window where it beats SDL's window surface; nullptr when
   // there is none for this window.
   virtual std::unique_ptr<Presenter> CreatePresenter(SDL_Window* window) = 0;
-  // Flags the window is made with when the server's own presenter is to show it (0: none). Asked once,
-  // just before the window is made.
-  virtual Uint32 WindowFlags() { return 0; }
   // A wait on the server's connection for this window; nullptr when the window waits in SDL.
   virtual std::unique_ptr<EventWait> CreateEventWait(SDL_Window* window) = 0;
   // Why the server's screen can take no window of the intro's (its depth, say), as a phrase; nullptr

@@ -542,6 +542,11 @@ X11Choice ChooseX11Window() {
 std::optional<int> RunInX11Window(void (*program)(), const char* title, bool fall_back) {
   // SIGINT and SIGTERM end the process at once, also while the window opens.
   InstallQuitHandlers(QuitAtOnce);
+  if (std::string missing; !LoadDisplayLibraries(DisplaySystem::kX11, missing)) {
+    if (fall_back) return std::nullopt;
+    SayNoWindow("no display available", ("cannot load " + missing).c_str());
+    return 1;
+  }
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     if (fall_back) return std::nullopt;

@@ -145,8 +145,11 @@ Rect UsableBounds(Display* display, Atom workarea, const Rect& bounds) {
 
 // An X error is one of the intro's requests refused: with one window and nothing else asked of the
 // server that may fail (the shared memory's attach has its own handler), it is the window gone under it
-// (another client destroyed it). One line and exit code 1, not the library's report.
+// (another client destroyed it). One line and exit code 1, not the library's report. Only the keyboard's
+// focus may be refused harmlessly (the window unmapped again before the server took it).
 int OnXError(Display* display, XErrorEvent* error) {
+  constexpr unsigned char kSetInputFocus = 42;  // the core protocol's request number
+  if (error->request_code == kSetInputFocus) return 0;
   char text[128] = {};
   XGetErrorText(display, error->error_code, text, sizeof text);
   char cause[192];
@@ -258,6 +261,7 @@ class X11Window final : public ServedWindow {
   int h_ = 0;
   bool covered_ = false;
   bool fullscreen_ = false;
+  bool managed_ = false;  // a window manager says it is there (_NET_SUPPORTING_WM_CHECK)
   std::unique_ptr<X11Picture> picture_;
   X11ModifierBits modifier_bits_;
   std::array<bool, 256> down_{};  // keys held, by key code: a press of one held is the keyboard's repeat
@@ -449,10 +453,14 @@ void X11Window::Handle(XEvent& event) {
       }
       break;
     case MapNotify:
+      if (event.xmap.window != window_) break;
       SetHidden(false);
       Redraw();
+      if (!managed_) XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
       break;
-    case UnmapNotify: SetHidden(true); break;
+    case UnmapNotify:
+      if (event.xunmap.window == window_) SetHidden(true);
+      break;
     case VisibilityNotify: covered_ = event.xvisibility.state == VisibilityFullyObscured; break;
     case DestroyNotify:
       if (event.xdestroywindow.window == window_) {

@@ -938,3 +938,80 @@ TEST_F(WindowTest, OnX11TheTitleIsUtf8InNetWmNameAndLatin1InWmName) {
 }
 
 }  // namespace
+
+namespace {
+
+WindowManagerLog window_manager_log;
+
+// The animation until a key, then 1.5 s for the keyboard's repeats; the exit code is the keys waiting.
+void AnimateThenCountTheKeys() {
+  AnimateUntilKey();
+  PauseMs(1500);
+  int keys = 0;
+  for (; KeyWaiting(); ++keys) TakeKey();
+  EndProgram(keys);
+}
+
+// With a window manager's part played by the test (one that maps windows only when it gets to it, and
+// does not say it is there: the window takes the keyboard itself once mapped): its ping is answered;
+// Alt+Enter held down (the server repeating Enter) asks for fullscreen once, and pressed again asks to
+// leave it; a held key repeats as the keyboard's repeat.
+TEST_F(WindowTest, OnX11TheWindowAnswersTheWindowManagerAndAHeldAltEnterTogglesOnce) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool to type with";
+  OwnXServer server;
+  if (server.Display().empty()) GTEST_SKIP() << "no Xvfb to start";
+  own_display = server.Display();
+  own_server = &server;
+  window_manager_log = {};
+  const ChildResult child = RunOnOwnX11(AnimateThenCountTheKeys, [] {
+    window_manager_log = own_server->StandInForTheWindowManager(
+        "quorvantis", {"ping", "keydown alt+Return", "sleep 1", "keyup alt+Return", "key alt+Return",
+                       "keydown a", "sleep 1", "keyup a"});
+  });
+  own_server = nullptr;
+  ASSERT_TRUE(WIFEXITED(child.status)) << child.err;
+  EXPECT_GT(WEXITSTATUS(child.status), 1) << "a held key did not repeat; " << child.err;
+  EXPECT_EQ(window_manager_log.steps_failed, 0);
+  EXPECT_EQ(window_manager_log.pings_answered, 1);
+  EXPECT_EQ(window_manager_log.fullscreen_on, 1);
+  EXPECT_EQ(window_manager_log.fullscreen_off, 1);
+}
+
+// Fills the screen with colour 15 (white in mode 13h's palette) and keeps presenting it.
+void PresentWhiteForThreeSeconds() {
+  SetVideoMode(kModeGraphics);
+  static uint8_t frame[kScreenBytes];
+  std::fill(std::begin(frame), std::end(frame), uint8_t{15});
+  for (uint32_t n = 0; n < 210; ++n) PresentFrameWith(frame, 0, 15);
+  EndProgram(0);
+}
+
+std::vector<std::string> resized_pixels;
+
+// The window resized by the user (a window manager's resize: xdotool windowsize) shows the picture at its
+// new size, centred at 4:3.
+TEST_F(WindowTest, OnX11AResizedWindowShowsThePictureAtItsNewSize) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool to type with";
+  OwnXServer server;
+  if (server.Display().empty()) GTEST_SKIP() << "no Xvfb to start";
+  own_display = server.Display();
+  own_server = &server;
+  resized_pixels.clear();
+  const ChildResult child = RunOnOwnX11(PresentWhiteForThreeSeconds, [] {
+    const std::string xdotool = "DISPLAY=" + own_display + " xdotool ";
+    for (const char* size : {"400 300", "700 400"}) {
+      EXPECT_EQ(std::system((xdotool + "search --sync --name '^quorvantis$' windowsize " + size).c_str()), 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      resized_pixels.push_back(own_server->WindowPixels("quorvantis"));
+    }
+  });
+  own_server = nullptr;
+  ASSERT_TRUE(WIFEXITED(child.status)) << child.err;
+  EXPECT_EQ(WEXITSTATUS(child.status), 0) << child.err;
+  // At 400x300 the picture fills the window; at 700x400 it is 533x400 between black bars of 83.
+  ASSERT_EQ(resized_pixels.size(), 2u);
+  EXPECT_EQ(resized_pixels[0], "400x300: centre white, corner white, at 40 white");
+  EXPECT_EQ(resized_pixels[1], "700x400: centre white, corner black, at 40 black");
+}
+
+}  // namespace

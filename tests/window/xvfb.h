@@ -9,6 +9,17 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
+
+// What a window manager sees of a window, for a test that stands in for one on the server: it takes the
+// server's redirected requests (maps them as asked), answers nothing itself, and counts the window's
+// requests of it. Not thread-safe: one thread drives it.
+struct WindowManagerLog {
+  int fullscreen_on = 0;   // _NET_WM_STATE requests to add _NET_WM_STATE_FULLSCREEN
+  int fullscreen_off = 0;  // ... to remove it
+  int pings_answered = 0;  // _NET_WM_PING sent to the window that came back to the root window
+  int steps_failed = 0;    // xdotool steps that did not succeed
+};
 
 class OwnXServer {
  public:
@@ -71,6 +82,15 @@ class OwnXServer {
   bool WindowGeometry(const char* name, int& x, int& y, int& w, int& h) const;
   // The titles of the first top-level window that has a _NET_WM_NAME: that and its WM_NAME, as bytes.
   bool WindowTitles(std::string& net_wm_name, std::string& wm_name) const;
+  // The size of the top-level window named `name` and the colour ("white", "black" or its hex) of its
+  // pixel at the centre, at (1, 1) and at (40, half its height): "700x400: centre white, corner black,
+  // at 40 black"; empty when there is no such window.
+  std::string WindowPixels(const char* name) const;
+  // Stands in for the window manager until `steps` ran (each an xdotool command line, or "ping" for a
+  // _NET_WM_PING sent to the window named `name`), handling requests for 0.3 s after each; what the
+  // window asked of it. The window named `name` must appear within 10 s.
+  WindowManagerLog StandInForTheWindowManager(const char* name, const std::vector<std::string>& steps) const;
+
   // Whether the top-level window named `name` tells the window manager it may be resized to any size of
   // at least its minimum (its WM_NORMAL_HINTS give no maximum below 4096x4096, nor a minimum of 0x0 with a
   // maximum); false also when there is no such window.

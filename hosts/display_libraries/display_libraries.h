@@ -34,41 +34,44 @@
 // wayland_api.h fails to compile (INTRO_DISPLAY_MAPPED, below).
 #define INTRO_DISPLAY_ENTRIES(X)                                 \
   X(function, kX11, XChangeProperty)                             \
-  X(function, kX11, XCheckTypedWindowEvent)                      \
   X(function, kX11, XCloseDisplay)                               \
   X(function, kX11, XCreateColormap)                             \
   X(function, kX11, XCreateGC)                                   \
+  X(function, kX11, XCreateImage)                                \
   X(function, kX11, XCreateWindow)                               \
+  X(function, kX11, XDestroyWindow)                              \
   X(function, kX11, XEventsQueued)                               \
   X(function, kX11, XFlush)                                      \
   X(function, kX11, XFree)                                       \
+  X(function, kX11, XFreeColormap)                               \
   X(function, kX11, XFreeGC)                                     \
-  X(function, kX11, XGetWindowAttributes)                        \
+  X(function, kX11, XFreeModifiermap)                            \
+  X(function, kX11, XGetErrorText)                               \
+  X(function, kX11, XGetModifierMapping)                         \
   X(function, kX11, XGetWindowProperty)                          \
-  X(function, kX11, XInternAtom)                                 \
   X(function, kX11, XInternAtoms)                                \
   X(function, kX11, XMapRaised)                                  \
   X(function, kX11, XMatchVisualInfo)                            \
   X(function, kX11, XNextEvent)                                  \
   X(function, kX11, XOpenDisplay)                                \
   X(function, kX11, XPeekEvent)                                  \
-  X(function, kX11, XPending)                                    \
-  X(function, kX11, XPutBackEvent)                               \
-  X(function, kX11, XSelectInput)                                \
+  X(function, kX11, XPutImage)                                   \
+  X(function, kX11, XQueryExtension)                             \
+  X(function, kX11, XRefreshKeyboardMapping)                     \
+  X(function, kX11, XResetScreenSaver)                           \
   X(function, kX11, XSendEvent)                                  \
   X(function, kX11, XSetErrorHandler)                            \
   X(function, kX11, XSetIOErrorHandler)                          \
   X(function, kX11, XSetInputFocus)                              \
-  X(function, kX11, XSetTransientForHint)                        \
   X(function, kX11, XSetWMProperties)                            \
   X(function, kX11, XSetWMProtocols)                             \
   X(function, kX11, XSync)                                       \
+  X(function, kX11, XkbSetDetectableAutoRepeat)                  \
   X(function, kXext, XShmAttach)                                 \
   X(function, kXext, XShmCreateImage)                            \
   X(function, kXext, XShmDetach)                                 \
   X(function, kXext, XShmGetEventBase)                           \
   X(function, kXext, XShmPutImage)                               \
-  X(function, kXext, XShmQueryExtension)                         \
   X(function, kXrandr, XRRFreeCrtcInfo)                          \
   X(function, kXrandr, XRRFreeOutputInfo)                        \
   X(function, kXrandr, XRRFreeScreenResources)                   \
@@ -76,7 +79,6 @@
   X(function, kXrandr, XRRGetOutputInfo)                         \
   X(function, kXrandr, XRRGetOutputPrimary)                      \
   X(function, kXrandr, XRRGetScreenResourcesCurrent)             \
-  X(function, kXrandr, XRRQueryExtension)                        \
   X(function, kXrandr, XRRQueryVersion)                          \
   X(function, kWaylandClient, wl_display_cancel_read)            \
   X(function, kWaylandClient, wl_display_connect)                \

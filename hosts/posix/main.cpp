@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The intro on a POSIX desktop: runs in a window; the program file is the running executable itself.
+// The intro on a POSIX desktop: runs in a window, the intro's own on X11 and SDL's elsewhere (Wayland,
+// SDL's drivers that show nothing); the program file is the running executable itself.
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,9 @@
 #include "hosts/sdl/display_server.h"
 #include "hosts/sdl/sdl_window.h"
 #include "intro/run_intro.h"
+#if defined(INTRO_OWN_X11_WINDOW)
+#include "hosts/x11/x11_window.h"
+#endif
 #include "platform/process.h"
 
 namespace {
@@ -50,5 +55,15 @@ int main(int /*argc*/, char** argv) {
   SetProgramPath(OwnProgramFile(argv[0]));
   InstallSystem(&ThePosixSystem());
   ResetIntroState();
-  return RunInWindow([] { RunIntro(); }, MakeDisplayServer, DisplayServersLetSdlStart, OpenFirstWindow);
+  const auto program = [] { RunIntro(); };
+#if defined(INTRO_OWN_X11_WINDOW)
+  // X11 where SDL_VIDEODRIVER names it first, or names nothing and DISPLAY is set (SDL 2's own order);
+  // where its display cannot be opened and the user named no X11 alone, the next display server SDL has.
+  if (const X11Choice choice = ChooseX11Window(); choice != X11Choice::kNotChosen) {
+    if (const std::optional<int> code =
+            RunInX11Window(program, "quorvantis", choice == X11Choice::kChosenIfThereIsOne))
+      return *code;
+  }
+#endif
+  return RunInWindow(program, MakeDisplayServer, DisplayServersLetSdlStart);
 }

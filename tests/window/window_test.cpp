@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The window host under SDL's dummy video driver: key presses turned into BIOS keys, synthetic
-// events that end the animation or break it, the hotkeys that never become keys, and the ways the
-// process ends at once (run in forked children).
+// The window hosts: SDL's window under SDL's dummy video driver (key presses turned into BIOS keys,
+// synthetic events that end the animation or break it, the hotkeys that never become keys, the ways the
+// process ends at once), and the intro's own X11 window on an X server of the test's own (run in forked
+// children).
 #include <SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 #include "hosts/sdl/display_server.h"
 #include "hosts/sdl/sdl_keys.h"
 #include "hosts/sdl/sdl_window.h"
+#include "hosts/window/window_run.h"
+#include "hosts/x11/x11_window.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/files.h"
@@ -426,18 +429,18 @@ TEST_F(WindowTest, WhenTheTerminalCopysReaderGoesAwayTheRunGoesOnToItsOwnExitCod
 
 std::string own_display;
 
-// The program in a window on own_display's X server through SDL's X11 driver (with the first window), in a
-// child, while meanwhile runs in the parent.
+// The intro's own X11 window titled "quorvantis" on own_display's X server, as the intro runs it there.
+int RunInOwnX11Window(void (*program)()) {
+  setenv("DISPLAY", own_display.c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  return RunInX11Window(program, "quorvantis", false).value_or(78);
+}
+
+// The program in the intro's own X11 window, in a child, while meanwhile runs in the parent.
 void (*own_x11_program)() = nullptr;
 ChildResult RunOnOwnX11(void (*program)(), void (*meanwhile)()) {
   own_x11_program = program;
-  return RunChild(
-      [] {
-        setenv("DISPLAY", own_display.c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        _exit(RunInWindow(own_x11_program, MakeDisplayServer, DisplayServersLetSdlStart, OpenFirstWindow));
-      },
-      meanwhile);
+  return RunChild([] { _exit(RunInOwnX11Window(own_x11_program)); }, meanwhile);
 }
 OwnXServer* own_server = nullptr;
 void PrintPartOfALineThenAnimate() {
@@ -609,11 +612,8 @@ TEST_F(WindowTest, AWhollyCoveredWindowIsNotDrawnUntilItShowsAgain) {
   own_display = server.Display();
   const ChildResult child = RunChild(
       [] {
-        setenv("DISPLAY", own_display.c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
         setenv("INTRO_WINDOW_STATS", "1", 1);
-        _exit(
-            RunInWindow(AnimateThreeSeconds, MakeDisplayServer, DisplayServersLetSdlStart, OpenFirstWindow));
+        _exit(RunInOwnX11Window(AnimateThreeSeconds));
       },
       CoverTheScreenForASecondAndAHalf);
   ASSERT_TRUE(WIFEXITED(child.status)) << child.err;
@@ -657,13 +657,9 @@ TEST_F(WindowTest, OnX11TheWindowPresentsThroughSharedMemoryWithoutOpenGlOnOneTh
   if (server.Display().empty()) GTEST_SKIP() << "no Xvfb to start";
   own_display = server.Display();
   const ChildResult child = RunChild([] {
-    setenv("DISPLAY", own_display.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("INTRO_WINDOW_STATS", "1", 1);
-    unsetenv("SDL_RENDER_DRIVER");
     unsetenv("INTRO_PRESENT");
-    _exit(RunInWindow(AnimateThenReportTheProcess, MakeDisplayServer, DisplayServersLetSdlStart,
-                      OpenFirstWindow));
+    _exit(RunInOwnX11Window(AnimateThenReportTheProcess));
   });
   ASSERT_TRUE(WIFEXITED(child.status)) << child.err;
   EXPECT_EQ(WEXITSTATUS(child.status), 0) << child.err;
@@ -676,82 +672,67 @@ TEST_F(WindowTest, OnX11TheWindowPresentsThroughSharedMemoryWithoutOpenGlOnOneTh
 #endif
   ASSERT_EQ(child.out.rfind("threads ", 0), 0u) << child.out;
   EXPECT_LE(std::atoi(child.out.c_str() + 8), kThreads) << child.out;
-  EXPECT_NE(child.err.find("through the X11 shared memory"), std::string::npos) << child.err;
-  // On a plain 24-bit screen the first picture does not wait for SDL's video.
-  EXPECT_NE(child.err.find("before SDL's video started"), std::string::npos) << child.err;
+  EXPECT_NE(child.err.find("through the X11 shared memory;"), std::string::npos) << child.err;
 }
 
 }  // namespace
 
 namespace {
 
-// A few frames, then the window's place and size on the screen as a console line.
+// A few frames, then the window's place and size on the screen as a console line (looked at from a
+// connection of the test's own).
 void AnimateThenReportTheWindow() {
   SetVideoMode(kModeGraphics);
   static uint8_t frame[kScreenBytes];
   for (uint32_t n = 0; n < 20; ++n) PresentFrameWith(frame, n, static_cast<uint8_t>(n + 1));
   int x = 0, y = 0, w = 0, h = 0;
-  SDL_Window* window = SDL_GetWindowFromID(1);
-  if (window != nullptr) {
-    SDL_GetWindowPosition(window, &x, &y);
-    SDL_GetWindowSize(window, &w, &h);
-  }
+  own_server->WindowGeometry("quorvantis", x, y, w, h);
   InitConsole();
   PrintLine("window " + std::to_string(w) + "x" + std::to_string(h) + " at " + std::to_string(x) + "," +
             std::to_string(y));
   EndProgram(0);
 }
 
-const char* present_way = nullptr;
-std::string window_visual;
+bool through_sdl = false;
 
-// Screens of other depths and sizes than a desktop's usual 24 bits: the presenter, or the one line of
-// refusal, and a window that fits the screen at 4:3.
+// Screens of other depths and sizes than a desktop's usual 24 bits, and servers without shared memory:
+// how the picture is put on the window, or the one line of refusal, and a window that fits the screen
+// at 4:3.
 TEST_F(WindowTest, OnX11ScreensOfOtherDepthsAndSmallScreensGetAFittingWindowOrOneLine) {
   struct Case {
     const char* screen;     // Xvfb's WxHxD
-    const char* present;    // INTRO_PRESENT, or nullptr
-    bool default_visual;    // the window made with the screen's own visual (SDL's visual hint)
+    const char* without;    // an extension the server does not offer, or nullptr
+    bool sdl;               // INTRO_PRESENT=surface: SDL's window and its window surface
     const char* presenter;  // in the stats line; nullptr: refused with one line naming the depth
     int max_w, max_h;       // the screen's size
   };
-  // A 30-bit screen's window takes a 32-bit visual of 8-bit channels, where both SDL's surface and the
-  // shared-memory image work as on 24 bits; made with the screen's 10-bit visual, the picture is widened.
   const Case cases[] = {
-      // SDL (built without OpenGL) makes its window in the screen's own 30-bit visual, where its window
-      // surface cannot be: the display server's own presenter converts.
       {"800x600x30", nullptr, false, "X11 shared memory (10-bit channels)", 800, 600},
-      {"800x600x30", "surface", false, "X11 shared memory (10-bit channels)", 800, 600},
-      {"800x600x30", nullptr, true, "X11 shared memory (10-bit channels)", 800, 600},
-      {"800x600x30", "surface", true, "X11 shared memory (10-bit channels)", 800, 600},
-      {"800x600x24", "surface", false, "window surface", 800, 600},
+      {"800x600x16", nullptr, false, "X11 shared memory (16-bit pixels)", 800, 600},
+      {"800x600x24", "MIT-SHM", false, "X11 image puts", 800, 600},
+      {"800x600x16", "MIT-SHM", false, "X11 image puts (16-bit pixels)", 800, 600},
+      {"800x600x24", nullptr, true, "window surface", 800, 600},
       {"800x600x8", nullptr, false, nullptr, 800, 600},
       {"320x200x24", nullptr, false, "X11 shared memory", 320, 200},
       {"336x288x24", nullptr, false, "X11 shared memory", 336, 288},
   };
   for (const Case& c : cases) {
-    OwnXServer server(c.screen);
+    OwnXServer server(c.screen, c.without);
     if (server.Display().empty()) GTEST_SKIP() << "no Xvfb to start";
     own_display = server.Display();
-    present_way = c.present;
-    window_visual = c.default_visual ? server.DefaultVisualId() : "";
+    own_server = &server;
+    through_sdl = c.sdl;
     const ChildResult child = RunChild([] {
-      if (!window_visual.empty()) setenv("SDL_VIDEO_X11_WINDOW_VISUALID", window_visual.c_str(), 1);
+      setenv("INTRO_WINDOW_STATS", "1", 1);
+      if (!through_sdl) _exit(RunInOwnX11Window(AnimateThenReportTheWindow));
       setenv("DISPLAY", own_display.c_str(), 1);
       setenv("SDL_VIDEODRIVER", "x11", 1);
-      setenv("INTRO_WINDOW_STATS", "1", 1);
-      unsetenv("SDL_RENDER_DRIVER");
-      if (present_way != nullptr) {
-        setenv("INTRO_PRESENT", present_way, 1);
-      } else {
-        unsetenv("INTRO_PRESENT");
-      }
-      _exit(RunInWindow(AnimateThenReportTheWindow, MakeDisplayServer, DisplayServersLetSdlStart,
-                        OpenFirstWindow));
+      setenv("INTRO_PRESENT", "surface", 1);
+      _exit(RunInWindow(AnimateThenReportTheWindow, MakeDisplayServer, DisplayServersLetSdlStart));
     });
-    const std::string name = std::string(c.screen) + (c.present != nullptr ? " " : "") +
-                             (c.present != nullptr ? c.present : "") +
-                             (c.default_visual ? " own visual" : "");
+    own_server = nullptr;
+    const std::string name = std::string(c.screen) + (c.without != nullptr ? " without " : "") +
+                             (c.without != nullptr ? c.without : "") + (c.sdl ? " SDL's surface" : "");
     ASSERT_TRUE(WIFEXITED(child.status)) << name << ": " << child.err;
     if (c.presenter == nullptr) {
       EXPECT_EQ(WEXITSTATUS(child.status), 1) << name;
@@ -803,7 +784,7 @@ TEST_F(WindowTest, OnX11TheWindowStartsWithoutLookingForASessionBus) {
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     const char* path = std::getenv("PATH");
     setenv("PATH", (probe_folder + ":" + (path != nullptr ? path : "/usr/bin:/bin")).c_str(), 1);
-    _exit(RunInWindow(PresentTenFrames, MakeDisplayServer, DisplayServersLetSdlStart, OpenFirstWindow));
+    _exit(RunInOwnX11Window(PresentTenFrames));
   });
   const bool ran = access((probe_folder + "/ran").c_str(), F_OK) == 0;
   unlink((probe_folder + "/ran").c_str());
@@ -812,6 +793,148 @@ TEST_F(WindowTest, OnX11TheWindowStartsWithoutLookingForASessionBus) {
   ASSERT_TRUE(WIFEXITED(child.status)) << child.err;
   EXPECT_EQ(WEXITSTATUS(child.status), 0) << child.err;
   EXPECT_FALSE(ran) << "dbus-launch was run";
+}
+
+}  // namespace
+
+namespace {
+
+// Animates until a key or for up to ten seconds, then ends with 0.
+void AnimateForTenSeconds() {
+  SetVideoMode(kModeGraphics);
+  static uint8_t frame[kScreenBytes];
+  for (uint32_t n = 0; n < 701 && !KeyWaiting(); ++n)
+    PresentFrameWith(frame, n * 997, static_cast<uint8_t>(n));
+  EndProgram(0);
+}
+
+int destroy_after_ms = 0;
+
+// Another client destroying the window (as `xdotool windowclose` does) at any time of the run: the run
+// ends with one line of the intro's and exit code 1, not the X library's report of the error.
+TEST_F(WindowTest, OnX11TheWindowDestroyedByAnotherClientEndsTheRunWithOneLineAndExitCode1) {
+  for (const int after_ms : {0, 300, 1500}) {
+    OwnXServer server;
+    if (server.Display().empty()) GTEST_SKIP() << "no Xvfb to start";
+    own_display = server.Display();
+    own_server = &server;
+    destroy_after_ms = after_ms;
+    const ChildResult child = RunOnOwnX11(AnimateForTenSeconds, [] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(destroy_after_ms));
+      EXPECT_TRUE(own_server->DestroyWindowNamed("quorvantis"));
+    });
+    own_server = nullptr;
+    ASSERT_TRUE(WIFEXITED(child.status)) << after_ms << " ms: status " << child.status << "\n" << child.err;
+    EXPECT_EQ(WEXITSTATUS(child.status), 1) << after_ms << " ms: " << child.err;
+    EXPECT_EQ(child.err.find('\n'), child.err.size() - 1) << after_ms << " ms: " << child.err;
+    EXPECT_EQ(child.err.rfind("intro: lost the display (", 0), 0u) << after_ms << " ms: " << child.err;
+  }
+}
+
+// A server without XRandR (or without shared memory): a normal run says nothing on standard error.
+TEST_F(WindowTest, OnX11AServerWithoutAnExtensionGivesANormalRunWithNothingOnStandardError) {
+  for (const char* without : {"RANDR", "MIT-SHM"}) {
+    OwnXServer server("800x600x24", without);
+    if (server.Display().empty()) GTEST_SKIP() << "no Xvfb to start";
+    own_display = server.Display();
+    const ChildResult child = RunOnOwnX11(PresentTenFrames, nullptr);
+    ASSERT_TRUE(WIFEXITED(child.status)) << without << ": " << child.err;
+    EXPECT_EQ(WEXITSTATUS(child.status), 0) << without << ": " << child.err;
+    EXPECT_EQ(child.err, "") << without;
+  }
+}
+
+// Sockets among the open descriptors of process pid.
+int OpenSockets(pid_t pid) {
+  const std::string folder = "/proc/" + std::to_string(pid) + "/fd/";
+  int sockets = 0;
+  for (int fd = 0; fd < 256; ++fd) {
+    char target[64] = {};
+    if (readlink((folder + std::to_string(fd)).c_str(), target, sizeof target - 1) > 0 &&
+        std::string(target).starts_with("socket:"))
+      ++sockets;
+  }
+  return sockets;
+}
+
+// The intro holds its one window on its one connection for the whole run: looked at every 50 ms from
+// start to end, the server never has more than one window of the intro's, and the intro never more than
+// one socket (its connection to the server).
+TEST_F(WindowTest, OnX11OneWindowOnOneConnectionServesTheWholeRun) {
+  OwnXServer server;
+  if (server.Display().empty()) GTEST_SKIP() << "no Xvfb to start";
+  own_display = server.Display();
+  const int before = server.TopLevelWindows();
+  ASSERT_GE(before, 0);
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(out[0]);
+    dup2(out[1], STDOUT_FILENO);
+    close(out[1]);
+    alarm(20);
+    _exit(RunInOwnX11Window(AnimateThreeSeconds));
+  }
+  close(out[1]);
+  int most_windows = 0, most_sockets = 0, looks_with_window = 0;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    const int windows = server.TopLevelWindows() - before;
+    const int sockets = OpenSockets(pid);
+    most_windows = std::max(most_windows, windows);
+    most_sockets = std::max(most_sockets, sockets);
+    if (windows == 1) ++looks_with_window;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  close(out[0]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(most_windows, 1);
+  EXPECT_EQ(most_sockets, 1);
+  // Three seconds of run, looked at every 50 ms: the window was there for nearly all of it.
+  EXPECT_GT(looks_with_window, 40);
+}
+
+const char* own_title = nullptr;
+
+// Any title: UTF-8 in _NET_WM_NAME as given, Latin-1 in WM_NAME with what Latin-1 has not as '?'.
+TEST_F(WindowTest, OnX11TheTitleIsUtf8InNetWmNameAndLatin1InWmName) {
+  struct Case {
+    const char* title;
+    const char* wm_name;
+  };
+  const Case cases[] = {
+      {"quorvantis", "quorvantis"},
+      {"Qu\xC3\xB6rvantis \xE2\x80\x94 d\xC3\xA9mo", "Qu\xF6rvantis ? d\xE9mo"},
+      {"\xF0\x9F\x8E\xB5 intro", "? intro"},
+  };
+  for (const Case& c : cases) {
+    OwnXServer server;
+    if (server.Display().empty()) GTEST_SKIP() << "no Xvfb to start";
+    own_display = server.Display();
+    own_server = &server;
+    own_title = c.title;
+    const ChildResult child = RunChild([] {
+      setenv("DISPLAY", own_display.c_str(), 1);
+      _exit(RunInX11Window(
+                [] {
+                  SetVideoMode(kModeGraphics);
+                  PauseMs(50);
+                  std::string net_wm_name, wm_name;
+                  own_server->WindowTitles(net_wm_name, wm_name);
+                  // (as bytes on standard error: the console's copy would be code page 437's)
+                  std::fprintf(stderr, "%s|%s\n", net_wm_name.c_str(), wm_name.c_str());
+                  EndProgram(0);
+                },
+                own_title, false)
+                .value_or(78));
+    });
+    own_server = nullptr;
+    ASSERT_TRUE(WIFEXITED(child.status)) << c.title;
+    EXPECT_EQ(WEXITSTATUS(child.status), 0) << c.title << ": " << child.err;
+    EXPECT_EQ(child.err, std::string(c.title) + "|" + c.wm_name + "\n");
+  }
 }
 
 }  // namespace

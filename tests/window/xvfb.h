@@ -12,8 +12,8 @@
 
 class OwnXServer {
  public:
-  // screen: Xvfb's "WxHxD" for screen 0.
-  explicit OwnXServer(const char* screen = "800x600x24") {
+  // screen: Xvfb's "WxHxD" for screen 0; without: an extension the server does not offer (RANDR, MIT-SHM).
+  explicit OwnXServer(const char* screen = "800x600x24", const char* without = nullptr) {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid_ = fork();
@@ -25,8 +25,13 @@ class OwnXServer {
       const std::string fd = std::to_string(fds[1]);
       // -noreset: a client that comes and goes (a query of the screen's visual) must not leave the next
       // connection to meet the server in its reset, where it is refused.
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
-             static_cast<char*>(nullptr));
+      if (without != nullptr) {
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+               "-noreset", "-extension", without, static_cast<char*>(nullptr));
+      } else {
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+               "-noreset", static_cast<char*>(nullptr));
+      }
       _exit(127);
     }
     close(fds[1]);
@@ -57,8 +62,15 @@ class OwnXServer {
   // Asks the top-level window named `name` to close, as a window manager's close button does
   // (WM_DELETE_WINDOW), once it is there (up to 10 s); false when it never came.
   bool CloseWindowNamed(const char* name) const;
-  // The id of the screen's default visual ("0x21"), empty when the server cannot be reached.
-  std::string DefaultVisualId() const;
+  // Destroys the top-level window named `name` from a connection of the test's own, as another client
+  // (`xdotool windowclose`) does, once it is there (up to 10 s); false when it never came.
+  bool DestroyWindowNamed(const char* name) const;
+  // How many top-level windows (children of the root) there are; -1 when the server cannot be reached.
+  int TopLevelWindows() const;
+  // The place and size of the top-level window named `name` on the screen; false when there is none.
+  bool WindowGeometry(const char* name, int& x, int& y, int& w, int& h) const;
+  // The titles of the first top-level window that has a _NET_WM_NAME: that and its WM_NAME, as bytes.
+  bool WindowTitles(std::string& net_wm_name, std::string& wm_name) const;
   // Whether the top-level window named `name` tells the window manager it may be resized to any size of
   // at least its minimum (its WM_NORMAL_HINTS give no maximum below 4096x4096, nor a minimum of 0x0 with a
   // maximum); false also when there is no such window.

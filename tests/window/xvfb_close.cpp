@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// OwnXServer's window close, sent as a window manager sends it, and its screen's default visual.
+// OwnXServer's looks at its windows and what it does to them as a window manager or another client
+// would: the close request, the window destroyed, the windows counted, their place and titles.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -70,11 +71,76 @@ bool OwnXServer::WindowFreelyResizable(const char* name) const {
   return free;
 }
 
-std::string OwnXServer::DefaultVisualId() const {
+bool OwnXServer::DestroyWindowNamed(const char* name) const {
   ::Display* display = XOpenDisplay(display_.c_str());
-  if (display == nullptr) return "";
-  char id[32];
-  std::snprintf(id, sizeof id, "0x%lx", XVisualIDFromVisual(DefaultVisual(display, DefaultScreen(display))));
+  if (display == nullptr) return false;
+  Window window = 0;
+  for (int tries = 0; tries < 200 && (window = FindTopLevel(display, name)) == 0; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (window != 0) {
+    XDestroyWindow(display, window);
+    XSync(display, False);
+  }
   XCloseDisplay(display);
-  return id;
+  return window != 0;
+}
+
+int OwnXServer::TopLevelWindows() const {
+  ::Display* display = XOpenDisplay(display_.c_str());
+  if (display == nullptr) return -1;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  const int windows = XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0
+                          ? static_cast<int>(count)
+                          : -1;
+  if (children != nullptr) XFree(children);
+  XCloseDisplay(display);
+  return windows;
+}
+
+bool OwnXServer::WindowGeometry(const char* name, int& x, int& y, int& w, int& h) const {
+  ::Display* display = XOpenDisplay(display_.c_str());
+  if (display == nullptr) return false;
+  const Window window = FindTopLevel(display, name);
+  XWindowAttributes attributes{};
+  const bool found = window != 0 && XGetWindowAttributes(display, window, &attributes) != 0;
+  if (found) {
+    x = attributes.x;
+    y = attributes.y;
+    w = attributes.width;
+    h = attributes.height;
+  }
+  XCloseDisplay(display);
+  return found;
+}
+
+bool OwnXServer::WindowTitles(std::string& net_wm_name, std::string& wm_name) const {
+  ::Display* display = XOpenDisplay(display_.c_str());
+  if (display == nullptr) return false;
+  const auto property = [display](Window window, Atom name, std::string& value) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    const bool got = XGetWindowProperty(display, window, name, 0, 1024, False, AnyPropertyType, &type,
+                                        &format, &items, &left, &data) == Success &&
+                     type != None && format == 8;
+    if (got) value.assign(reinterpret_cast<const char*>(data), items);
+    if (data != nullptr) XFree(data);
+    return got;
+  };
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  bool found = false;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+    const Atom net_wm_name_atom = XInternAtom(display, "_NET_WM_NAME", False);
+    for (unsigned i = 0; i < count && !found; ++i) {
+      found = property(children[i], net_wm_name_atom, net_wm_name);
+      if (found) property(children[i], XA_WM_NAME, wm_name);
+    }
+  }
+  if (children != nullptr) XFree(children);
+  XCloseDisplay(display);
+  return found;
 }

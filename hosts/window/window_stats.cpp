@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "hosts/sdl/window_stats.h"
+#include "hosts/window/window_stats.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,12 +22,7 @@ void WindowStats::PictureShown() {
   first_picture_realtime_ns_ = RealtimeNs();
 }
 
-void WindowStats::PictureShownBeforeSdl() {
-  if (first_picture_ns_ < 0) first_before_sdl_ = true;
-  PictureShown();
-}
-
-void WindowStats::Print(const WindowHost& host, const Presenter& presenter) const {
+void WindowStats::Print(const WindowHost& host, const char* presenter, uint64_t shown) const {
   if (!enabled_) return;
   const WindowHost::Stats presents = host.PresentStats();
   const double span_s = static_cast<double>(presents.last_present_ns - presents.first_present_ns) / 1e9;
@@ -35,9 +30,7 @@ void WindowStats::Print(const WindowHost& host, const Presenter& presenter) cons
   std::fprintf(
       stderr,
       "window stats: frames %u over %.3f s, %.4f Hz (refresh %.4f Hz); pictures shown %llu through the %s; "
-      "first picture %.1f ms after the process started (realtime %lld ns)%s\n",
-      presents.frames, span_s, rate_hz, kRefreshHz, static_cast<unsigned long long>(presenter.Shown()),
-      presenter.Name(), static_cast<double>(first_picture_ns_) / 1e6,
-      static_cast<long long>(first_picture_realtime_ns_),
-      first_before_sdl_ ? ", before SDL's video started" : "");
+      "first picture %.1f ms after the process started (realtime %lld ns)\n",
+      presents.frames, span_s, rate_hz, kRefreshHz, static_cast<unsigned long long>(shown), presenter,
+      static_cast<double>(first_picture_ns_) / 1e6, static_cast<long long>(first_picture_realtime_ns_));
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "hosts/sdl/intro_thread.h"
+#include "hosts/window/intro_thread.h"
 
 #include "hosts/os/os_services.h"
-#include "hosts/sdl/window_host.h"
+#include "hosts/window/window_host.h"
 #include "platform/machine.h"
 
 int RunTimedProgram(void (*program)()) {

@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "hosts/sdl/window_host.h"
-
-#include <SDL.h>
+#include "hosts/window/window_host.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,19 +11,17 @@
 
 namespace {
 
-Uint32 wake_event = 0;
+std::atomic<void (*)()> monitor_wake{nullptr};
 
 // Whether the text mirrored to standard output stopped in the middle of a line.
 std::atomic<bool> stdout_mid_line{false};
 
 }  // namespace
 
-void RegisterWakeEvent() { wake_event = SDL_RegisterEvents(1); }
+void SetMonitorWake(void (*wake)()) { monitor_wake = wake; }
 
 void WakeMonitor() {
-  SDL_Event event{};
-  event.type = wake_event;
-  SDL_PushEvent(&event);
+  if (void (*wake)() = monitor_wake.load()) wake();
 }
 
 void FinishMirroredLine() {

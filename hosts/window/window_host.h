@@ -2,7 +2,7 @@
 // The Host of the window: the intro's clock and waits on the system's monotonic clock, the key queue's
 // wake-ups, the terminal copy of the console, and the latch through which the monitor sees what the
 // adapter shows. The monitor either runs on a thread of its own, woken when there is something new to
-// show, or (on X11) serves the window in the intro's own waits, on the intro's thread.
+// show, or serves the window in the intro's own waits, on the intro's thread (served_window.h).
 #pragma once
 
 #include <atomic>
@@ -15,8 +15,9 @@
 #include "monitor/monitor_state.h"
 #include "platform/host.h"
 
-// The monitor thread's wake-up: an SDL event of our own (registered by RegisterWakeEvent).
-void RegisterWakeEvent();
+// The monitor thread's wake-up, where the monitor has a thread of its own (its toolkit's way: an SDL
+// event, say); none until set. Set before the intro thread starts.
+void SetMonitorWake(void (*wake)());
 void WakeMonitor();
 
 // At exit: ends the mirrored text's last line, so that what the shell prints next starts on a line of

@@ -13,14 +13,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <thread>
 
 #include "hosts/os/os_services.h"
@@ -94,45 +91,6 @@ bool NamedAlone(const char* list, const char* driver) {
   return driver != nullptr && list != nullptr && Lowered(list) == Lowered(driver);
 }
 
-// True when `driver` is one of the comma-separated names in `list` (SDL_VIDEODRIVER), in any case.
-bool NamedIn(const char* list, const char* driver) {
-  if (list == nullptr || driver == nullptr) return false;
-  const std::string names = Lowered(list);
-  const std::string wanted = Lowered(driver);
-  size_t start = 0;
-  while (start <= names.size()) {
-    const size_t end = std::min(names.find(',', start), names.size());
-    if (names.compare(start, end - start, wanted) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
-// Why SDL's kmsdrm driver (the Linux console's screen) could not start, when it is for want of a DRM
-// device or of the right to open one; empty when a device opens (the cause is then SDL's own).
-std::string WhyNoDrmDevice() {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  if (!fs::is_directory("/dev/dri", error)) return "there is no /dev/dri: no DRM device on this machine";
-  std::string refused;
-  bool any = false;
-  for (const fs::directory_entry& entry : fs::directory_iterator("/dev/dri", error)) {
-    const std::string name = entry.path().filename().string();
-    if (!name.starts_with("card")) continue;
-    any = true;
-    errno = 0;
-    if (std::FILE* device = std::fopen(entry.path().string().c_str(), "r+")) {
-      std::fclose(device);
-      return "";
-    }
-    if (refused.empty() && (errno == EACCES || errno == EPERM)) refused = entry.path().string();
-  }
-  if (!any) return "/dev/dri has no DRM card device";
-  if (!refused.empty())
-    return "no permission to open " + refused + " (a member of its group, often video, may)";
-  return "";
-}
-
 WindowSize OpeningSize() {
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
@@ -143,24 +101,10 @@ WindowSize OpeningSize() {
 
 }  // namespace
 
-namespace {
+namespace {}  // namespace
 
-// SDL brought in, where the executable brings it in itself (else it is there from the start).
-bool BroughtIn(SdlBringer bring_in_sdl, std::string& why) {
-  return bring_in_sdl == nullptr || bring_in_sdl(why);
-}
-
-void SayNoSdl(const std::string& why) {
-  std::fprintf(
-      stderr,
-      "%s: cannot load SDL (%s); to run without a window use: introtool record PROGRAM_FILE --out DIR\n",
-      ErrorName(), why.c_str());
-}
-
-}  // namespace
-
-int RunInWindow(void (*program)(), DisplayServerFactory make_display_server, DisplayServerCheck let_sdl_start,
-                SdlBringer bring_in_sdl) {
+int RunInWindow(void (*program)(), DisplayServerFactory make_display_server,
+                DisplayServerCheck let_sdl_start) {
   // SIGINT and SIGTERM end the process at once, also while SDL starts up.
   InstallQuitHandlers(QuitAtOnce);
   WindowStats stats;
@@ -174,18 +118,9 @@ int RunInWindow(void (*program)(), DisplayServerFactory make_display_server, Dis
                  ErrorName(), why.c_str());
     return 1;
   }
-  if (std::string why; !BroughtIn(bring_in_sdl, why)) {
-    ReleaseStandardError(false);
-    SayNoSdl(why);
-    return 1;
-  }
   SetWindowHints();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     ReleaseStandardError(false);
-    if (NamedIn(SDL_GetHint(SDL_HINT_VIDEODRIVER), "kmsdrm")) {
-      const std::string missing = WhyNoDrmDevice();
-      if (!missing.empty()) SDL_SetError("SDL's kmsdrm video driver cannot start: %s", missing.c_str());
-    }
     SayNoWindow("no display available");
     return 1;
   }

@@ -18,8 +18,5 @@
 // at the end (presented frames, their rate, the first picture's time).
 // let_sdl_start (DisplayServersLetSdlStart, or nullptr for none) runs before SDL starts: false returns 1
 // with its reason in one line on standard error.
-// bring_in_sdl (nullptr where SDL is linked as usual) loads SDL before anything of SDL's is called.
-// False ends the run with exit code 1 and one line.
-using SdlBringer = bool (*)(std::string& why);
 int RunInWindow(void (*program)(), DisplayServerFactory make_display_server,
-                DisplayServerCheck let_sdl_start = nullptr, SdlBringer bring_in_sdl = nullptr);
+                DisplayServerCheck let_sdl_start = nullptr);

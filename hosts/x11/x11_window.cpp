@@ -555,7 +555,11 @@ std::optional<int> RunInX11Window(void (*program)(), const char* title, bool fal
     SayNoWindow("no display available", ("cannot load " + missing).c_str());
     return 1;
   }
+  // What the library says as it fails to connect (a refused authorisation, say) is held back: without a
+  // display the line below is the only one.
+  HoldStandardError();
   Display* display = XOpenDisplay(nullptr);
+  ReleaseStandardError(display != nullptr);
   if (display == nullptr) {
     if (fall_back) return std::nullopt;
     const char* name = std::getenv("DISPLAY");

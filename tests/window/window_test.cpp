@@ -1015,3 +1015,51 @@ TEST_F(WindowTest, OnX11AResizedWindowShowsThePictureAtItsNewSize) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* unreachable_display = nullptr;
+bool unreachable_fall_back = false;
+
+// X11 named with no X display to be had: one line begun with the intro's name, exit code 1; where X11
+// was not named alone, the run is left to the next display server (nothing said, nothing run).
+TEST_F(WindowTest, OnX11WithoutAnXDisplayOneLineOrTheNextDisplayServer) {
+  struct Case {
+    const char* display;  // DISPLAY, nullptr: unset
+    bool fall_back;
+    const char* cause;  // in the line; nullptr: no line, left to the next
+  };
+  const Case cases[] = {
+      {nullptr, false, "DISPLAY is not set"},
+      {":9876", false, "cannot open the X display :9876"},
+      {":9876", true, nullptr},
+  };
+  for (const Case& c : cases) {
+    unreachable_display = c.display;
+    unreachable_fall_back = c.fall_back;
+    // (exit code 42: the run was left to the next display server)
+    const ChildResult child = RunChild([] {
+      if (unreachable_display != nullptr) {
+        setenv("DISPLAY", unreachable_display, 1);
+      } else {
+        unsetenv("DISPLAY");
+      }
+      _exit(RunInX11Window([] { EndProgram(0); }, "quorvantis", unreachable_fall_back).value_or(42));
+    });
+    const std::string name =
+        std::string(c.display != nullptr ? c.display : "(unset)") + (c.fall_back ? ", falling back" : "");
+    ASSERT_TRUE(WIFEXITED(child.status)) << name;
+    EXPECT_EQ(child.out, "") << name;
+    if (c.cause == nullptr) {
+      EXPECT_EQ(WEXITSTATUS(child.status), 42) << name << ": " << child.err;
+      EXPECT_EQ(child.err, "") << name;
+      continue;
+    }
+    EXPECT_EQ(WEXITSTATUS(child.status), 1) << name;
+    EXPECT_EQ(child.err.find('\n'), child.err.size() - 1) << name << ": " << child.err;
+    EXPECT_EQ(child.err.rfind("intro: no display available (", 0), 0u) << name << ": " << child.err;
+    EXPECT_NE(child.err.find(c.cause), std::string::npos) << name << ": " << child.err;
+  }
+}
+
+}  // namespace

@@ -199,6 +199,10 @@ TEST_F(DebPackage, TheLinuxIntrosNeedOnlyTheCLibraryToStart) {
     EXPECT_FALSE(libraries.empty()) << binary;
     for (const std::string& library : libraries)
       EXPECT_TRUE(allowed.count(library)) << binary << " needs " << library << " to start";
+    // The newest C library symbol version it takes is the one the README names (glibc 2.36).
+    const CommandResult versions = RunShell("objdump -T " + Quoted((Root() / binary).string()) +
+                                            " | grep -o 'GLIBC_2\\.[0-9]*' | sort -u -V | tail -n 1");
+    EXPECT_EQ(versions.output, "GLIBC_2.36\n") << binary;
   }
 }
 

@@ -831,9 +831,10 @@ TEST_F(WindowTest, OnX11TheWindowDestroyedByAnotherClientEndsTheRunWithOneLineAn
   }
 }
 
-// A server without XRandR (or without shared memory): a normal run says nothing on standard error.
+// A server without XRandR (or without shared memory, or the X keyboard extension): a normal run says
+// nothing on standard error.
 TEST_F(WindowTest, OnX11AServerWithoutAnExtensionGivesANormalRunWithNothingOnStandardError) {
-  for (const char* without : {"RANDR", "MIT-SHM"}) {
+  for (const char* without : {"RANDR", "MIT-SHM", "XKEYBOARD"}) {
     OwnXServer server("800x600x24", without);
     if (server.Display().empty()) GTEST_SKIP() << "no Xvfb to start";
     own_display = server.Display();

@@ -347,6 +347,8 @@ bool X11Window::Open(const char* title, std::string& why) {
       std::make_unique<X11Picture>(display_, window_, visual, depth, HasExtension(display_, "MIT-SHM"));
   SetHidden(true);  // until the server maps it
   XMapRaised(display_, window_);
+  XFlush(display_);
+  picture_->Prepare(w_, h_);
   // Without a window manager nothing gives the window the keyboard: it takes it once it is mapped.
   Atom type = None;
   int format = 0;

@@ -25,12 +25,12 @@ namespace {
 // the queue stays empty.
 constexpr uint64_t kPumpIntervalMs = 250;
 
-class Win32EventWait final : public EventWait {
+class GdiEventWait final : public EventWait {
  public:
-  explicit Win32EventWait(HANDLE timer) : timer_(timer), last_pump_ms_(SDL_GetTicks64()) {}
-  ~Win32EventWait() override { CloseHandle(timer_); }
-  Win32EventWait(const Win32EventWait&) = delete;
-  Win32EventWait& operator=(const Win32EventWait&) = delete;
+  explicit GdiEventWait(HANDLE timer) : timer_(timer), last_pump_ms_(SDL_GetTicks64()) {}
+  ~GdiEventWait() override { CloseHandle(timer_); }
+  GdiEventWait(const GdiEventWait&) = delete;
+  GdiEventWait& operator=(const GdiEventWait&) = delete;
 
   void Wait(int64_t timeout_ns) override {
     if (Queued()) {
@@ -89,7 +89,7 @@ class Win32EventWait final : public EventWait {
   uint64_t last_pump_ms_;
 };
 
-class Win32DisplayServer final : public DisplayServer {
+class GdiDisplayServer final : public DisplayServer {
  public:
   // Windows has no connection to lose.
   void WatchConnection(void (* /*lost*/)(const char* cause)) override {}
@@ -109,14 +109,14 @@ class Win32DisplayServer final : public DisplayServer {
       (void)period_set;
     }
     if (timer == nullptr) return nullptr;
-    return std::make_unique<Win32EventWait>(timer);
+    return std::make_unique<GdiEventWait>(timer);
   }
 };
 
 }  // namespace
 
 // The Windows display server when SDL's video driver is "windows", else nullptr.
-std::unique_ptr<DisplayServer> MakeWin32DisplayServer(const char* video_driver) {
+std::unique_ptr<DisplayServer> MakeGdiDisplayServer(const char* video_driver) {
   if (video_driver == nullptr || std::strcmp(video_driver, "windows") != 0) return nullptr;
-  return std::make_unique<Win32DisplayServer>();
+  return std::make_unique<GdiDisplayServer>();
 }

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <thread>
 
-#include "xvfb.h"
+#include "support/xvfb.h"
 
 namespace {
 

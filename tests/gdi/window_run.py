@@ -3,8 +3,10 @@
 """Runs the packed Windows intro under wine in an X display and checks what its window shows against
 `introtool record --snapshots`: the "passed." screen pixel-exact, held 4000 ms within 200 ms; a key ends
 the animation; the farewell screen pixel-exact; the closing page on standard output byte for byte as the
-Linux intro writes it; exit code 0. A second run is broken off with the break keystroke as Windows reports
-Ctrl+Pause (Ctrl with scan code 0x46): "^C" on standard output and exit code 255. Each screen pixel is sampled at its centre in the window's 4:3 area.
+Linux intro writes it; exit code 0. Two more runs are broken off, one with the break keystroke as Windows
+reports Ctrl+Pause (Ctrl with scan code 0x46), one with Ctrl+Pause on the X keyboard (VK_CANCEL as wine
+makes it): "^C" on standard output and exit code 255 each. Each screen pixel is sampled at its centre in
+the window's 4:3 area.
 
   window_run.py --exe RELEASE/quorvantis.exe --linux-exe LINUX/quorvantis --introtool INTROTOOL
                 --work DIR [--linux-display :N]
@@ -44,10 +46,20 @@ def press_key(display, window_id):
     subprocess.run(["xdotool", "key", "--clearmodifiers", "space"], env=env, check=True, timeout=10)
 
 
-def run_broken_off(exe, work, checks):
+# The break keystrokes: Ctrl with the key of scan code 0x46, as Windows reports Ctrl+Pause (VK_CANCEL
+# with that scan code, which SDL names Scroll Lock), and Ctrl+Pause on the X keyboard, which wine turns
+# into VK_CANCEL with a scan code of its own that SDL names no key at all. (xdotool key, what it says)
+BREAK_KEYSTROKES = [
+    ("ctrl+Scroll_Lock", "Ctrl with scan code 0x46 (Ctrl+Pause on Windows)"),
+    ("ctrl+Pause", "Ctrl+Pause on the X keyboard (VK_CANCEL as wine makes it)"),
+]
+
+
+def run_broken_off(exe, work, keystroke, what, checks):
     """Starts the intro again, sends the break keystroke to its window once it is up, and checks that the break
     ends it as the DOS program does: "^C" on standard output and exit code 255."""
-    out_path = os.path.join(work, "break-stdout.txt")
+    out_path = os.path.join(work, f"break-stdout-{keystroke.replace('+', '-')}.txt")
+    code = None
     with open(out_path, "wb") as out:
         wine = subprocess.Popen(["wine", os.path.basename(exe)], cwd=os.path.dirname(os.path.abspath(exe)),
                                 stdout=out, stderr=subprocess.DEVNULL,
@@ -55,16 +67,12 @@ def run_broken_off(exe, work, checks):
                                                                                       "software")))
         try:
             window = find_window(os.environ["DISPLAY"], lambda: wine.poll() is None, 120)
-            if not checks.check(window is not None, "quorvantis.exe opens its window again for the break"):
+            if not checks.check(window is not None, f"quorvantis.exe opens its window again for {what}"):
                 return
             env = dict(os.environ)
             subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], env=env, check=False,
                            capture_output=True, timeout=10)
-            # Ctrl with the key of scan code 0x46, as Windows reports Ctrl+Pause (VK_CANCEL with that scan
-            # code, which SDL names Scroll Lock). Wine 8 turns an X Ctrl+Pause into a key SDL does not
-            # name at all, so the test sends the scan code's own key, as Windows' Ctrl+Pause arrives.
-            subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+Scroll_Lock"], env=env, check=True,
-                           timeout=10)
+            subprocess.run(["xdotool", "key", "--clearmodifiers", keystroke], env=env, check=True, timeout=10)
             try:
                 code = wine.wait(timeout=30)
             except subprocess.TimeoutExpired:
@@ -74,7 +82,7 @@ def run_broken_off(exe, work, checks):
     with open(out_path, "rb") as f:
         text = f.read()
     checks.check(code == 255 and text.rstrip(b"\r\n").endswith(b"^C"),
-                 f"Ctrl with scan code 0x46 (Ctrl+Pause on Windows) breaks the intro off: exit code 255 (got {code}), standard output ends "
+                 f"{what} breaks the intro off: exit code 255 (got {code}), standard output ends "
                  f"with ^C (last bytes {text[-8:]!r})")
 
 
@@ -189,7 +197,8 @@ def main():
         for f in (linux_out, wine_out, wine_err):
             f.close()
 
-    run_broken_off(args.exe, args.work, checks)
+    for keystroke, what in BREAK_KEYSTROKES:
+        run_broken_off(args.exe, args.work, keystroke, what, checks)
 
     with open(os.path.join(args.work, "wine-stdout.txt"), "rb") as f:
         wine_text = f.read()

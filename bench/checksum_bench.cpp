@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The release check's speed from the page cache: VerifyRelease (through the POSIX system, which maps
-// each file in 16 MiB windows), next to plain pread(2) of the same file into a 1 MiB buffer (target: the
-// check at 0.9x of pread's rate or better), and to a fold that makes one 4-byte read request per group,
-// as the check was first written.
+// The release check's speed from the page cache: VerifyRelease (through the POSIX system: pread(2) of
+// 256 KiB blocks into one buffer, each folded while it is in the processor's cache), next to plain
+// pread(2) of the same file into a 1 MiB buffer (target: the check at 0.9x of pread's rate or better),
+// and to a fold that makes one 4-byte read request per group, as the check was first written.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>

@@ -29,7 +29,7 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/process.h"
-#include "xvfb.h"
+#include "support/xvfb.h"
 
 namespace {
 

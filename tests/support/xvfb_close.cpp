@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "xvfb.h"
+#include "support/xvfb.h"
 
 namespace {
 

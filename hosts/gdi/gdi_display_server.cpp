@@ -3,7 +3,9 @@
 // tenth of a microsecond, so that the intro runs on the window's thread and one wake-up per refresh both
 // shows the picture and ends the intro's wait. Without it SDL waits on a thread of its own, and each of
 // its waits arms and kills a window timer besides. Pictures still go through SDL's window surface.
+// The break key is taken from the window's messages as well (VK_CANCEL), whatever its scan code.
 #include <SDL.h>
+#include <SDL_system.h>
 #include <SDL_syswm.h>
 #include <windows.h>
 // mmsystem.h after windows.h, whose types it uses
@@ -25,12 +27,12 @@ namespace {
 // the queue stays empty.
 constexpr uint64_t kPumpIntervalMs = 250;
 
-class Win32EventWait final : public EventWait {
+class GdiEventWait final : public EventWait {
  public:
-  explicit Win32EventWait(HANDLE timer) : timer_(timer), last_pump_ms_(SDL_GetTicks64()) {}
-  ~Win32EventWait() override { CloseHandle(timer_); }
-  Win32EventWait(const Win32EventWait&) = delete;
-  Win32EventWait& operator=(const Win32EventWait&) = delete;
+  explicit GdiEventWait(HANDLE timer) : timer_(timer), last_pump_ms_(SDL_GetTicks64()) {}
+  ~GdiEventWait() override { CloseHandle(timer_); }
+  GdiEventWait(const GdiEventWait&) = delete;
+  GdiEventWait& operator=(const GdiEventWait&) = delete;
 
   void Wait(int64_t timeout_ns) override {
     if (Queued()) {
@@ -89,8 +91,32 @@ class Win32EventWait final : public EventWait {
   uint64_t last_pump_ms_;
 };
 
-class Win32DisplayServer final : public DisplayServer {
+// Ctrl+Break (Ctrl+Pause) arrives as the virtual key VK_CANCEL. Windows gives it scan code 0x46, which
+// SDL names Scroll Lock, so that the key rules see Ctrl+Scroll Lock, the break; wine gives it a scan
+// code of its own, which SDL names no key and drops. Seen in the window's messages, it goes to the window
+// as the key the rules know for the break, Ctrl+Pause, whatever its scan code. Where SDL sent its own
+// Ctrl+Scroll Lock as well, the second break finds the intro ended by the first.
+void SDLCALL TakeBreakKey(void* /*userdata*/, void* /*window*/, unsigned int message, Uint64 key,
+                          Sint64 flags) {
+  if ((message != WM_KEYDOWN && message != WM_SYSKEYDOWN) || key != VK_CANCEL) return;
+  SDL_Event event = {};
+  event.key.type = SDL_KEYDOWN;
+  event.key.timestamp = SDL_GetTicks();
+  event.key.state = SDL_PRESSED;
+  event.key.repeat = (flags & (Sint64{1} << 30)) != 0 ? 1 : 0;  // the key was down before this message
+  event.key.keysym.scancode = SDL_SCANCODE_PAUSE;
+  event.key.keysym.sym = SDLK_PAUSE;
+  event.key.keysym.mod = static_cast<Uint16>(SDL_GetModState() | KMOD_LCTRL);
+  SDL_PushEvent(&event);
+}
+
+class GdiDisplayServer final : public DisplayServer {
  public:
+  GdiDisplayServer() { SDL_SetWindowsMessageHook(TakeBreakKey, nullptr); }
+  ~GdiDisplayServer() override { SDL_SetWindowsMessageHook(nullptr, nullptr); }
+  GdiDisplayServer(const GdiDisplayServer&) = delete;
+  GdiDisplayServer& operator=(const GdiDisplayServer&) = delete;
+
   // Windows has no connection to lose.
   void WatchConnection(void (* /*lost*/)(const char* cause)) override {}
   std::unique_ptr<Presenter> CreatePresenter(SDL_Window* /*window*/) override { return nullptr; }
@@ -109,14 +135,14 @@ class Win32DisplayServer final : public DisplayServer {
       (void)period_set;
     }
     if (timer == nullptr) return nullptr;
-    return std::make_unique<Win32EventWait>(timer);
+    return std::make_unique<GdiEventWait>(timer);
   }
 };
 
 }  // namespace
 
 // The Windows display server when SDL's video driver is "windows", else nullptr.
-std::unique_ptr<DisplayServer> MakeWin32DisplayServer(const char* video_driver) {
+std::unique_ptr<DisplayServer> MakeGdiDisplayServer(const char* video_driver) {
   if (video_driver == nullptr || std::strcmp(video_driver, "windows") != 0) return nullptr;
-  return std::make_unique<Win32DisplayServer>();
+  return std::make_unique<GdiDisplayServer>();
 }

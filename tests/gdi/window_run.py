@@ -3,8 +3,10 @@
 """Runs the packed Windows intro under wine in an X display and checks what its window shows against
 `introtool record --snapshots`: the "passed." screen pixel-exact, held 4000 ms within 200 ms; a key ends
 the animation; the farewell screen pixel-exact; the closing page on standard output byte for byte as the
-Linux intro writes it; exit code 0. A second run is broken off with the break keystroke as Windows reports
-Ctrl+Pause (Ctrl with scan code 0x46): "^C" on standard output and exit code 255. Each screen pixel is sampled at its centre in the window's 4:3 area.
+Linux intro writes it; exit code 0. Two more runs are broken off, one with the break keystroke as Windows
+reports Ctrl+Pause (Ctrl with scan code 0x46), one with Ctrl+Pause on the X keyboard (VK_CANCEL as wine
+makes it): "^C" on standard output and exit code 255 each. Each screen pixel is sampled at its centre in
+the window's 4:3 area.
 
   window_run.py --exe RELEASE/quorvantis.exe --linux-exe LINUX/quorvantis --introtool INTROTOOL
                 --work DIR [--linux-display :N]
@@ -13,75 +15,14 @@ DISPLAY (and WINEPREFIX, WINEDEBUG, SDL_RENDER_DRIVER: software unless set) come
 --linux-display (default: DISPLAY) for the reference output. Prints one line per check and the window's
 figures; exit code 1 if a check failed."""
 import argparse
-import json
 import os
-import struct
 import subprocess
 import sys
 import time
 
-SCREEN_W, SCREEN_H = 320, 200
-HOLD_MS, HOLD_TOLERANCE_MS = 4000, 200
-
-
-def fit_picture(out_w, out_h):
-    """The window's 4:3 area, as the monitor fits it."""
-    h = min(out_h, out_w * 3 // 4)
-    w = h * 4 // 3
-    return (out_w - w) // 2, (out_h - h) // 2, w, h
-
-
-class Grabber:
-    """Grabs a window with xwd and samples each screen pixel's centre in its 4:3 area."""
-
-    def __init__(self, window_id):
-        self.window_id = window_id
-        self.indices = None
-        self.size = None
-
-    def grab(self):
-        data = subprocess.run(["xwd", "-id", str(self.window_id), "-silent"], capture_output=True,
-                              check=False).stdout
-        if len(data) < 100:
-            return None
-        fields = struct.unpack(">25I", data[:100])
-        header_size, width, height = fields[0], fields[4], fields[5]
-        byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
-        masks, ncolors = fields[14:17], fields[19]
-        if bits_per_pixel != 32 or masks != (0xFF0000, 0xFF00, 0xFF):
-            raise SystemExit(f"window_run: unsupported X visual ({bits_per_pixel} bpp, masks {masks})")
-        pixels = memoryview(data)[header_size + 12 * ncolors:]
-        if len(pixels) < bytes_per_line * height:
-            return None
-        words = pixels[:bytes_per_line * height].cast("I")
-        if (width, height) != self.size:
-            self.size = (width, height)
-            x0, y0, w, h = fit_picture(width, height)
-            stride = bytes_per_line // 4
-            xs = [x0 + (2 * x + 1) * w // (2 * SCREEN_W) for x in range(SCREEN_W)]
-            self.indices = [(y0 + (2 * y + 1) * h // (2 * SCREEN_H)) * stride + x for y in range(SCREEN_H) for x in xs]
-        swap = byte_order == 1 and sys.byteorder == "little"
-        if swap:
-            return [int.from_bytes(words[i].to_bytes(4, "little"), "big") & 0xFFFFFF for i in self.indices]
-        return [words[i] & 0xFFFFFF for i in self.indices]
-
-
-def reference_screen(png):
-    raw = subprocess.run(["convert", png, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
-    if len(raw) != SCREEN_W * SCREEN_H * 3:
-        raise SystemExit(f"window_run: {png} is not a {SCREEN_W}x{SCREEN_H} picture")
-    return [(raw[i] << 16) | (raw[i + 1] << 8) | raw[i + 2] for i in range(0, len(raw), 3)]
-
-
-def mismatches(sampled, reference):
-    return sum(1 for a, b in zip(sampled, reference) if a != b)
-
-
-def kill_if_running(process):
-    """Kills the process if it still runs (its test gave up on it) and reaps it."""
-    if process.poll() is None:
-        process.kill()
-        process.wait()
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from window_sampling import (HOLD_MS, HOLD_TOLERANCE_MS, Checks, Grabber, kill_if_running,  # noqa: E402
+                             mismatches, record_reference)
 
 
 def find_window(display, pid_check, timeout_s):
@@ -105,10 +46,20 @@ def press_key(display, window_id):
     subprocess.run(["xdotool", "key", "--clearmodifiers", "space"], env=env, check=True, timeout=10)
 
 
-def run_broken_off(exe, work, checks):
+# The break keystrokes: Ctrl with the key of scan code 0x46, as Windows reports Ctrl+Pause (VK_CANCEL
+# with that scan code, which SDL names Scroll Lock), and Ctrl+Pause on the X keyboard, which wine turns
+# into VK_CANCEL with a scan code of its own that SDL names no key at all. (xdotool key, what it says)
+BREAK_KEYSTROKES = [
+    ("ctrl+Scroll_Lock", "Ctrl with scan code 0x46 (Ctrl+Pause on Windows)"),
+    ("ctrl+Pause", "Ctrl+Pause on the X keyboard (VK_CANCEL as wine makes it)"),
+]
+
+
+def run_broken_off(exe, work, keystroke, what, checks):
     """Starts the intro again, sends the break keystroke to its window once it is up, and checks that the break
     ends it as the DOS program does: "^C" on standard output and exit code 255."""
-    out_path = os.path.join(work, "break-stdout.txt")
+    out_path = os.path.join(work, f"break-stdout-{keystroke.replace('+', '-')}.txt")
+    code = None
     with open(out_path, "wb") as out:
         wine = subprocess.Popen(["wine", os.path.basename(exe)], cwd=os.path.dirname(os.path.abspath(exe)),
                                 stdout=out, stderr=subprocess.DEVNULL,
@@ -116,16 +67,12 @@ def run_broken_off(exe, work, checks):
                                                                                       "software")))
         try:
             window = find_window(os.environ["DISPLAY"], lambda: wine.poll() is None, 120)
-            if not checks.check(window is not None, "quorvantis.exe opens its window again for the break"):
+            if not checks.check(window is not None, f"quorvantis.exe opens its window again for {what}"):
                 return
             env = dict(os.environ)
             subprocess.run(["xdotool", "windowfocus", "--sync", str(window)], env=env, check=False,
                            capture_output=True, timeout=10)
-            # Ctrl with the key of scan code 0x46, as Windows reports Ctrl+Pause (VK_CANCEL with that scan
-            # code, which SDL names Scroll Lock). Wine 8 turns an X Ctrl+Pause into a key SDL does not
-            # name at all, so the test sends the scan code's own key, as Windows' Ctrl+Pause arrives.
-            subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+Scroll_Lock"], env=env, check=True,
-                           timeout=10)
+            subprocess.run(["xdotool", "key", "--clearmodifiers", keystroke], env=env, check=True, timeout=10)
             try:
                 code = wine.wait(timeout=30)
             except subprocess.TimeoutExpired:
@@ -135,42 +82,8 @@ def run_broken_off(exe, work, checks):
     with open(out_path, "rb") as f:
         text = f.read()
     checks.check(code == 255 and text.rstrip(b"\r\n").endswith(b"^C"),
-                 f"Ctrl with scan code 0x46 (Ctrl+Pause on Windows) breaks the intro off: exit code 255 (got {code}), standard output ends "
+                 f"{what} breaks the intro off: exit code 255 (got {code}), standard output ends "
                  f"with ^C (last bytes {text[-8:]!r})")
-
-
-class Checks:
-    def __init__(self):
-        self.failed = 0
-
-    def check(self, ok, what):
-        print(f"{'[  OK  ]' if ok else '[FAILED]'} {what}", flush=True)
-        if not ok:
-            self.failed += 1
-        return ok
-
-
-def record_reference(introtool, exe, work):
-    """The headless run's snapshots: the "passed." screen (the 4000 ms pause) and the farewell screen
-    (the last pause made in graphics mode)."""
-    out = os.path.join(work, "record")
-    subprocess.run([os.path.abspath(introtool), "record", os.path.abspath(exe), "--out", out, "--snapshots"],
-                   cwd=os.path.dirname(os.path.abspath(exe)), check=True, capture_output=True)
-    snapshots = sorted(os.listdir(os.path.join(out, "snapshots")))
-    pauses = []
-    mode = None
-    with open(os.path.join(out, "timeline.jsonl"), encoding="utf-8") as timeline:
-        for line in timeline:
-            event = json.loads(line)
-            if event["event"] == "mode":
-                mode = event["mode"]
-            elif event["event"] == "pause" and event["ms"] >= 1000 and mode == 0x13:
-                pauses.append((event["ms"], f"pause-{int(event['t_ms']):08d}.png"))
-    passed = [name for ms, name in pauses if ms == HOLD_MS]
-    if not pauses or not passed or any(name not in snapshots for _, name in pauses):
-        raise SystemExit(f"window_run: unexpected recording in {out}: {pauses} / {snapshots}")
-    return (reference_screen(os.path.join(out, "snapshots", passed[-1])),
-            reference_screen(os.path.join(out, "snapshots", pauses[-1][1])))
 
 
 def main():
@@ -284,7 +197,8 @@ def main():
         for f in (linux_out, wine_out, wine_err):
             f.close()
 
-    run_broken_off(args.exe, args.work, checks)
+    for keystroke, what in BREAK_KEYSTROKES:
+        run_broken_off(args.exe, args.work, keystroke, what, checks)
 
     with open(os.path.join(args.work, "wine-stdout.txt"), "rb") as f:
         wine_text = f.read()

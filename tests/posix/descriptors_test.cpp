@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "xvfb.h"
+#include "support/xvfb.h"
 
 namespace {
 

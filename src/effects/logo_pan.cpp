@@ -39,8 +39,15 @@ Window VisibleWindow() {
 }
 
 // The C library's copy, called: it picks its own vector width for the processor, where the compiler,
-// knowing that a run is at most a row, would put string instructions that cost more in its place.
-__attribute__((noipa)) void CopyBytes(uint8_t* target, const uint8_t* source, size_t bytes) {
+// knowing that a run is at most a row, would put string instructions that cost more in its place. GCC
+// learns that from the callers of a function it does not inline too, unless told not to look (noipa,
+// which clang does not have).
+#if defined(__clang__)
+#define INTRO_CALLED_AS_WRITTEN __attribute__((noinline))
+#else
+#define INTRO_CALLED_AS_WRITTEN __attribute__((noipa))
+#endif
+INTRO_CALLED_AS_WRITTEN void CopyBytes(uint8_t* target, const uint8_t* source, size_t bytes) {
   std::memcpy(target, source, bytes);
 }
 

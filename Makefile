@@ -52,10 +52,15 @@ test: test-deps release
 test-native: release
 	@ctest --preset $(PRESET)
 
-package: package-deps release
+# make package, like make run, says only what goes wrong, and at its end where the packages are.
+package: package-deps configure
+	@cmake --build --preset $(PRESET) --target release -- --no-print-directory --silent >/dev/null
 	@scripts/build-windows >/dev/null
 	@scripts/build-web $(BUILD) >/dev/null
-	@cmake --build --preset $(PRESET) --target packages
+	@out=$$(cmake --build --preset $(PRESET) --target packages -- --no-print-directory --silent 2>&1) || \
+	  { echo "$$out" >&2; exit 1; }
+	@echo "make package: the packages are in build/package/:"
+	@cd build/package && ls -1 *.deb *.zip | sed 's/^/  /'
 
 package-deps:
 	@scripts/install-deps --package

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The release check's speed from the page cache: VerifyRelease (through the POSIX system, which maps
-// each file in 16 MiB windows), next to plain pread(2) of the same file into a 1 MiB buffer (target: the
-// check at 0.9x of pread's rate or better), and to a fold that makes one 4-byte read request per group,
-// as the check was first written.
+// The release check's speed from the page cache: VerifyRelease (through the POSIX system: pread(2) of
+// 256 KiB blocks into one buffer, each folded while it is in the processor's cache), next to plain
+// pread(2) of the same file into a 1 MiB buffer (target: the check at 0.9x of pread's rate or better),
+// and to a fold that makes one 4-byte read request per group, as the check was first written.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -47,22 +47,44 @@ void MountProgramListing(const std::string& name) {
   SetProgramPath("/memory/bench_program");
 }
 
+// The release file the check and its floor both read, made once in a folder of this process's own and
+// removed when the benchmarks end: the same pages of the page cache for both, since how the kernel holds
+// a file's pages changes how fast they are copied.
+class SharedReleaseFile {
+ public:
+  explicit SharedReleaseFile(size_t bytes)
+      : folder_(fs::temp_directory_path() / ("checksum_bench_" + std::to_string(::getpid()))), bytes_(bytes) {
+    fs::create_directories(folder_);
+    fs::rename(MakeReleaseFile("bench_fold", bytes), Path());
+  }
+  ~SharedReleaseFile() { fs::remove_all(folder_); }
+  SharedReleaseFile(const SharedReleaseFile&) = delete;
+  SharedReleaseFile& operator=(const SharedReleaseFile&) = delete;
+  // RELEASE.BIN: a name the trailer's list can hold (12 characters at most).
+  fs::path Path() const { return folder_ / "RELEASE.BIN"; }
+  size_t Bytes() const { return bytes_; }
+
+ private:
+  fs::path folder_;
+  size_t bytes_;
+};
+
+const SharedReleaseFile& ReleaseFileOf(size_t megabytes) {
+  static const SharedReleaseFile file(megabytes << 20);
+  return file;
+}
+
 void BM_VerifyReleaseBlocks(benchmark::State& state) {
-  const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
-  const fs::path path = MakeReleaseFile("bench_block", bytes);
+  const SharedReleaseFile& file = ReleaseFileOf(static_cast<size_t>(state.range(0)));
   const auto previous = fs::current_path();
-  fs::current_path(path.parent_path());
-  MountProgramListing(path.filename().string().substr(0, 12));
-  // The listed name is cut to 12 characters: give the file that name too.
-  const fs::path listed = path.parent_path() / path.filename().string().substr(0, 12);
-  if (listed != path) fs::rename(path, listed);
+  fs::current_path(file.Path().parent_path());
+  MountProgramListing(file.Path().filename().string());
   for (auto _ : state) {
     ResetChecksum();
     benchmark::DoNotOptimize(VerifyRelease());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.Bytes()));
   fs::current_path(previous);
-  fs::remove(listed);
   UnmountMemoryFiles();
 }
 // The release files are read through the POSIX system.
@@ -77,9 +99,8 @@ BENCHMARK(BM_VerifyReleaseBlocks)
 // The floor for the release check: the same file read with plain pread(2) calls of 1 MiB into one
 // buffer, and nothing done with the bytes.
 void BM_PreadAlone(benchmark::State& state) {
-  const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
-  const fs::path path = MakeReleaseFile("bench_pread", bytes);
-  const int fd = ::open(path.c_str(), O_RDONLY);
+  const SharedReleaseFile& file = ReleaseFileOf(static_cast<size_t>(state.range(0)));
+  const int fd = ::open(file.Path().c_str(), O_RDONLY);
   std::vector<uint8_t> buffer(size_t{1} << 20);
   for (auto _ : state) {
     off_t at = 0;
@@ -90,9 +111,8 @@ void BM_PreadAlone(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(buffer.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.Bytes()));
   ::close(fd);
-  fs::remove(path);
 }
 BENCHMARK(BM_PreadAlone)->Arg(256)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

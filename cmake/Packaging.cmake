@@ -185,13 +185,14 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.org/quorvantis")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The intro loads SDL itself once its first picture is shown (hosts/posix/late_sdl.cpp), so the
-# libraries dpkg-shlibdeps finds do not name it: both packages that carry the intro say so.
-set(intro_sdl_depends "libsdl2-2.0-0 (>= 2.26.0)")
+# The intro carries SDL, libstdc++ and libgcc, and loads the display libraries of X11 and Wayland at
+# start (hosts/display_libraries), running on whichever display's are there: dpkg-shlibdeps finds the C
+# library alone, and the game recommends the display libraries.
+set(intro_display_libraries "libx11-6, libxext6, libxrandr2, libwayland-client0, libwayland-cursor0, libxkbcommon0")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME quorvantis)
 set(CPACK_DEBIAN_GAME_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "${intro_sdl_depends}")
+set(CPACK_DEBIAN_GAME_PACKAGE_RECOMMENDS "${intro_display_libraries}")
 string(CONCAT CPACK_DEBIAN_GAME_DESCRIPTION  # the first line is the synopsis
     "release intro of the group quorvantis\n"
     "The quorvantis intro checks a release's files, shows its animated screen\n"
@@ -200,7 +201,6 @@ string(CONCAT CPACK_DEBIAN_GAME_DESCRIPTION  # the first line is the synopsis
     "quorvantis command runs the group's example release in a window.")
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME quorvantis-tools)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${intro_sdl_depends}")
 set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS "ffmpeg, bash-completion")
 string(CONCAT CPACK_DEBIAN_TOOLS_DESCRIPTION  # the first line is the synopsis
     "tools to pack a group's own quorvantis intro\n"

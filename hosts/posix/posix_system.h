@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The machine's files and code offsets on a POSIX system: regular files opened read-only (non-blocking,
-// so that a FIFO cannot hold the open), positioned reads, files mapped window by window for reading in
-// place, and errno values turned into DOS error numbers.
+// so that a FIFO cannot hold the open), positioned reads, and errno values turned into DOS error numbers.
 #pragma once
 
 #include "platform/host.h"
@@ -11,10 +10,6 @@ class PosixSystem : public HostSystem {
   int64_t OpenFile(std::string_view name, int* error) override;
   int64_t FileSize(int64_t handle, int* error) override;
   int64_t ReadFileAt(int64_t handle, int64_t position, void* destination, size_t count, int* error) override;
-  // In windows of 16 MiB, each mapped with its pages present. A file that shrinks under a window reads
-  // as zeros from there (a bus error there is caught) and gives a short count. One thread at a time.
-  int64_t MapFileAt(int64_t handle, int64_t position, int64_t count, FileBytesSink& sink,
-                    int* error) override;
   int CloseFile(int64_t handle) override;
   std::string CurrentFolder() override;
   uint32_t CodeOffset(const void* address) override;

@@ -14,7 +14,6 @@
 
 #include "hosts/sdl/event_wait.h"
 #include "hosts/sdl/presenter.h"
-#include "monitor/monitor_state.h"
 
 class DisplayServer {
  public:
@@ -26,40 +25,12 @@ class DisplayServer {
   // The server's own way to present in this window where it beats SDL's window surface; nullptr when
   // there is none for this window.
   virtual std::unique_ptr<Presenter> CreatePresenter(SDL_Window* window) = 0;
-  // Flags the window is made with when the server's own presenter is to show it (0: none). Asked once,
-  // just before the window is made.
-  virtual Uint32 WindowFlags() { return 0; }
   // A wait on the server's connection for this window; nullptr when the window waits in SDL.
   virtual std::unique_ptr<EventWait> CreateEventWait(SDL_Window* window) = 0;
   // Why the server's screen can take no window of the intro's (its depth, say), as a phrase; nullptr
   // when it can.
   virtual const char* Unsupported() const { return nullptr; }
-  // Puts the window into the desktop's fullscreen or back, where the server does it for this window
-  // itself (a window it opened before SDL started); false when SDL does.
-  virtual bool SetFullscreen(SDL_Window* /*window*/, bool /*fullscreen*/) { return false; }
 };
-
-// A window that a display server opened before SDL started, on its own connection, to show the first
-// pictures while SDL's video starts (which takes longer than the window itself): the same window SDL
-// would open (its title, size, place and hints), then handed to SDL to be served as SDL's own.
-class FirstWindow {
- public:
-  virtual ~FirstWindow() = default;
-  // Draws the state into the window whole and sends it (once the window can be seen).
-  virtual void Show(const MonitorState& state) = 0;
-  // The SDL video driver the window is for: SDL is started on it alone.
-  virtual const char* VideoDriver() const = 0;
-  // Once SDL's video started: the window as an SDL window, its input and window events delivered to
-  // SDL; nullptr (SDL's error set) when SDL cannot take it.
-  virtual SDL_Window* HandToSdl() = 0;
-};
-
-// Before SDL starts: the first window of the display server SDL would start on, at the window's opening
-// size, when one of this build's display servers opens one for the environment as it is (its default
-// way of presenting, nothing chosen that it does not do itself); else nullptr, and SDL opens the window.
-// Made with MakeDisplayServer.
-std::unique_ptr<FirstWindow> OpenFirstWindow(const char* title);
-using FirstWindowOpener = std::unique_ptr<FirstWindow> (*)(const char* title);
 
 // The display server for SDL's video driver (SDL_GetCurrentVideoDriver()), the null one when this build
 // has none for it. Never nullptr.

@@ -18,18 +18,13 @@ constexpr int64_t kAcknowledgementWaitNs = 20'000'000;
 }  // namespace
 
 MonitorLoop::MonitorLoop(SDL_Window* window, Presenter& presenter, WindowHost& host, EventWait* event_wait,
-                         WindowStats& stats, DisplayServer* display_server)
-    : window_(window),
-      presenter_(presenter),
-      host_(host),
-      event_wait_(event_wait),
-      stats_(stats),
-      display_server_(display_server) {
+                         WindowStats& stats)
+    : ServedWindow(host, stats), window_(window), presenter_(presenter), event_wait_(event_wait) {
   if (presenter_.WantsSystemEvents()) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
 void MonitorLoop::Quit() {
-  stats_.Print(host_, presenter_);
+  stats_.Print(host_, presenter_.Name(), presenter_.Shown());
   FinishMirroredLine();
   QuitProcess(kExitBreak);
 }
@@ -37,15 +32,14 @@ void MonitorLoop::Quit() {
 void MonitorLoop::WindowEvent(const SDL_WindowEvent& event) {
   switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE: Quit();
-    case SDL_WINDOWEVENT_HIDDEN: hidden_ = true; break;
-    case SDL_WINDOWEVENT_SHOWN: hidden_ = false; break;
-    case SDL_WINDOWEVENT_MINIMIZED: minimised_ = true; break;
+    case SDL_WINDOWEVENT_HIDDEN: SetHidden(true); break;
+    case SDL_WINDOWEVENT_SHOWN: SetHidden(false); break;
+    case SDL_WINDOWEVENT_MINIMIZED: SetMinimised(true); break;
     case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_MAXIMIZED: minimised_ = false; break;
+    case SDL_WINDOWEVENT_MAXIMIZED: SetMinimised(false); break;
     default: break;
   }
-  presenter_.Invalidate();
-  dirty_ = true;
+  Redraw();
 }
 
 void MonitorLoop::Handle(const SDL_Event& event) {
@@ -62,10 +56,8 @@ void MonitorLoop::Handle(const SDL_Event& event) {
         case KeyAction::kBreak: PostBreak(); break;
         case KeyAction::kToggleFullscreen:
           fullscreen_ = !fullscreen_;
-          if (display_server_ == nullptr || !display_server_->SetFullscreen(window_, fullscreen_))
-            SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-          presenter_.Invalidate();
-          dirty_ = true;
+          SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+          Redraw();
           break;
         case KeyAction::kClose: Quit();
         case KeyAction::kIgnore: break;
@@ -74,10 +66,7 @@ void MonitorLoop::Handle(const SDL_Event& event) {
       break;
     }
     case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET:
-      presenter_.Invalidate();
-      dirty_ = true;
-      break;
+    case SDL_RENDER_DEVICE_RESET: Redraw(); break;
     default: break;
   }
 }
@@ -107,55 +96,6 @@ void MonitorLoop::HandleEvents(int64_t timeout_ns) {
   for (int got = SDL_WaitEventTimeout(&event, timeout_ms); got > 0;
        got = SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) {
     Handle(event);
-  }
-}
-
-bool MonitorLoop::Visible() {
-  if (hidden_ || minimised_ || presenter_.Covered()) {
-    was_visible_ = false;
-    return false;
-  }
-  if (!was_visible_) {
-    // Shown again: the latest state, drawn whole.
-    was_visible_ = true;
-    presenter_.Invalidate();
-    dirty_ = true;
-  }
-  return true;
-}
-
-void MonitorLoop::PutOnShow(const MonitorState* taken) {
-  state_ = taken;
-  if (state_->mode != kModeGraphics) {
-    const bool lit = text_state_.cursor_lit;
-    text_state_ = *state_;
-    text_state_.cursor_lit = lit;
-  }
-  dirty_ = true;
-}
-
-int64_t MonitorLoop::NextBlinkNs(int64_t now_ns) const {
-  if (state_ == nullptr || state_->mode == kModeGraphics || hidden_ || minimised_ || presenter_.Covered())
-    return -1;
-  const int64_t refresh = RetraceIndexAt(std::max<int64_t>(now_ns, 0));
-  return RetraceStartNs((refresh / kCursorBlinkRefreshes + 1) * kCursorBlinkRefreshes);
-}
-
-void MonitorLoop::ShowIfChanged() {
-  if (state_ == nullptr) return;
-  if (state_->mode != kModeGraphics) {
-    const bool lit = CursorLitAt(RetraceIndexAt(std::max<int64_t>(host_.NowNs(), 0)));
-    if (lit != text_state_.cursor_lit) dirty_ = true;
-    text_state_.cursor_lit = lit;
-  }
-  if (!dirty_) return;
-  dirty_ = false;
-  presenter_.Show(state_->mode == kModeGraphics ? *state_ : text_state_);
-  stats_.PictureShown();
-  if (!first_shown_) {
-    first_shown_ = true;
-    // Unless the user lets the screen saver run (SDL_VIDEO_ALLOW_SCREENSAVER=1).
-    if (std::getenv(SDL_HINT_VIDEO_ALLOW_SCREENSAVER) == nullptr) SDL_DisableScreenSaver();
   }
 }
 
@@ -197,21 +137,7 @@ void MonitorLoop::Run(const std::atomic<int>& exit_code) {
   }
 }
 
-void MonitorLoop::ServeUntil(int64_t until_ns, bool until_key) {
-  // What the intro latched as its wait began is what the adapter shows from now on: shown at once, so
-  // that the frame loop's one wake-up per refresh ends its wait and nothing else.
-  if (const MonitorState* taken = host_.TakeLatched()) PutOnShow(taken);
-  for (;;) {
-    if (Visible()) ShowIfChanged();
-    const int64_t now = host_.NowNs();
-    if (now >= until_ns || (until_key && KeyWaiting())) return;
-    int64_t wake = until_ns;
-    if (const int64_t blink = NextBlinkNs(now); blink >= 0) wake = std::min(wake, blink);
-    HandleEvents(wake - now);
-  }
-}
-
-void MonitorLoop::ServeNow() {
+void MonitorLoop::HandleWaiting() {
   // The display's acknowledgements are read first, so that the wait below reads the connection itself.
   presenter_.ReadAcknowledgements();
   if (event_wait_ != nullptr) {
@@ -221,5 +147,9 @@ void MonitorLoop::ServeNow() {
   }
   SDL_Event event;
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(event);
-  if (Visible()) ShowIfChanged();
+}
+
+void MonitorLoop::FirstPictureShown() {
+  // Unless the user lets the screen saver run (SDL_VIDEO_ALLOW_SCREENSAVER=1).
+  if (std::getenv(SDL_HINT_VIDEO_ALLOW_SCREENSAVER) == nullptr) SDL_DisableScreenSaver();
 }

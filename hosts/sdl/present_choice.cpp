@@ -12,9 +12,8 @@ namespace {
 
 enum class Way { kSystem, kSurface, kRenderer };
 
-// A GPU renderer only where one is known to be there: asked for by INTRO_PRESENT=renderer, or by naming
-// a driver in SDL_RENDER_DRIVER (other than "software"). Nothing is created to find out: a renderer on
-// a machine without a GPU loads a software OpenGL into the process, with its memory and threads.
+// An SDL renderer (SDL's software renderer, the one this SDL has) only where asked for: by
+// INTRO_PRESENT=renderer, or by naming a driver in SDL_RENDER_DRIVER (other than "software").
 Way ChosenWay() {
   const char* present = std::getenv("INTRO_PRESENT");
   if (present != nullptr) {
@@ -42,19 +41,9 @@ std::unique_ptr<Presenter> MakeSurface(SDL_Window* window) {
 }  // namespace
 
 PresentedWindow OpenPresentedWindow(int w, int h, DisplayServer& display_server) {
-  const Way way = ChosenWay();
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  // A renderer on OpenGL needs a window made for it (else SDL makes the window again: it maps twice).
-  const char* driver = std::getenv("SDL_RENDER_DRIVER");
-  if (way == Way::kRenderer && (driver == nullptr || std::strncmp(driver, "opengl", 6) == 0)) {
-    flags |= SDL_WINDOW_OPENGL;
-  }
-  const Uint32 server_flags = way == Way::kSystem ? display_server.WindowFlags() : 0;
-  SDL_Window* window = SDL_CreateWindow("quorvantis", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                        flags | server_flags);
-  if (window == nullptr && server_flags != 0) {
-    window = SDL_CreateWindow("quorvantis", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
-  }
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  SDL_Window* window =
+      SDL_CreateWindow("quorvantis", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (window == nullptr) return PresentedWindow{};
   PresentedWindow presented = PresentIn(window, display_server);
   if (presented.window == nullptr) SDL_DestroyWindow(window);

@@ -18,6 +18,6 @@ struct PresentedWindow {
 // choices); window == nullptr (and SDL's error set) when neither could be had.
 PresentedWindow OpenPresentedWindow(int w, int h, DisplayServer& display_server);
 
-// The same for a window that is there already (the display server's first window, handed to SDL):
+// The same for a window that is there already:
 // window == nullptr when no presenter could be had (the window is left as it is).
 PresentedWindow PresentIn(SDL_Window* window, DisplayServer& display_server);

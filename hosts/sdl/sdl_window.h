@@ -3,9 +3,9 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "hosts/sdl/display_server.h"
+#include "hosts/window/window_run.h"
 
 // Opens the window, runs program (on the window's thread when the display server has an event wait,
 // else on its own) and returns its exit code; make_display_server gives what the window uses of the
@@ -18,25 +18,5 @@
 // at the end (presented frames, their rate, the first picture's time).
 // let_sdl_start (DisplayServersLetSdlStart, or nullptr for none) runs before SDL starts: false returns 1
 // with its reason in one line on standard error.
-// open_first_window (OpenFirstWindow, or nullptr for none) may open the window before SDL starts, on
-// the display server's own connection, so that the first picture is shown while SDL's video starts.
-// bring_in_sdl (nullptr where SDL is linked as usual) loads SDL before anything of SDL's is called: with
-// a first window, once the first picture is shown. False ends the run with exit code 1 and one line.
-using SdlBringer = bool (*)(std::string& why);
 int RunInWindow(void (*program)(), DisplayServerFactory make_display_server,
-                DisplayServerCheck let_sdl_start = nullptr, FirstWindowOpener open_first_window = nullptr,
-                SdlBringer bring_in_sdl = nullptr);
-
-// The intro's own lines on standard error begin with the name it was started as: started_as is its
-// argv[0] or its path (the last part is taken); "intro" until set.
-void SetErrorName(std::string_view started_as);
-
-struct WindowSize {
-  int w = 0;
-  int h = 0;
-  bool operator==(const WindowSize&) const = default;
-};
-// The window's opening size on a desktop whose usable area is usable_w x usable_h: 1280x960 when it
-// fits with room for the window frame, else the largest 4:3 size (a multiple of 4x3) that does; on a
-// screen with no room for 320x240 and a frame, the largest 4:3 size the screen holds.
-WindowSize DefaultWindowSize(int usable_w, int usable_h);
+                DisplayServerCheck let_sdl_start = nullptr);

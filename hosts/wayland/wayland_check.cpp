@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The compositor looked at before SDL starts on it: SDL 2.26's Wayland driver crashes in its start on a
 // compositor without a seat (a headless or kiosk one), so such a compositor is refused in one line.
-#include <wayland-client.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "hosts/wayland/wayland_api.h"
 #include "hosts/wayland/wayland_display_server.h"
 
 namespace {
@@ -53,6 +53,8 @@ const wl_registry_listener kRegistryListener = {Global, GlobalRemove};
 
 bool WaylandLetsSdlStart(std::string& why) {
   if (!SdlWouldPickWayland()) return true;
+  // Without the client library SDL's Wayland driver does not start either, and SDL says so.
+  if (std::string missing; !LoadDisplayLibraries(DisplaySystem::kWayland, missing)) return true;
   // No compositor can be named: SDL finds none either, and says so.
   const char* socket = std::getenv("WAYLAND_DISPLAY");
   if (!Set("XDG_RUNTIME_DIR") && (socket == nullptr || socket[0] != '/')) return true;

@@ -2,6 +2,9 @@
 #include "hosts/wayland/wayland_display_server.h"
 
 #include <cstring>
+#include <string>
+
+#include "hosts/display_libraries/display_libraries.h"
 
 namespace {
 
@@ -12,8 +15,6 @@ class WaylandDisplayServer final : public DisplayServer {
   std::unique_ptr<Presenter> CreatePresenter(SDL_Window* window) override {
     return CreateWaylandShmPresenter(window);
   }
-  // Marked for Vulkan (and given the loader's stand-in), SDL's Wayland window is no EGL window.
-  Uint32 WindowFlags() override { return LoadVulkanStandIn() ? SDL_WINDOW_VULKAN : 0; }
   std::unique_ptr<EventWait> CreateEventWait(SDL_Window* window) override {
     return CreateWaylandEventWait(window);
   }
@@ -23,5 +24,6 @@ class WaylandDisplayServer final : public DisplayServer {
 
 std::unique_ptr<DisplayServer> MakeWaylandDisplayServer(const char* video_driver) {
   if (video_driver == nullptr || std::strcmp(video_driver, "wayland") != 0) return nullptr;
+  if (std::string missing; !LoadDisplayLibraries(DisplaySystem::kWayland, missing)) return nullptr;
   return std::make_unique<WaylandDisplayServer>();
 }

@@ -19,10 +19,6 @@ std::unique_ptr<Presenter> CreateWaylandShmPresenter(SDL_Window* window);
 // The wait on the connection, nullptr when the window is not on Wayland.
 std::unique_ptr<EventWait> CreateWaylandEventWait(SDL_Window* window);
 
-// Loads the Vulkan loader's stand-in into SDL (vulkan_stand_in_load.cpp): true when a window made with
-// SDL_WINDOW_VULKAN now costs no graphics library.
-bool LoadVulkanStandIn();
-
 // Before SDL starts: when SDL would run on Wayland, one round trip to the compositor's registry, and a
 // compositor without a seat (no keyboard: SDL 2.26 crashes in its start there) gives false and the
 // reason in `why`. True in every other case (SDL then says what is wrong, if anything).

@@ -5,11 +5,11 @@
 // it read already (while reading for the presenter's own queue, say).
 #include <SDL_syswm.h>
 #include <poll.h>
-#include <wayland-client.h>
 
 #include <algorithm>
 #include <ctime>
 
+#include "hosts/wayland/wayland_api.h"
 #include "hosts/wayland/wayland_display_server.h"
 
 namespace {

@@ -10,7 +10,6 @@
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
-#include <wayland-client.h>
 
 #include <algorithm>
 #include <array>
@@ -20,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "hosts/wayland/wayland_api.h"
 #include "hosts/wayland/wayland_display_server.h"
 #include "monitor/monitor_painter.h"
 

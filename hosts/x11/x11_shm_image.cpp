@@ -4,9 +4,6 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include <cstdint>
-#include <cstring>
-
 namespace {
 
 // Set while an X request that may fail is checked (shared memory on a remote display).
@@ -16,31 +13,14 @@ int NoteFailure(Display*, XErrorEvent*) {
   return 0;
 }
 
-bool LittleEndian() {
-  const uint16_t one = 1;
-  uint8_t first = 0;
-  std::memcpy(&first, &one, 1);
-  return first == 1;
-}
-
 }  // namespace
 
-bool CreateShmImage(Display* display, Visual* visual, int depth, int w, int h, bool ten_bit_allowed,
-                    ShmImage& out) {
+bool CreateShmImage(Display* display, Visual* visual, int depth, int w, int h, ShmImage& out) {
   out = ShmImage{};
   if (w <= 0 || h <= 0) return false;
   XImage* image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &out.shm,
                                   static_cast<unsigned>(w), static_cast<unsigned>(h));
   if (image == nullptr) return false;
-  const bool eight_bit =
-      image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 && image->blue_mask == 0xFF;
-  const bool ten_bit = ten_bit_allowed && image->red_mask == 0x3FF00000 && image->green_mask == 0xFFC00 &&
-                       image->blue_mask == 0x3FF;
-  if (image->bits_per_pixel != 32 || !(eight_bit || ten_bit) ||
-      (image->byte_order == LSBFirst) != LittleEndian()) {
-    XDestroyImage(image);
-    return false;
-  }
   const size_t bytes = static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(h);
   out.shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (out.shm.shmid < 0) {
@@ -57,7 +37,6 @@ bool CreateShmImage(Display* display, Visual* visual, int depth, int w, int h, b
   out.shm.shmaddr = image->data = static_cast<char*>(memory);
   out.shm.readOnly = False;
   out.image = image;
-  out.ten_bit = ten_bit;
   out.bytes = bytes;
   return true;
 }

@@ -1,28 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A shared-memory image (MIT-SHM) of 32-bit pixels for a window, as both X11 pictures use it (the first
-// window's and the presenter's): made with its segment, attached by the server, and freed.
+// A shared-memory image (MIT-SHM) for the window: made with its segment, attached by the server, and
+// freed.
 #pragma once
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
-
 #include <cstddef>
+
+#include "hosts/x11/xlib_api.h"
 
 struct ShmImage {
   XImage* image = nullptr;
   XShmSegmentInfo shm{};
-  bool ten_bit = false;  // channels of 10 bits (0x3FF00000, 0xFFC00, 0x3FF), else of 8 (0x00RRGGBB)
   bool attached = false;
   size_t bytes = 0;
 };
 
-// The image of w×h pixels and its segment, in this process only (not yet attached by the server):
-// false, and nothing made, when the visual's pixels are not 32 bits in the machine's byte order of
-// 8-bit channels (or 10-bit ones, where ten_bit_allowed), or no segment can be had. The segment is
-// removed by the system once both sides have detached from it, however the process ends.
-bool CreateShmImage(Display* display, Visual* visual, int depth, int w, int h, bool ten_bit_allowed,
-                    ShmImage& out);
+// The image of w×h pixels of the visual and its segment, in this process only (not yet attached by the
+// server): false, and nothing made, when no segment can be had. The segment is removed by the system
+// once both sides have detached from it, however the process ends.
+bool CreateShmImage(Display* display, Visual* visual, int depth, int w, int h, ShmImage& out);
 // The server attaches the segment: false when it cannot (a server on another machine). An error of an
 // earlier request still on its way would count as the attach's: sync first where there may be one.
 bool AttachShmImage(Display* display, ShmImage& image);

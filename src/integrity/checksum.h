@@ -48,8 +48,3 @@ class ChecksumFold {
 // listed file cannot be opened, or when a name record's length byte exceeds 12.
 bool VerifyRelease();
 void ResetChecksum();
-
-// The fold XORs in 64-byte lanes where the processor has them (x86-64 with AVX-512), else in 16-byte
-// ones. Turning them on where they are missing leaves them off; returns whether they are used. For the
-// tests, which check both ways.
-bool UseWideFoldLanes(bool use);

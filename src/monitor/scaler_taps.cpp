@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/vector_paths.h"
+
 namespace {
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -87,17 +89,12 @@ __attribute__((target("avx2"))) void FitColumnGroupsAvx2(const uint32_t* row, co
 }
 #endif
 
-bool vector_code_allowed = true;
-
 }  // namespace
-
-void UseVectorCode(bool allowed) { vector_code_allowed = allowed; }
 
 bool BuildColumnGroups(const std::vector<ScaleTap>& columns, int src, std::vector<ColumnGroup>& groups) {
   groups.clear();
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (!avx2 || !vector_code_allowed || src < 8 || columns.empty()) return false;
+  if (!VectorPathUsed(VectorPath::kAvx2) || src < 8 || columns.empty()) return false;
   const int count = static_cast<int>(columns.size());
   for (int at = 0; at < count; at += 8) {
     ColumnGroup group;
@@ -145,8 +142,7 @@ void FitColumnGroups(const uint32_t* row, const ColumnGroup* groups, int count, 
 
 void BlendRows(const uint32_t* a, const uint32_t* b, uint32_t* out, int count, uint32_t weight) {
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2 && vector_code_allowed) {
+  if (VectorPathUsed(VectorPath::kAvx2)) {
     MixRowsAvx2(a, b, out, count, weight);
     return;
   }

@@ -39,17 +39,14 @@ struct ColumnGroup {
   bool blends = false;  // any weight is not 0
   alignas(32) uint16_t weights[16] = {};
 };
-// The columns' taps as groups (the last group repeats the last column), when the vector code is there
-// and each group of eight columns reaches no more than eight source pixels; otherwise none (false).
+// The columns' taps as groups (the last group repeats the last column), when the AVX2 path is taken
+// (platform/vector_paths.h; asked when a scaler sets up its geometry) and each group of eight columns
+// reaches no more than eight source pixels; otherwise none (false).
 bool BuildColumnGroups(const std::vector<ScaleTap>& columns, int src, std::vector<ColumnGroup>& groups);
 // `count` groups from `row` (the source row's pixels), 8 * count pixels as the runs would write them, into
 // each of the out_count rows that outs point at. Only for groups BuildColumnGroups made.
 void FitColumnGroups(const uint32_t* row, const ColumnGroup* groups, int count, uint32_t* const* outs,
                      int out_count);
-// Whether the scalers may use their vector code where the processor has it (yes unless turned off; the
-// column groups are chosen when a scaler sets up its geometry): the tests turn it off to check the plain
-// loops on a processor that has it.
-void UseVectorCode(bool allowed);
 
 // a and b mixed with weight/256 of b; alpha is opaque.
 inline uint32_t BlendPixels(uint32_t a, uint32_t b, uint32_t weight) {

@@ -50,19 +50,6 @@ int64_t ReadAt(FileHandle& file, void* destination, size_t count, int* error) {
 
 constexpr size_t kScanBlockBytes = size_t{256} << 10;  // read and used while it is in the cache
 
-// Lets the host serve its window between the pieces of a mapped file, as between read blocks.
-class BusyBetweenPieces final : public FileBytesSink {
- public:
-  explicit BusyBetweenPieces(FileBytesSink& sink) : sink_(sink) {}
-  void Take(const uint8_t* bytes, size_t count) override {
-    sink_.Take(bytes, count);
-    HostBusy();
-  }
-
- private:
-  FileBytesSink& sink_;
-};
-
 }  // namespace
 
 __attribute__((noinline)) FileHandle OpenFile(std::string_view name) {
@@ -109,26 +96,16 @@ __attribute__((noinline)) size_t FileReadSome(FileHandle& file, void* destinatio
 __attribute__((noinline)) void FileScan(FileHandle& file, int64_t count, FileBytesSink& sink) {
   if (!file.IsOpen()) Fail(kErrorInvalidHandle, __builtin_return_address(0));
   int error = 0;
-  BusyBetweenPieces busy(sink);
-  int64_t done = file.position < 0 || count <= 0
-                     ? HostSystem::kCannotMap
-                     : CurrentSystem().MapFileAt(file.host_handle, file.position, count, busy, &error);
-  if (done >= 0) {
-    file.position += done;
-  } else if (done == HostSystem::kCannotMap) {
-    static std::vector<uint8_t> block(kScanBlockBytes);
-    done = 0;
-    while (done < count) {
-      const size_t want =
-          static_cast<size_t>(std::min<int64_t>(count - done, static_cast<int64_t>(block.size())));
-      const int64_t n = ReadAt(file, block.data(), want, &error);
-      if (n < 0) Fail(error, __builtin_return_address(0));
-      if (n > 0) sink.Take(block.data(), static_cast<size_t>(n));
-      done += n;
-      if (static_cast<size_t>(n) < want) break;
-    }
-  } else {
-    Fail(error, __builtin_return_address(0));
+  static std::vector<uint8_t> block(kScanBlockBytes);
+  int64_t done = 0;
+  while (done < count) {
+    const size_t want =
+        static_cast<size_t>(std::min<int64_t>(count - done, static_cast<int64_t>(block.size())));
+    const int64_t n = ReadAt(file, block.data(), want, &error);
+    if (n < 0) Fail(error, __builtin_return_address(0));
+    if (n > 0) sink.Take(block.data(), static_cast<size_t>(n));
+    done += n;
+    if (static_cast<size_t>(n) < want) break;
   }
   if (done != count) Fail(kErrorShortRead, __builtin_return_address(0));
 }

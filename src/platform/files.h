@@ -12,6 +12,15 @@
 
 #include "platform/host.h"
 
+// What FileScan hands a file's bytes to, block by block.
+class FileBytesSink {
+ public:
+  virtual void Take(const uint8_t* bytes, size_t count) = 0;
+
+ protected:
+  ~FileBytesSink() = default;
+};
+
 struct FileHandle {
   int64_t host_handle = -1;  // a file of the host system
   int64_t position = 0;
@@ -28,8 +37,9 @@ void FileSeek(FileHandle& file, int64_t position);
 void FileRead(FileHandle& file, void* destination, size_t count);
 // Reads up to count bytes and returns how many arrived (for reading large files in blocks).
 size_t FileReadSome(FileHandle& file, void* destination, size_t count);
-// Hands the next count bytes of the file to sink, piece by piece and in order: where they lie when the
-// system maps files, else read into a block of 256 KiB. Fewer than count is error 100, as for FileRead.
+// Hands the next count bytes of the file to sink in order, read block by block (positioned reads into
+// one block of 256 KiB, used while it is in the processor's cache). Fewer than count (the file ended, or
+// it shrank while it was read) is error 100, as for FileRead.
 void FileScan(FileHandle& file, int64_t count, FileBytesSink& sink);
 void FileClose(FileHandle& file);
 

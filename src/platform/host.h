@@ -42,21 +42,9 @@ class Host {
   virtual void Busy() {}
 };
 
-// What a system hands a file's bytes to when it shows them where they lie (HostSystem::MapFileAt).
-class FileBytesSink {
- public:
-  virtual void Take(const uint8_t* bytes, size_t count) = 0;
-
- protected:
-  ~FileBytesSink() = default;
-};
-
 class HostSystem {
  public:
   virtual ~HostSystem() = default;
-
-  // MapFileAt's answer when this system, or this file, cannot be mapped: the caller reads it instead.
-  static constexpr int64_t kCannotMap = -2;
 
   // Opens an existing regular file read-only: a handle >= 0, or -1 with the DOS error number in *error
   // (2 not found, 3 path not found, 4 too many open files, 5 access denied, ...). Nothing that is not a
@@ -67,14 +55,6 @@ class HostSystem {
   // Up to count bytes from position on: the number read (0 at the end), or -1 with *error.
   virtual int64_t ReadFileAt(int64_t handle, int64_t position, void* destination, size_t count,
                              int* error) = 0;
-  // Bytes [position, position + count) of the file handed to sink where they lie, in consecutive
-  // pieces, without a copy (a system that maps files): the number handed over, fewer at the end of the
-  // file or when it shrinks while it is seen (the piece it shrank under then reads as zeros from there);
-  // -1 with *error; or kCannotMap.
-  virtual int64_t MapFileAt(int64_t /*handle*/, int64_t /*position*/, int64_t /*count*/,
-                            FileBytesSink& /*sink*/, int* /*error*/) {
-    return kCannotMap;
-  }
   // 0, or a DOS error number.
   virtual int CloseFile(int64_t handle) = 0;
   // The folder names without one are looked up in (the current folder), for what the intro tells

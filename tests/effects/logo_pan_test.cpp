@@ -41,7 +41,6 @@ class LogoPanTest : public ::testing::Test {
     BackBuffer = saved_buffer_;
     std::copy(saved_rows_.begin(), saved_rows_.end(), LogoRows);
     ResetLogoPan();
-    UseWideLogoCopies(true);
   }
 
   uint8_t At(int x, int y) const { return frame_[y * kScreenWidth + x]; }
@@ -70,29 +69,26 @@ TEST_F(LogoPanTest, FrameShowsTheLogoThroughTheWindowByteForByte) {
       {0, 0},       {110, -30}, {117, -25}, {-190, 0},   {410, 0}, {0, -130},  {0, 70},
       {-190, -130}, {410, 70},  {-190, 70}, {410, -130}, {248, 0}, {249, -58}, {-1, -1},
   };
-  // Every pan of the tables as well, the way this processor draws and the portable way.
+  // Every pan of the tables as well.
   std::vector<Case> all(std::begin(cases), std::end(cases));
   for (int phase = 0; phase < 256; ++phase) all.push_back({PanXTable[phase], PanYTable[phase]});
-  for (const bool wide : {true, false})
-    for (const Case& c : all) {
-      SCOPED_TRACE(testing::Message()
-                   << "pan (" << c.pan_x << ", " << c.pan_y << ")" << (wide ? "" : ", portable"));
-      UseWideLogoCopies(wide);
-      frame_.fill(0xCD);
-      PanX = c.pan_x;
-      PanY = c.pan_y;
-      DrawLogo();
-      int wrong = 0;
-      for (int y = 0; y < kScreenHeight; ++y) {
-        for (int x = 0; x < kScreenWidth; ++x) {
-          if (At(x, y) != Expected(x, y, c.pan_x, c.pan_y) && ++wrong <= 5) {
-            ADD_FAILURE() << "pixel " << x << "," << y << " is " << int{At(x, y)} << ", expected "
-                          << int{Expected(x, y, c.pan_x, c.pan_y)};
-          }
+  for (const Case& c : all) {
+    SCOPED_TRACE(testing::Message() << "pan (" << c.pan_x << ", " << c.pan_y << ")");
+    frame_.fill(0xCD);
+    PanX = c.pan_x;
+    PanY = c.pan_y;
+    DrawLogo();
+    int wrong = 0;
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        if (At(x, y) != Expected(x, y, c.pan_x, c.pan_y) && ++wrong <= 5) {
+          ADD_FAILURE() << "pixel " << x << "," << y << " is " << int{At(x, y)} << ", expected "
+                        << int{Expected(x, y, c.pan_x, c.pan_y)};
         }
       }
-      EXPECT_EQ(wrong, 0);
     }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST_F(LogoPanTest, WindowEdgesAtTheEndsOfThePanRanges) {

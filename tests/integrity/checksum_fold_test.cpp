@@ -6,6 +6,7 @@
 #include <random>
 
 #include "integrity/checksum.h"
+#include "platform/vector_paths.h"
 #include "support/program_file.h"
 
 namespace {
@@ -71,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ChecksumFoldBlocks, FoldingInBlocksOfAnySizeEqualsFourByteReads) {
   // In 64-byte lanes where the processor has them and in 16-byte ones.
   for (const bool wide : {true, false}) {
-    UseWideFoldLanes(wide);
+    UseVectorPath(VectorPath::kAvx512, wide);
     std::mt19937 random(1234);
     for (int trial = 0; trial < 200; ++trial) {
       Files files(1 + random() % 5);
@@ -81,7 +82,7 @@ TEST(ChecksumFoldBlocks, FoldingInBlocksOfAnySizeEqualsFourByteReads) {
           << "trial " << trial << " block " << block << (wide ? "" : ", 16-byte lanes");
     }
   }
-  UseWideFoldLanes(true);
+  UseVectorPath(VectorPath::kAvx512, true);
 }
 
 TEST(ChecksumFoldBlocks, UnevenReadsKeepGroupsAlignedToTheFileStart) {

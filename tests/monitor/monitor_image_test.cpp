@@ -16,6 +16,7 @@
 #include "monitor/scaler_taps.h"
 #include "platform/console.h"
 #include "platform/display.h"
+#include "platform/vector_paths.h"
 
 namespace {
 
@@ -289,10 +290,10 @@ TEST(MonitorScalerTest, PlainLoopsGiveTheVectorCodesPixels) {
     std::vector<uint32_t> plain(vector_code.size());
     MonitorScaler with_vectors;
     with_vectors.Scale(src.data(), c.src_w, c.src_h, vector_code.data(), c.dst_w, c.dst_w, c.dst_h);
-    UseVectorCode(false);
+    UseVectorPath(VectorPath::kAvx2, false);
     MonitorScaler without;
     without.Scale(src.data(), c.src_w, c.src_h, plain.data(), c.dst_w, c.dst_w, c.dst_h);
-    UseVectorCode(true);
+    UseVectorPath(VectorPath::kAvx2, true);
     EXPECT_TRUE(vector_code == plain) << c.src_w << "x" << c.src_h << " -> " << c.dst_w << "x" << c.dst_h;
   }
 }
@@ -320,7 +321,7 @@ class IndexedScaleTest : public ::testing::TestWithParam<bool> {
   };
 
   void SetUp() override {
-    UseVectorCode(GetParam());
+    UseVectorPath(VectorPath::kAvx2, GetParam());
     state_.mode = kModeGraphics;
     for (int i = 0; i < kScreenBytes; ++i) state_.pixels[i] = static_cast<uint8_t>((i * 13) ^ (i / 320) * 7);
     for (int i = 0; i < kPaletteEntries; ++i) {
@@ -329,7 +330,7 @@ class IndexedScaleTest : public ::testing::TestWithParam<bool> {
     }
   }
 
-  void TearDown() override { UseVectorCode(true); }
+  void TearDown() override { UseVectorPath(VectorPath::kAvx2, true); }
 
   std::vector<uint32_t> Expected(const Size& size) {
     std::vector<uint32_t> argb;

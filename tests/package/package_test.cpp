@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -183,6 +184,28 @@ TEST_F(DebPackage, ShipsStrippedBinariesWithTheirDebugInfoBesideThem) {
   }
 }
 
+// The Linux intros start on any desktop: the loader maps only the C library before main (SDL, libstdc++
+// and libgcc are linked in, the display libraries loaded by the intro itself).
+TEST_F(DebPackage, TheLinuxIntrosNeedOnlyTheCLibraryToStart) {
+#ifndef INTRO_HARDENED
+  GTEST_SKIP() << "a sanitizer or debug build, whose sanitizer runtimes need the shared C++ library";
+#endif
+  const std::set<std::string> allowed = {"libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2"};
+  for (const char* binary : {"usr/lib/quorvantis-tools/intro", "usr/lib/games/quorvantis/quorvantis"}) {
+    const CommandResult needed = RunShell("readelf -d " + Quoted((Root() / binary).string()) +
+                                          " | sed -n 's/.*(NEEDED).*\\[\\(.*\\)\\]/\\1/p'");
+    ASSERT_EQ(needed.exit_code, 0) << needed.output;
+    const std::vector<std::string> libraries = Lines(needed.output);
+    EXPECT_FALSE(libraries.empty()) << binary;
+    for (const std::string& library : libraries)
+      EXPECT_TRUE(allowed.count(library)) << binary << " needs " << library << " to start";
+    // The newest C library symbol version it takes is the one the README names (glibc 2.36).
+    const CommandResult versions = RunShell("objdump -T " + Quoted((Root() / binary).string()) +
+                                            " | grep -o 'GLIBC_2\\.[0-9]*' | sort -u -V | tail -n 1");
+    EXPECT_EQ(versions.output, "GLIBC_2.36\n") << binary;
+  }
+}
+
 // lintian, where it is installed, finds neither an error nor a warning in the three packages.
 TEST_F(DebPackage, LintianFindsNoErrorOrWarning) {
   if (!OnPath("lintian")) GTEST_SKIP() << "lintian is not installed (scripts/install-deps --package)";
@@ -196,12 +219,38 @@ TEST_F(DebPackage, LintianFindsNoErrorOrWarning) {
 }
 
 TEST_F(DebPackage, DependsOnTheLibrariesItsProgramsLoad) {
-  const CommandResult depends = RunShell("dpkg-deb -f " + Quoted(deb_.string()) + " Depends; dpkg-deb -f " +
-                                         Quoted(game_deb_.string()) + " Depends");
-  ASSERT_EQ(depends.exit_code, 0) << depends.output;
-  for (const char* library : {"libc6", "libstdc++6", "libpng16-16", "libsdl2-2.0-0"}) {
-    EXPECT_NE(depends.output.find(library), std::string::npos)
-        << library << " missing in: " << depends.output;
+  // The intro carries SDL, libstdc++ and libgcc and loads the display libraries itself: the game
+  // depends on the C library alone and recommends the display libraries; introtool links the rest.
+  struct Field {
+    const fs::path* deb;
+    const char* field;
+    const char* library;
+    bool named;
+    bool hardened_only = false;  // a sanitizer's runtime needs the shared C++ library
+  };
+  const Field fields[] = {
+      {&deb_, "Depends", "libc6", true},
+      {&deb_, "Depends", "libstdc++6", true},
+      {&deb_, "Depends", "libpng16-16", true},
+      {&deb_, "Depends", "libsdl2", false},
+      {&game_deb_, "Depends", "libc6", true},
+      {&game_deb_, "Depends", "libsdl2", false},
+      {&game_deb_, "Depends", "libstdc++6", false, true},
+      {&game_deb_, "Depends", "libx11", false},
+      {&game_deb_, "Recommends", "libx11-6", true},
+      {&game_deb_, "Recommends", "libxrandr2", true},
+      {&game_deb_, "Recommends", "libwayland-client0", true},
+      {&game_deb_, "Recommends", "libxkbcommon0", true},
+  };
+  for (const Field& f : fields) {
+#ifndef INTRO_HARDENED
+    if (f.hardened_only) continue;
+#endif
+    const CommandResult value = RunShell("dpkg-deb -f " + Quoted(f.deb->string()) + " " + f.field);
+    ASSERT_EQ(value.exit_code, 0) << value.output;
+    EXPECT_EQ(value.output.find(f.library) != std::string::npos, f.named)
+        << f.deb->filename() << " " << f.field << (f.named ? " does not name " : " names ") << f.library
+        << ": " << value.output;
   }
 }
 

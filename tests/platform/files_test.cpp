@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // File access by name: DOS-style error numbers for each failure, short reads, seeks outside the file,
-// memory files, files handed over piece by piece (mapped, read, or from memory), and files left open
+// memory files, files handed over block by block (read, or from memory), and files left open
 // by a run that failed.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -162,34 +162,18 @@ class CollectingSink final : public FileBytesSink {
   std::function<void()> on_first_piece;
 };
 
-// The POSIX system with its mapping turned off: files are read block by block.
-class ReadOnlySystem final : public HostSystem {
- public:
-  int64_t OpenFile(std::string_view name, int* error) override {
-    return ThePosixSystem().OpenFile(name, error);
-  }
-  int64_t FileSize(int64_t handle, int* error) override { return ThePosixSystem().FileSize(handle, error); }
-  int64_t ReadFileAt(int64_t handle, int64_t position, void* destination, size_t count, int* error) override {
-    return ThePosixSystem().ReadFileAt(handle, position, destination, count, error);
-  }
-  int CloseFile(int64_t handle) override { return ThePosixSystem().CloseFile(handle); }
-  uint32_t CodeOffset(const void* address) override { return ThePosixSystem().CodeOffset(address); }
-};
-
-TEST_F(FilesTest, ScanHandsOverEveryByteInOrderMappedReadOrFromMemory) {
-  // Past one 16 MiB window of the mapping and one 256 KiB block of the reads, from an odd position.
-  const std::vector<uint8_t> bytes = PatternBytes((size_t{16} << 20) + 4097 * 3, 5);
+TEST_F(FilesTest, ScanHandsOverEveryByteInOrderFromTheSystemOrFromMemory) {
+  // Past several 256 KiB blocks, and ending inside one, from the start and from an odd position.
+  const std::vector<uint8_t> bytes = PatternBytes((size_t{4} << 20) + 4097 * 3, 5);
   WriteBytes(Path("big.bin"), bytes);
   MountMemoryFile("/memory/big.bin", bytes);
-  ReadOnlySystem read_only;
   struct Way {
     const char* what;
     HostSystem* system;
     std::string name;
   };
   const Way ways[] = {
-      {"mapped", &ThePosixSystem(), Path("big.bin")},
-      {"read", &read_only, Path("big.bin")},
+      {"read", &ThePosixSystem(), Path("big.bin")},
       {"from memory", &TheMemoryFilesSystem(), "/memory/big.bin"},
   };
   for (const Way& way : ways) {
@@ -209,16 +193,18 @@ TEST_F(FilesTest, ScanHandsOverEveryByteInOrderMappedReadOrFromMemory) {
   }
 }
 
-TEST_F(FilesTest, AMappedFileThatShrinksWhileItIsSeenIsAShortScanNotACrash) {
-  WriteBytes(Path("shrinks.bin"), PatternBytes(size_t{1} << 20, 9));
+TEST_F(FilesTest, AFileThatShrinksWhileItIsScannedIsAShortScanNotACrash) {
+  const std::vector<uint8_t> bytes = PatternBytes(size_t{4} << 20, 9);
+  WriteBytes(Path("shrinks.bin"), bytes);
   InstallSystem(&ThePosixSystem());
+  // The new end lies inside a later block than the first, and on no page boundary.
+  constexpr size_t kNewEnd = (size_t{1} << 20) + 1234;
   FileHandle file = OpenFile(Path("shrinks.bin"));
   CollectingSink sink;
-  sink.on_first_piece = [&] { std::filesystem::resize_file(Path("shrinks.bin"), 4096); };
-  EXPECT_EQ(ExitCodeOf([&] { FileScan(file, int64_t{1} << 20, sink); }), 100);
-  ASSERT_EQ(sink.seen.size(), size_t{1} << 20);
-  EXPECT_TRUE(std::all_of(sink.seen.begin() + 4096, sink.seen.end(), [](uint8_t b) { return b == 0; }))
-      << "past the new end the window reads as zeros";
+  sink.on_first_piece = [&] { std::filesystem::resize_file(Path("shrinks.bin"), kNewEnd); };
+  EXPECT_EQ(ExitCodeOf([&] { FileScan(file, int64_t{4} << 20, sink); }), 100);
+  EXPECT_TRUE(sink.seen == std::vector<uint8_t>(bytes.begin(), bytes.begin() + kNewEnd))
+      << "every byte up to the new end, and none after it (" << sink.seen.size() << " bytes)";
   FileClose(file);
 }
 

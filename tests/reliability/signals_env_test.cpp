@@ -200,18 +200,17 @@ TEST_F(WindowedIntro, WithoutADisplayOrAChosenDriverItExits1InsteadOfRunningUnse
 
 TEST_F(WindowedIntro, RefusesADriverThatShowsNothingUnlessNamedAlone) {
   // A driver that shows nothing as a fallback in a list, or one SDL reaches by itself, is refused in
-  // one line; kmsdrm without a DRM device says what is missing.
+  // one line; kmsdrm, which the SDL built for the intro does not have, is said to be unavailable.
   struct Case {
     const char* drivers;
     const char* said;
   };
   const Case cases[] = {
       {"x11,offscreen", "shows nothing"},
-      {"kmsdrm", "/dev/dri"},
+      {"kmsdrm", "no display available (kmsdrm not available)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.drivers);
-    if (std::string_view(c.drivers) == "kmsdrm" && fs::exists("/dev/dri")) continue;
     const Child child = Start(program_, release_, {{"SDL_VIDEODRIVER", c.drivers}, {"DISPLAY", ""}}, Logs());
     ASSERT_GT(child.pid, 0);
     const auto status = WaitFor(child, std::chrono::seconds(10));

@@ -43,17 +43,6 @@ class MemoryFilesSystem final : public HostSystem {
     std::copy_n(bytes.data() + position, n, static_cast<uint8_t*>(destination));
     return static_cast<int64_t>(n);
   }
-  // A memory file is handed over whole, where it lies.
-  int64_t MapFileAt(int64_t handle, int64_t position, int64_t count, FileBytesSink& sink,
-                    int* error) override {
-    const auto it = open_.find(handle);
-    if (it == open_.end()) return beneath_.MapFileAt(handle, position, count, sink, error);
-    const std::vector<uint8_t>& bytes = *it->second;
-    if (position < 0 || count < 0 || static_cast<uint64_t>(position) >= bytes.size()) return 0;
-    const size_t n = std::min(static_cast<size_t>(count), bytes.size() - static_cast<size_t>(position));
-    sink.Take(bytes.data() + position, n);
-    return static_cast<int64_t>(n);
-  }
   int CloseFile(int64_t handle) override {
     if (open_.erase(handle) != 0) return 0;
     open_beneath_.erase(handle);

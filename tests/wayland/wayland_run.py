@@ -22,8 +22,8 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "windows"))
-from window_run import Grabber, kill_if_running, mismatches, record_reference  # noqa: E402  (the same sampling as on wine)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from window_sampling import Checks, Grabber, kill_if_running, mismatches, record_reference  # noqa: E402
 
 SKIP = 77
 OUTPUT_W, OUTPUT_H = 1280, 960  # weston's output, which the window fills (4:3: no bars)
@@ -67,15 +67,6 @@ def intro_env(runtime, socket):
     if "ASAN_OPTIONS" in env:
         env["ASAN_OPTIONS"] += ":detect_leaks=0"
     return dict(env, XDG_RUNTIME_DIR=runtime, WAYLAND_DISPLAY=socket, INTRO_WINDOW_STATS="1")
-
-
-class Checks:
-    def __init__(self):
-        self.failed = 0
-
-    def check(self, ok, what):
-        print(f"{'[  OK  ]' if ok else '[FAILED]'} {what}", flush=True)
-        self.failed += 0 if ok else 1
 
 
 def seatless(exe, runtime, checks):

@@ -40,15 +40,18 @@ class Crack {
   std::vector<float> points_;
 };
 
-}  // namespace
+// The altered picture lands on the integrity screen without a clear, and its palette recolours what
+// stays visible beside it: the entries the integrity picture uses show its colours again, drained to a
+// dim alarm green, so the whole screen seems to turn at once. Then the picture's own ramps, in this
+// order.
+struct AlteredColours {
+  Ramp field, acid, rim, face, emblem, torn_green, torn_blue;
+  uint8_t ink, crack_glow;
+};
 
-Picture PaintAltered() {
-  Picture p(kWidth, kHeight);
+AlteredColours AddAlteredColours(Picture& p) {
   p.colours[0] = {0, 0};
   p.colours[kReportColour] = {63, 63};
-  // The altered picture lands on the integrity screen without a clear, and its palette recolours what
-  // stays visible beside it: the entries the integrity picture uses show its colours again, drained to
-  // a dim alarm green, so the whole screen seems to turn at once.
   const Picture integrity = PaintIntegrity();
   for (int i = 1; i < integrity.next_free_entry; ++i) {
     const ScreenColour c = integrity.colours[static_cast<size_t>(i)];
@@ -56,17 +59,21 @@ Picture PaintAltered() {
     p.colours[static_cast<size_t>(i)] = {level * 0.8f, level * 0.3f};
   }
   p.next_free_entry = integrity.next_free_entry;
-  const Ramp field = p.AddRamp(12, {{0, 1}, {3, 6}, {8, 10}});
-  const Ramp acid = p.AddRamp(16, {{8, 2}, {34, 6}, {56, 14}, {63, 30}});
-  const Ramp rim = p.AddRamp(16, {{2, 3}, {12, 8}, {36, 20}, {60, 36}});
-  const Ramp face = p.AddRamp(16, {{0, 4}, {4, 12}, {12, 24}, {26, 38}});
-  const Ramp emblem = p.AddRamp(16, {{4, 4}, {18, 14}, {42, 30}, {63, 50}});
-  const Ramp torn_green = p.AddRamp(6, {{10, 0}, {63, 8}});
-  const Ramp torn_blue = p.AddRamp(6, {{0, 14}, {18, 63}});
-  const uint8_t ink = p.AddColour({0, 1});
-  const uint8_t crack_glow = p.AddColour({50, 56});
+  AlteredColours c;
+  c.field = p.AddRamp(12, {{0, 1}, {3, 6}, {8, 10}});
+  c.acid = p.AddRamp(16, {{8, 2}, {34, 6}, {56, 14}, {63, 30}});
+  c.rim = p.AddRamp(16, {{2, 3}, {12, 8}, {36, 20}, {60, 36}});
+  c.face = p.AddRamp(16, {{0, 4}, {4, 12}, {12, 24}, {26, 38}});
+  c.emblem = p.AddRamp(16, {{4, 4}, {18, 14}, {42, 30}, {63, 50}});
+  c.torn_green = p.AddRamp(6, {{10, 0}, {63, 8}});
+  c.torn_blue = p.AddRamp(6, {{0, 14}, {18, 63}});
+  c.ink = p.AddColour({0, 1});
+  c.crack_glow = p.AddColour({50, 56});
+  return c;
+}
 
-  // Field with scan lines and a few noisy blocks.
+// The black field with scan lines and a few noisy blocks.
+void PaintScanLines(Picture& p, const Ramp& field) {
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       float t = (y & 1) ? 0.15f : 0.35f;
@@ -77,22 +84,27 @@ Picture PaintAltered() {
       p.At(x, y) = field.At(t, x, y);
     }
   }
+}
 
-  // The shield, painted whole into a scratch picture, then broken along the crack: the left part
-  // lifts away, the right part drops and slides off; the break glows on both edges.
-  Picture whole(kWidth, kHeight);
-  whole.pixels.assign(whole.pixels.size(), 0);
+ShieldStyle AlteredShield(const AlteredColours& c) {
   ShieldStyle shield;
   shield.centre_x = 77;
   shield.top = 54;
   shield.half_width = 48;
   shield.height = 114;
-  shield.rim = rim;
-  shield.face = face;
-  shield.emblem = emblem;
-  shield.ink = ink;
+  shield.rim = c.rim;
+  shield.face = c.face;
+  shield.emblem = c.emblem;
+  shield.ink = c.ink;
+  return shield;
+}
+
+// The shield, painted whole into a scratch picture, then broken along the crack: the left part lifts
+// away, the right part drops and slides off; the break glows on both edges.
+void PaintBrokenShield(Picture& p, const ShieldStyle& shield, const Crack& crack, uint8_t crack_glow) {
+  Picture whole(kWidth, kHeight);
+  whole.pixels.assign(whole.pixels.size(), 0);
   PaintShield(whole, shield);
-  const Crack crack(shield.centre_x - 4, shield.top, shield.top + shield.height);
   struct Piece {
     int dx, dy;
     bool left;
@@ -111,18 +123,23 @@ Picture PaintAltered() {
       }
     }
   }
-  // Splinters falling out of the break.
+}
+
+// Splinters falling out of the break.
+void PaintSplinters(Picture& p, const ShieldStyle& shield, const Crack& crack, const AlteredColours& c) {
   Random splinters(2024);
   for (int i = 0; i < 10; ++i) {
     const int y = shield.top + 30 + splinters.Below(shield.height - 20);
     const int x = static_cast<int>(crack.X(y)) + splinters.Below(5) - 1;
     const int size = 1 + splinters.Below(3);
     for (int k = 0; k < size; ++k) {
-      for (int j = 0; j <= k; ++j) p.Set(x + j, y + k, j == 0 ? crack_glow : emblem.Flat(0.3f));
+      for (int j = 0; j <= k; ++j) p.Set(x + j, y + k, j == 0 ? c.crack_glow : c.emblem.Flat(0.3f));
     }
   }
+}
 
-  // Warning stripes top and bottom.
+// Bands of warning stripes at the top and the bottom.
+void PaintWarningStripes(Picture& p, const AlteredColours& c) {
   for (int y = 0; y < kHeight; ++y) {
     const bool top_band = y >= 2 && y < 2 + kStripeBand;
     const bool bottom_band = y >= kHeight - 2 - kStripeBand && y < kHeight - 2;
@@ -133,38 +150,57 @@ Picture PaintAltered() {
       const int band_y = top_band ? y - 2 : y - (kHeight - 2 - kStripeBand);
       const bool lip = band_y == 0 || band_y == kStripeBand - 1;
       const float shade = 0.55f + 0.45f * std::sin(3.14159f * (band_y + 0.5f) / kStripeBand);
-      p.At(x, y) = lip ? acid.Flat(0.35f) : (lit ? acid.At(shade, x, y) : ink);
+      p.At(x, y) = lip ? c.acid.Flat(0.35f) : (lit ? c.acid.At(shade, x, y) : c.ink);
     }
   }
+}
 
-  // "ALTERED", twice the font's size, with a dark shadow and its green and blue planes torn apart.
+// "ALTERED", twice the font's size, with a dark shadow and its green and blue planes torn apart; two
+// rows slip sideways, as on a broken signal.
+void PaintTornTitle(Picture& p, const AlteredColours& c) {
   const int text_x = (kWidth - 7 * 16) / 2 - 16 + 1;
   constexpr int kTextY = 26;
   Picture text(kWidth, kHeight);
   DrawFontText(text, text_x, kTextY, "ALTERED", 1, 2);
   auto lit = [&](int x, int y) { return text.Inside(x, y) && text.At(x, y) != 0; };
   for (int y = kTextY - 2; y < kTextY + 18; ++y) {
-    // Two rows slip sideways, as on a broken signal.
     const int slip = (y == kTextY + 5 || y == kTextY + 6) ? 3 : 0;
     for (int x = 0; x < kWidth; ++x) {
       const int sx = x - slip;
       if (lit(sx, y))
         p.At(x, y) = kReportColour;
       else if (lit(sx + 2, y))
-        p.At(x, y) = torn_green.Flat(0.55f);
+        p.At(x, y) = c.torn_green.Flat(0.55f);
       else if (lit(sx - 2, y))
-        p.At(x, y) = torn_blue.Flat(0.6f);
+        p.At(x, y) = c.torn_blue.Flat(0.6f);
       else if (lit(sx - 1, y - 2) || lit(sx, y - 2))
-        p.At(x, y) = ink;
+        p.At(x, y) = c.ink;
     }
   }
+}
 
-  // Broken rows: a few lines shifted sideways across the whole picture.
+// Broken rows: a few lines shifted sideways across the whole picture.
+void ShiftBrokenRows(Picture& p) {
   for (const int y : {63, 64, 97, 131, 132, 133, 158}) {
     const int shift = 4 + static_cast<int>(Hash(static_cast<uint32_t>(y), 1, 3) % 9);
     std::vector<uint8_t> row(p.pixels.begin() + y * kWidth, p.pixels.begin() + (y + 1) * kWidth);
     for (int x = 0; x < kWidth; ++x) p.At(x, y) = row[static_cast<size_t>((x + kWidth - shift) % kWidth)];
   }
+}
+
+}  // namespace
+
+Picture PaintAltered() {
+  Picture p(kWidth, kHeight);
+  const AlteredColours c = AddAlteredColours(p);
+  PaintScanLines(p, c.field);
+  const ShieldStyle shield = AlteredShield(c);
+  const Crack crack(shield.centre_x - 4, shield.top, shield.top + shield.height);
+  PaintBrokenShield(p, shield, crack, c.crack_glow);
+  PaintSplinters(p, shield, crack, c);
+  PaintWarningStripes(p, c);
+  PaintTornTitle(p, c);
+  ShiftBrokenRows(p);
   return p;
 }
 

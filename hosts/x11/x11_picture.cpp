@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "hosts/x11/x11_picture.h"
 
-#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -14,7 +13,6 @@ X11Picture::X11Picture(Display* display, Window window, Visual* visual, int dept
 }
 
 X11Picture::~X11Picture() {
-  if (pages_in_.joinable()) pages_in_.join();
   ReleaseImage();
   XFreeGC(display_, gc_);
 }
@@ -43,18 +41,9 @@ void X11Picture::WaitUntilRead() {
   last_put_ = 0;
 }
 
-void X11Picture::Prepare(int w, int h) {
-  if (!EnsureImage(w, h)) return;
-  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  const size_t bytes = static_cast<size_t>(image_->bytes_per_line) * static_cast<size_t>(h);
-  volatile char* base = image_->data;
-  pages_in_ = std::thread([base, bytes, page] {
-    for (size_t at = 0; at < bytes; at += page) base[at] = 0;
-  });
-}
+void X11Picture::Prepare(int w, int h) { EnsureImage(w, h); }
 
 void X11Picture::Show(const MonitorState& state, int w, int h) {
-  if (pages_in_.joinable()) pages_in_.join();
   if (!EnsureImage(w, h)) return;
   WaitUntilRead();
   changed_.clear();

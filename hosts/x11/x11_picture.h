@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "hosts/x11/x11_pixels.h"
@@ -31,9 +30,7 @@ class X11Picture {
   // Whether the visual's pixels can be written at all (TrueColor, 16 or 32 bits a pixel).
   static bool Writable(Display* display, Visual* visual, int depth);
 
-  // Makes the image for a window of w×h before it is first shown, its pages brought in meanwhile on a
-  // short-lived thread of their own (a page fault a page, which the first picture would otherwise wait
-  // for).
+  // Makes the image for a window of w×h before it is first shown (while the server maps the window).
   void Prepare(int w, int h);
   // Paints the state at w×h and puts what changed on the window (flushed, not waited for).
   void Show(const MonitorState& state, int w, int h);
@@ -68,7 +65,6 @@ class X11Picture {
   int image_h_ = 0;
   bool direct_ = true;  // painted straight into the image
   PixelLayout layout_;
-  std::thread pages_in_;
   std::unique_ptr<PixelConverter> converter_;  // where not direct
   std::vector<uint32_t> painted_;              // where not direct: the painter's own picture, 0x00RRGGBB
   unsigned long last_put_ = 0;

@@ -163,6 +163,7 @@ int RunInWindow(void (*program)(), DisplayServerFactory make_display_server,
   {
     const std::unique_ptr<EventWait> event_wait = display_server->CreateEventWait(window);
     auto host = std::make_unique<WindowHost>();
+    host->SetNoteName(ErrorName());
     InstallHost(host.get());
     ResetMachine();
     host->LatchInitialState();

@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "hosts/os/os_services.h"
-#include "hosts/window/window_run.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 
@@ -68,7 +67,7 @@ void WindowHost::OnText(int /*row*/, std::string_view text, bool line_break) {
 }
 
 void WindowHost::OnNote(std::string_view line) {
-  std::fprintf(stderr, "%s: %.*s\n", ErrorName(), static_cast<int>(line.size()), line.data());
+  std::fprintf(stderr, "%s: %.*s\n", note_name_.c_str(), static_cast<int>(line.size()), line.data());
   std::fflush(stderr);
 }
 

@@ -45,8 +45,9 @@ class WindowHost : public Host {
   void WaitUntilNs(int64_t t_ns) override;
   void WaitForKey() override;
   void OnText(int row, std::string_view text, bool line_break) override;
-  // A line on standard error, begun with the name the intro was started as (ErrorName()).
+  // A line on standard error, begun with the name set here (the one the intro was started as).
   void OnNote(std::string_view line) override;
+  void SetNoteName(std::string name) { note_name_ = std::move(name); }
   void OnVideoMode(uint8_t mode) override;
   void OnPresent(uint32_t frame) override;
   // Served in the waits, the window is also served every few milliseconds while the intro is busy
@@ -84,6 +85,7 @@ class WindowHost : public Host {
   void Latch(int64_t refresh);
 
   const int64_t start_ns_;
+  std::string note_name_ = "intro";
   WindowServer* server_ = nullptr;
   int64_t next_busy_serve_ns_ = 0;  // on the system's clock
   MonitorLatch latch_;

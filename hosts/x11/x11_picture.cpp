@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "hosts/x11/x11_picture.h"
 
-
 #include <cstdlib>
 #include <memory>
 #include <string>

@@ -576,6 +576,7 @@ std::optional<int> RunInX11Window(void (*program)(), const char* title, bool fal
   int exit_code = 0;
   {
     auto host = std::make_unique<WindowHost>();
+    host->SetNoteName(ErrorName());
     X11Window window(display, *host, stats);
     if (std::string why; !window.Open(title, why)) {
       SayNoWindow("cannot open a window", why.c_str());

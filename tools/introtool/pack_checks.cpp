@@ -296,8 +296,8 @@ SlotPictureInput TakeSlotPicture(const std::string& path, ImageSlot slot, std::v
   const SlotGeometry& g = kSlotGeometry[static_cast<int>(slot)];
   SlotPictureInput out;
   const bool png = IsPngSignature(bytes.data(), bytes.size());
-  if (std::string problem = SlotPictureHeadProblem(path, slot, bytes.data(), static_cast<int64_t>(bytes.size()),
-                                                   static_cast<int64_t>(bytes.size()));
+  if (std::string problem = SlotPictureHeadProblem(
+          path, slot, bytes.data(), static_cast<int64_t>(bytes.size()), static_cast<int64_t>(bytes.size()));
       !problem.empty()) {
     out.problems.push_back(std::move(problem));
     return out;

@@ -356,8 +356,9 @@
     return new Uint8Array(await response.arrayBuffer());
   }
 
-  // Every `'quorvantis'` and `<title>quorvantis</title>` of the player's page names this program, as
-  // `introtool pack --target web` writes it.
+  // Every `'quorvantis'` and `<title>quorvantis</title>` of the player's page names this program, and
+  // its link to the maker (`<span id="maker">` to its `</span>`) goes, as `introtool pack --target web`
+  // writes it: the group's folder has no maker.
   function namePage(page, name) {
     const encoder = new TextEncoder();
     let bytes = page;
@@ -365,6 +366,10 @@
       const now = old[0] === "'" ? `'${name}'` : `<title>${name}</title>`;
       bytes = replaceAll(bytes, encoder.encode(old), encoder.encode(now));
     }
+    const at = indexOf(bytes, encoder.encode('<span id="maker">'), 0);
+    const close = encoder.encode('</span>');
+    const end = at >= 0 ? indexOf(bytes, close, at) : -1;
+    if (end >= 0) bytes = Uint8Array.of(...bytes.subarray(0, at), ...bytes.subarray(end + close.length));
     return bytes;
   }
 

@@ -159,7 +159,8 @@ for (const browser of browsers()) {
     const packedHead = (target) => Buffer.from(`PACKED ${target} ${kTexts.length} true ${checksum} ${release.map((r) => r.name).join(',')}|`);
     const releaseMembers = (prefix) => Object.fromEntries(release.map((r) => [`${prefix}${r.name}`, r.bytes]));
     const namedPage = (name) => Buffer.from(fs.readFileSync(path.join(page, 'index.html'), 'latin1')
-      .replaceAll('\'quorvantis\'', `'${name}'`).replaceAll('<title>quorvantis</title>', `<title>${name}</title>`), 'latin1');
+      .replaceAll('\'quorvantis\'', `'${name}'`).replaceAll('<title>quorvantis</title>', `<title>${name}</title>`)
+      .replace(/<span id="maker">.*?<\/span>/s, ''), 'latin1');
 
     test('packs each target into a zip of the program file, its name and mode, beside the release files', async () => {
       const {tab, errors, close} = await open();

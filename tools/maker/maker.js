@@ -369,8 +369,11 @@
     const at = indexOf(bytes, encoder.encode('<span id="maker">'), 0);
     const close = encoder.encode('</span>');
     const end = at >= 0 ? indexOf(bytes, close, at) : -1;
-    if (end >= 0) bytes = Uint8Array.of(...bytes.subarray(0, at), ...bytes.subarray(end + close.length));
-    return bytes;
+    if (end < 0) return bytes;
+    const out = new Uint8Array(bytes.length - (end + close.length - at));
+    out.set(bytes.subarray(0, at));
+    out.set(bytes.subarray(end + close.length), at);
+    return out;
   }
 
   function replaceAll(bytes, from, to) {
@@ -471,7 +474,11 @@ web server serves. The program file is the same, byte for byte, as the maker's d
                      {name: `${name}/index.html`, bytes: namePage(page, name)},
                      {name: `${name}/intro.js`, bytes: script}, {name: `${name}/intro.wasm`, bytes: wasm},
                      {name: `${name}/${name}`, bytes: packed.bytes},
-                     ...release.map((r) => ({...r, name: `${name}/${r.name}`}))];
+                     ...release.map((r) => ({...r, name: `${name}/${r.name}`})),
+                     // pack's list of the files it wrote, one a line: a later `introtool pack --target
+                     // web` into the unzipped folder removes those it does not write again.
+                     {name: `${name}/.introtool-packed`, bytes: new TextEncoder().encode(
+                       ['index.html', 'intro.js', 'intro.wasm', name, ...release.map((r) => r.name)].map((n) => `${n}\n`).join(''))}];
         }
       }
       const blob = await writeZip(entries);

@@ -143,6 +143,8 @@ for (const browser of browsers()) {
         'MYDEMO/intro.wasm': fs.readFileSync(path.join(page, 'intro.wasm')),
         'MYDEMO/MYDEMO': packedHead('web'),
         ...releaseMembers('MYDEMO/'),
+        // What pack lists in a web folder as its own, for its next pack there.
+        'MYDEMO/.introtool-packed': Buffer.from(`index.html\nintro.js\nintro.wasm\nMYDEMO\n${release.map((r) => `${r.name}\n`).join('')}`),
       })},
       {target: 'folder', members: () => ({
         'texts.toml': Buffer.from(kTexts),

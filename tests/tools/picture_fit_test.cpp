@@ -213,6 +213,47 @@ TEST_P(PngForEverySlot, AnOverFullOrTransparentPaletteIsFittedNotTakenAsItIs) {
   }
 }
 
+// A picture of strong reds in small steps, fitted, gets entries the quantiser tells apart and the 6-bit
+// DAC shows as one colour. Which of such twins a pixel took came from the last bits of the quantiser's
+// float sums, which differ between its native and WebAssembly builds: every pixel takes the first.
+TEST_P(PngForEverySlot, EveryPixelOfTwinEntriesTakesTheFirstOfThem) {
+  const int slot = GetParam();
+  const SlotGeometry& g = Geometry(slot);
+  const int entries = UsableEntries(slot);
+  PngPicture p{g.width, g.height, PNG_COLOR_TYPE_RGB, {}, {}, {}};
+  for (int y = 0; y < g.height; ++y) {
+    for (int x = 0; x < g.width; ++x) {
+      p.pixels.insert(p.pixels.end(), {static_cast<uint8_t>(255 - x * 159 / g.width),
+                                       static_cast<uint8_t>((y >> 4) * 6 + slot * 8),
+                                       static_cast<uint8_t>(((x >> 3) & 3) * 20)});
+    }
+  }
+  int twins = 0;
+  for (const bool dither : {false, true}) {
+    SCOPED_TRACE(dither ? "dithered" : "undithered");
+    const FittedPicture fitted = FitPngToSlot("art.png", EncodePng(p), static_cast<ImageSlot>(slot), dither);
+    ASSERT_TRUE(fitted.problems.empty()) << fitted.problems.front();
+    ASSERT_TRUE(fitted.quantised);
+    const DacPalette shown = ShownPalette(fitted.bmp, slot);
+    std::vector<int> first(static_cast<size_t>(entries));
+    for (int i = 0; i < entries; ++i) {
+      first[static_cast<size_t>(i)] =
+          static_cast<int>(std::find(shown.begin(), shown.begin() + i, shown[i]) - shown.begin());
+    }
+    for (int y = 0; y < g.height; ++y) {
+      for (int x = 0; x < g.width; ++x) {
+        const uint8_t index = BmpPixel(fitted.bmp, slot, x, y);
+        ASSERT_LT(index, entries);
+        ASSERT_EQ(index, first[index]) << "at " << x << "," << y;
+      }
+    }
+    // Twins the quantiser made: entries of one colour after the first, with no pixel left on them.
+    for (int i = 0; i < entries; ++i) twins += first[static_cast<size_t>(i)] != i && shown[i] != DacColor{};
+  }
+  // The picture is one that makes twins for this slot (else the check above proves nothing).
+  EXPECT_GT(twins, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Slots, PngForEverySlot, ::testing::Values(0, 1, 2, 3), SlotName);
 
 // The line pack prints for a fitted picture suggests --dither only where it helps: a picture of more
@@ -485,7 +526,10 @@ TEST_F(PngPacking, EachTargetPacksItsOwnBareIntroFromBesideTheTools) {
   const std::vector<uint8_t> windows_intro = MakePeExecutable(7000, 0x55);
   WriteBytes(lib / "intro", linux_intro);
   WriteBytes(lib / "intro.exe", windows_intro);
-  const std::string page = "<title>quorvantis</title> startIntro(canvas, {programFile: 'quorvantis'})";
+  const std::string page =
+      "<title>quorvantis</title> <label>Play<span id=\"maker\"> or <a "
+      "href=\"maker.html\">make</a></span></label> "
+      "startIntro(canvas, {programFile: 'quorvantis'})";
   WriteBytes(lib / "web" / "index.html", std::vector<uint8_t>(page.begin(), page.end()));
   WriteBytes(lib / "web" / "intro.js", PatternBytes(300, 1));
   WriteBytes(lib / "web" / "intro.wasm", PatternBytes(400, 2));
@@ -501,7 +545,7 @@ TEST_F(PngPacking, EachTargetPacksItsOwnBareIntroFromBesideTheTools) {
     if (std::string(c.target) == "web") {
       EXPECT_EQ(head, std::string("\0asm\x01\0\0\0", 8));
       EXPECT_EQ(ReadTextFile(folder_.path() / "site" / "index.html"),
-                "<title>site</title> startIntro(canvas, {programFile: 'site'})");
+                "<title>site</title> <label>Play</label> startIntro(canvas, {programFile: 'site'})");
       EXPECT_EQ(ReadTextFile(folder_.path() / "site" / "intro.wasm").size(), 400u);
       EXPECT_EQ(ReadTextFile(folder_.path() / "site" / "README.TXT"),
                 ReadTextFile(folder_.path() / "README.TXT"));

@@ -207,8 +207,20 @@ bool Quantise(const std::vector<uint8_t>& rgba, int width, int height, int colou
       shown[entry] = quantised[order[k]];
     }
     if (shown[0].red != 0) shown[0].red = 0;  // a one-colour fit: nothing else can hold it
+    // The quantiser's entries are finer than the DAC's 6 bits, so two of them can show as one colour.
+    // Which of such twins a pixel went to follows from float sums whose last bits differ between
+    // builds of the quantiser (native and WebAssembly): every pixel of a twin takes the lowest entry
+    // showing that colour, so that the picture's bytes follow from its colours alone.
+    std::vector<uint8_t> first_entry(count);
+    for (size_t k = 0; k < count; ++k) {
+      first_entry[k] = new_index[k];
+      for (size_t j = 0; j < count; ++j) {
+        if (shown[new_index[j]] == shown[new_index[k]] && new_index[j] < first_entry[k])
+          first_entry[k] = new_index[j];
+      }
+    }
     indices.resize(remapped.size());
-    for (size_t i = 0; i < remapped.size(); ++i) indices[i] = new_index[remapped[i]];
+    for (size_t i = 0; i < remapped.size(); ++i) indices[i] = first_entry[remapped[i]];
     return true;
   }
   return false;

@@ -356,8 +356,9 @@
     return new Uint8Array(await response.arrayBuffer());
   }
 
-  // Every `'quorvantis'` and `<title>quorvantis</title>` of the player's page names this program, as
-  // `introtool pack --target web` writes it.
+  // Every `'quorvantis'` and `<title>quorvantis</title>` of the player's page names this program, and
+  // its link to the maker (`<span id="maker">` to its `</span>`) goes, as `introtool pack --target web`
+  // writes it: the group's folder has no maker.
   function namePage(page, name) {
     const encoder = new TextEncoder();
     let bytes = page;
@@ -365,7 +366,14 @@
       const now = old[0] === "'" ? `'${name}'` : `<title>${name}</title>`;
       bytes = replaceAll(bytes, encoder.encode(old), encoder.encode(now));
     }
-    return bytes;
+    const at = indexOf(bytes, encoder.encode('<span id="maker">'), 0);
+    const close = encoder.encode('</span>');
+    const end = at >= 0 ? indexOf(bytes, close, at) : -1;
+    if (end < 0) return bytes;
+    const out = new Uint8Array(bytes.length - (end + close.length - at));
+    out.set(bytes.subarray(0, at));
+    out.set(bytes.subarray(end + close.length), at);
+    return out;
   }
 
   function replaceAll(bytes, from, to) {
@@ -466,7 +474,11 @@ web server serves. The program file is the same, byte for byte, as the maker's d
                      {name: `${name}/index.html`, bytes: namePage(page, name)},
                      {name: `${name}/intro.js`, bytes: script}, {name: `${name}/intro.wasm`, bytes: wasm},
                      {name: `${name}/${name}`, bytes: packed.bytes},
-                     ...release.map((r) => ({...r, name: `${name}/${r.name}`}))];
+                     ...release.map((r) => ({...r, name: `${name}/${r.name}`})),
+                     // pack's list of the files it wrote, one a line: a later `introtool pack --target
+                     // web` into the unzipped folder removes those it does not write again.
+                     {name: `${name}/.introtool-packed`, bytes: new TextEncoder().encode(
+                       ['index.html', 'intro.js', 'intro.wasm', name, ...release.map((r) => r.name)].map((n) => `${n}\n`).join(''))}];
         }
       }
       const blob = await writeZip(entries);

@@ -1,10 +1,13 @@
 /* SPDX-License-Identifier: GPL-3.0-or-later
- * The sort libimagequant orders its palette with in the maker's module (scripts/build-maker-deps builds
- * libimagequant.c with qsort named maker_palette_sort). Its comparator never calls two colours equal, so
- * where two are equally popular the order is the sort's own, and so are the colours a dithered picture
- * gets. The native introtool runs Debian's libimagequant on Debian's C library, whose qsort is a top-down
- * merge sort: halves of n / 2 and n - n / 2, merged taking the first half's element unless the comparator
- * puts it after. This is that merge sort, so that the module fits every picture to the same colours. */
+ * The sort of every qsort in libimagequant in the maker's module (scripts/build-maker-deps builds all its
+ * files with qsort named maker_palette_sort). Where its comparators meet equal keys, the order is the
+ * sort's own: equally popular colours in the palette (a comparator that never calls two equal), channels
+ * of equal variance when a box of colours is split (and with them the palette), and palette colours at
+ * one distance in the nearest-colour tree (which of two equally near entries a pixel gets, as with two
+ * entries of one colour). The native introtool runs Debian's libimagequant on Debian's C library, whose
+ * qsort is a top-down merge sort: halves of n / 2 and n - n / 2, merged taking the first half's element
+ * unless the comparator puts it after. This is that merge sort, so that the module fits every picture to
+ * the same colours and pixels. */
 #include <stdlib.h>
 #include <string.h>
 
@@ -36,7 +39,7 @@ static void MergeSort(char* items, size_t count, size_t size, Compare compare, c
 void maker_palette_sort(void* items, size_t count, size_t size, Compare compare) {
   if (count <= 1) return;
   char* spare = malloc(count * size);
-  if (spare == NULL) abort(); /* a palette of at most 256 entries */
+  if (spare == NULL) abort(); /* at most 256 entries of a palette */
   MergeSort(items, count, size, compare, spare);
   free(spare);
 }

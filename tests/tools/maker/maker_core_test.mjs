@@ -189,6 +189,16 @@ function packWithCore({target, texts, pictures, dither, release}) {
   });
 }
 
+// Reds falling and greens rising in small steps: their fits hold entries the DAC shows as one colour
+// and entries equally near a pixel, which the quantiser's sorts order (the C library's sort decides ties).
+const steppedPictures = (step) => Object.fromEntries(slots.map((slot) => {
+  const [w, h] = sizes[slot];
+  const green = ['integrity', 'altered', 'farewell', 'logo'].indexOf(slot) * 8;
+  return [slot, truecolourPng(w, h, (x, y) => [
+    255 - Math.floor((x * (153 + step)) / w), (y >> 4) * step + green, ((x >> 3) & 3) * 20,
+  ])];
+}));
+
 const inputs = [
   {name: 'the defaults', texts: null, pictures: null, dither: false, release: []},
   {name: 'the defaults given as files', texts: 'defaults', pictures: 'defaults', dither: false, release: []},
@@ -196,6 +206,10 @@ const inputs = [
     pictures: redPictures, dither: false, release: threeReleaseFiles},
   {name: 'the same pictures dithered', texts: 'every key', pictures: redPictures, dither: true,
     release: threeReleaseFiles},
+  ...[[6, false], [8, false], [7, true], [8, true]].map(([step, dither]) => ({
+    name: `pictures in steps of ${step}${dither ? ', dithered' : ''}`, texts: null, pictures: steppedPictures(step),
+    dither, release: [],
+  })),
 ];
 const everyKey = fs.readFileSync(path.join(repo, 'tests/tools/maker/every_key.toml'), 'utf8');
 function resolved(input) {

@@ -143,6 +143,8 @@ for (const browser of browsers()) {
         'MYDEMO/intro.wasm': fs.readFileSync(path.join(page, 'intro.wasm')),
         'MYDEMO/MYDEMO': packedHead('web'),
         ...releaseMembers('MYDEMO/'),
+        // What pack lists in a web folder as its own, for its next pack there.
+        'MYDEMO/.introtool-packed': Buffer.from(`index.html\nintro.js\nintro.wasm\nMYDEMO\n${release.map((r) => `${r.name}\n`).join('')}`),
       })},
       {target: 'folder', members: () => ({
         'texts.toml': Buffer.from(kTexts),
@@ -159,7 +161,8 @@ for (const browser of browsers()) {
     const packedHead = (target) => Buffer.from(`PACKED ${target} ${kTexts.length} true ${checksum} ${release.map((r) => r.name).join(',')}|`);
     const releaseMembers = (prefix) => Object.fromEntries(release.map((r) => [`${prefix}${r.name}`, r.bytes]));
     const namedPage = (name) => Buffer.from(fs.readFileSync(path.join(page, 'index.html'), 'latin1')
-      .replaceAll('\'quorvantis\'', `'${name}'`).replaceAll('<title>quorvantis</title>', `<title>${name}</title>`), 'latin1');
+      .replaceAll('\'quorvantis\'', `'${name}'`).replaceAll('<title>quorvantis</title>', `<title>${name}</title>`)
+      .replace(/<span id="maker">.*?<\/span>/s, ''), 'latin1');
 
     test('packs each target into a zip of the program file, its name and mode, beside the release files', async () => {
       const {tab, errors, close} = await open();

@@ -72,7 +72,8 @@ const CommandSyntax kSyntax = {
 // what the program file carries after its executable.
 constexpr uint8_t kEmptyWasmModule[8] = {0, 'a', 's', 'm', 1, 0, 0, 0};
 
-// Copies a file whole through a temporary file beside the copy; "" or the reason.
+// Copies a file whole through a temporary file beside the copy; "" or the reason. The player's page
+// (replace_name) is named after the program file and loses its link to the maker.
 std::string CopyFile(const std::filesystem::path& from, const std::filesystem::path& to, bool replace_name,
                      const std::string& name) {
   std::string why;
@@ -90,6 +91,12 @@ std::string CopyFile(const std::filesystem::path& from, const std::filesystem::p
       const std::string now = old[0] == '\'' ? "'" + name + "'" : "<title>" + name + "</title>";
       for (size_t at = bytes.find(old); at != std::string::npos; at = bytes.find(old, at + now.size()))
         bytes.replace(at, old.size(), now);
+    }
+    // The player's link to the maker: the maker is not in a group's folder.
+    const std::string link = "<span id=\"maker\">", close = "</span>";
+    if (const size_t at = bytes.find(link); at != std::string::npos) {
+      if (const size_t end = bytes.find(close, at); end != std::string::npos)
+        bytes.erase(at, end + close.size() - at);
     }
   }
   if (const std::string why =

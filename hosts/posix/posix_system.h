@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The machine's files and code offsets on a POSIX system: regular files opened read-only (non-blocking,
-// so that a FIFO cannot hold the open), positioned reads, a scan's blocks read ahead on a thread, and errno
-// values turned into DOS error numbers.
+// so that a FIFO cannot hold the open), positioned reads, and errno values turned into DOS error numbers.
 #pragma once
 
 #include "platform/host.h"
@@ -11,11 +10,6 @@ class PosixSystem : public HostSystem {
   int64_t OpenFile(std::string_view name, int* error) override;
   int64_t FileSize(int64_t handle, int* error) override;
   int64_t ReadFileAt(int64_t handle, int64_t position, void* destination, size_t count, int* error) override;
-#if !defined(__EMSCRIPTEN__)
-  // On a thread of its own for each scan (read_ahead.cpp); the browser build reads block after block.
-  std::unique_ptr<FileReadAhead> ReadAhead(int64_t handle, int64_t position, int64_t count,
-                                           size_t block_bytes) override;
-#endif
   int CloseFile(int64_t handle) override;
   uint32_t CodeOffset(const void* address) override;
 };

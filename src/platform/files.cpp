@@ -5,7 +5,6 @@
 #include "platform/files.h"
 
 #include <algorithm>
-#include <memory>
 #include <set>
 #include <string>
 
@@ -97,29 +96,8 @@ __attribute__((noinline)) size_t FileReadSome(FileHandle& file, void* destinatio
 __attribute__((noinline)) void FileScan(FileHandle& file, int64_t count, FileBytesSink& sink) {
   if (!file.IsOpen()) Fail(kErrorInvalidHandle, __builtin_return_address(0));
   int error = 0;
-  int64_t done = 0;
-  // More than a block, from a system that reads ahead: the next blocks are read while this one is used.
-  std::unique_ptr<FileReadAhead> ahead;
-  if (count > static_cast<int64_t>(kScanBlockBytes) && file.position >= 0)
-    ahead = CurrentSystem().ReadAhead(file.host_handle, file.position, count, kScanBlockBytes);
-  if (ahead != nullptr) {
-    while (done < count) {
-      const uint8_t* bytes = nullptr;
-      const int64_t n = ahead->Next(&bytes, &error);
-      if (n < 0) Fail(error, __builtin_return_address(0));
-      if (n == 0) break;
-      file.position += n;
-      done += n;
-      // Between blocks the host may serve its window, as between the reads below.
-      HostBusy();
-      sink.Take(bytes, static_cast<size_t>(n));
-      if (n < static_cast<int64_t>(kScanBlockBytes)) break;
-    }
-    ahead.reset();
-    if (done != count) Fail(kErrorShortRead, __builtin_return_address(0));
-    return;
-  }
   static std::vector<uint8_t> block(kScanBlockBytes);
+  int64_t done = 0;
   while (done < count) {
     const size_t want =
         static_cast<size_t>(std::min<int64_t>(count - done, static_cast<int64_t>(block.size())));

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 class Host {
@@ -39,16 +38,6 @@ class Host {
   virtual void Busy() {}
 };
 
-// A file's bytes read ahead for one scan, block after block, while the blocks before are used.
-class FileReadAhead {
- public:
-  virtual ~FileReadAhead() = default;  // stops the reading and waits for it
-  // The next block in order, valid until the next call: its length (short only at the file's end, 0 once
-  // everything asked for or the whole file has been handed over), or -1 with the DOS error number in
-  // *error. Nothing is read after a short block or an error.
-  virtual int64_t Next(const uint8_t** bytes, int* error) = 0;
-};
-
 class HostSystem {
  public:
   virtual ~HostSystem() = default;
@@ -62,12 +51,6 @@ class HostSystem {
   // Up to count bytes from position on: the number read (0 at the end), or -1 with *error.
   virtual int64_t ReadFileAt(int64_t handle, int64_t position, void* destination, size_t count,
                              int* error) = 0;
-  // Reads count bytes from position on in blocks of block_bytes, each as ReadFileAt would give it, ahead
-  // of their use; nullptr where the system does not read ahead (the caller then reads block after block).
-  virtual std::unique_ptr<FileReadAhead> ReadAhead(int64_t /*handle*/, int64_t /*position*/,
-                                                   int64_t /*count*/, size_t /*block_bytes*/) {
-    return nullptr;
-  }
   // 0, or a DOS error number.
   virtual int CloseFile(int64_t handle) = 0;
   // The offset of a code address in the program image, for runtime error reports.

@@ -43,11 +43,6 @@ class MemoryFilesSystem final : public HostSystem {
     std::copy_n(bytes.data() + position, n, static_cast<uint8_t*>(destination));
     return static_cast<int64_t>(n);
   }
-  std::unique_ptr<FileReadAhead> ReadAhead(int64_t handle, int64_t position, int64_t count,
-                                           size_t block_bytes) override {
-    if (open_.count(handle) != 0) return nullptr;  // in memory: read block after block
-    return beneath_.ReadAhead(handle, position, count, block_bytes);
-  }
   int CloseFile(int64_t handle) override {
     if (open_.erase(handle) != 0) return 0;
     open_beneath_.erase(handle);

@@ -208,6 +208,56 @@ TEST_F(FilesTest, AFileThatShrinksWhileItIsScannedIsAShortScanNotACrash) {
   FileClose(file);
 }
 
+// The POSIX system, but a read that reaches `fail_from` fails with `error` (a disk that gives up).
+class FailingFromSystem final : public HostSystem {
+ public:
+  FailingFromSystem(int64_t fail_from, int error) : fail_from_(fail_from), error_(error) {}
+  int64_t OpenFile(std::string_view name, int* error) override { return posix_.OpenFile(name, error); }
+  int64_t FileSize(int64_t handle, int* error) override { return posix_.FileSize(handle, error); }
+  int64_t ReadFileAt(int64_t handle, int64_t position, void* destination, size_t count, int* error) override {
+    if (position + static_cast<int64_t>(count) > fail_from_) {
+      *error = error_;
+      return -1;
+    }
+    return posix_.ReadFileAt(handle, position, destination, count, error);
+  }
+  int CloseFile(int64_t handle) override { return posix_.CloseFile(handle); }
+  uint32_t CodeOffset(const void* address) override { return posix_.CodeOffset(address); }
+
+ private:
+  PosixSystem& posix_ = ThePosixSystem();
+  int64_t fail_from_;
+  int error_;
+};
+
+TEST_F(FilesTest, AReadThatFailsMidFileEndsTheScanWithItsErrorAfterTheBlocksBeforeIt) {
+  constexpr size_t kBlock = size_t{256} << 10;
+  const std::vector<uint8_t> bytes = PatternBytes(size_t{2} << 20, 11);
+  WriteBytes(Path("failing.bin"), bytes);
+  struct Case {
+    int64_t fail_from;
+    int error;
+    size_t handed_over;  // the whole blocks before the failing read
+  };
+  const Case cases[] = {
+      {0, kErrorDeviceReadFault, 0},                                  // the first read
+      {int64_t{3} * kBlock + 17, kErrorDeviceReadFault, 3 * kBlock},  // inside a later block
+      {int64_t{8} * kBlock - 1, kErrorAccessDenied, 7 * kBlock},      // the last byte
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fail_from);
+    FailingFromSystem system(c.fail_from, c.error);
+    InstallSystem(&system);
+    FileHandle file = OpenFile(Path("failing.bin"));
+    CollectingSink sink;
+    EXPECT_EQ(ExitCodeOf([&] { FileScan(file, static_cast<int64_t>(bytes.size()), sink); }), c.error);
+    EXPECT_TRUE(sink.seen == std::vector<uint8_t>(bytes.begin(), bytes.begin() + c.handed_over))
+        << sink.seen.size() << " bytes handed over";
+    FileClose(file);
+    InstallSystem(&TheMemoryFilesSystem());
+  }
+}
+
 TEST_F(FilesTest, FilesLeftOpenByAFailedRunAreClosedAtItsEnd) {
   static std::string name;
   name = Path("ten.bin");

@@ -34,15 +34,21 @@ Window FindTopLevel(Display* display, const char* name) {
   return found;
 }
 
+// The same, looked for every 50 ms for up to 10 s while the program under test opens it.
+Window AwaitTopLevel(Display* display, const char* name) {
+  Window window = 0;
+  for (int tries = 0; tries < 200 && (window = FindTopLevel(display, name)) == 0; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return window;
+}
+
 }  // namespace
 
 bool OwnXServer::CloseWindowNamed(const char* name) const {
   ::Display* display = XOpenDisplay(display_.c_str());
   if (display == nullptr) return false;
-  Window window = 0;
-  for (int tries = 0; tries < 200 && (window = FindTopLevel(display, name)) == 0; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  const Window window = AwaitTopLevel(display, name);
   if (window != 0) {
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -77,10 +83,7 @@ bool OwnXServer::WindowFreelyResizable(const char* name) const {
 bool OwnXServer::DestroyWindowNamed(const char* name) const {
   ::Display* display = XOpenDisplay(display_.c_str());
   if (display == nullptr) return false;
-  Window window = 0;
-  for (int tries = 0; tries < 200 && (window = FindTopLevel(display, name)) == 0; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  const Window window = AwaitTopLevel(display, name);
   if (window != 0) {
     XDestroyWindow(display, window);
     XSync(display, False);

@@ -50,6 +50,7 @@ class TempFolder {
 };
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
 std::string ReadTextFile(const std::filesystem::path& path);
 
 // A whole program file (the test executable, four synthetic pictures, no release files listed) in memory.

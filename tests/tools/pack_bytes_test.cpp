@@ -13,20 +13,12 @@
 #include "introtool/pack_checks.h"
 #include "introtool/pack_writer.h"
 #include "introtool/png_writer.h"
+#include "support/headless_run.h"
 #include "support/program_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-std::vector<uint8_t> ReadWholeFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The inputs of one pack, as bytes; each case changes some.
 struct Inputs {
@@ -43,7 +35,7 @@ std::vector<uint8_t> TruecolourPng(ImageSlot slot, const fs::path& path) {
   for (size_t i = 0; i < argb.size(); ++i)
     argb[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
   EXPECT_EQ(WriteRgbPng(path.string(), g.width, g.height, argb.data()), "");
-  return ReadWholeFile(path);
+  return ReadBytes(path);
 }
 
 struct PackCase {
@@ -69,16 +61,16 @@ TEST_P(PackFromBytes, GivesTheProblemsOrTheProgramFileThatPackFromFilesGives) {
   // pack from files, the command line's way.
   PackInputs files;
   files.executable = (dir_ / "intro").string();
-  WriteFile(files.executable, in.executable);
+  WriteBytes(files.executable, in.executable);
   for (int s = 0; s < kImageSlots; ++s) {
     files.pictures[s] = (dir_ / (std::string(kSlotNames[s]) + ".pic")).string();
-    WriteFile(files.pictures[s], in.pictures[s]);
+    WriteBytes(files.pictures[s], in.pictures[s]);
   }
   std::vector<std::vector<uint8_t>> releases;
   for (size_t k = 0; k < in.release_names.size(); ++k) {
     releases.push_back(PatternBytes(1000 + 3 * k, static_cast<uint32_t>(k)));
     if (in.release_names[k].size() <= 12 && in.release_names[k].find('/') == std::string::npos)
-      WriteFile(dir_ / in.release_names[k], releases.back());
+      WriteBytes(dir_ / in.release_names[k], releases.back());
   }
   files.release_dir = dir_.string();
   files.release_names = in.release_names;
@@ -106,7 +98,7 @@ TEST_P(PackFromBytes, GivesTheProblemsOrTheProgramFileThatPackFromFilesGives) {
   if (file_problems.empty() && byte_problems.empty()) {
     ChecksumFold fold;
     for (const auto& release : releases) fold.FoldFile(release.data(), release.size());
-    EXPECT_EQ(AssemblePackedFile(parts, texts_block, fold.Value()), ReadWholeFile(files.output));
+    EXPECT_EQ(AssemblePackedFile(parts, texts_block, fold.Value()), ReadBytes(files.output));
   }
 }
 

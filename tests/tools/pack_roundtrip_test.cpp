@@ -18,21 +18,13 @@
 #include "introtool/trailer_view.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "support/headless_run.h"
 #include "support/memory_files.h"
 #include "support/program_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-std::vector<uint8_t> ReadWholeFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string PictureFile(int slot) { return std::string(kSlotNames[slot]) + ".bmp"; }
 
@@ -44,12 +36,12 @@ class PackRoundTrip : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "rel");
     executable_ = MakePeExecutable(3000, 0x42);
-    WriteFile(dir_ / "intro", executable_);
+    WriteBytes(dir_ / "intro", executable_);
     pictures_ = MakeSlotPictures(20);
-    for (int s = 0; s < kImageSlots; ++s) WriteFile(dir_ / PictureFile(s), pictures_[s]);
+    for (int s = 0; s < kImageSlots; ++s) WriteBytes(dir_ / PictureFile(s), pictures_[s]);
     releases_ = {PatternBytes(5003, 1), PatternBytes(7, 2), PatternBytes(1 << 20 | 2, 3)};
     names_ = {"QUORVANT.NFO", "FILE_ID.DIZ", "DATA.BIN"};
-    for (size_t k = 0; k < names_.size(); ++k) WriteFile(dir_ / "rel" / names_[k], releases_[k]);
+    for (size_t k = 0; k < names_.size(); ++k) WriteBytes(dir_ / "rel" / names_[k], releases_[k]);
   }
   void TearDown() override {
     fs::remove_all(dir_);
@@ -90,7 +82,7 @@ TEST_F(PackRoundTrip, GivenValidInputs_WhenPacked_ThenTheIntroFindsItsPicturesAn
   parts.pictures = pictures_;
   parts.release_names = names_;
   parts.checksum = ReferenceFold(releases_);
-  EXPECT_EQ(ReadWholeFile(out.string()), AssembleProgramFile(parts).bytes);
+  EXPECT_EQ(ReadBytes(out.string()), AssembleProgramFile(parts).bytes);
 
   std::string error;
   const auto view = ReadTrailerView(out.string(), &error);
@@ -113,7 +105,7 @@ TEST_F(PackRoundTrip, GivenValidInputs_WhenPacked_ThenTheIntroFindsItsPicturesAn
   // One changed byte in a release file: verify fails.
   auto changed = releases_[2];
   changed[1 << 19] ^= 1;
-  WriteFile(dir_ / "rel" / names_[2], changed);
+  WriteBytes(dir_ / "rel" / names_[2], changed);
   EXPECT_EQ(RunIntrotool({"verify", out.string(), (dir_ / "rel").string()}), 1);
   fs::remove(dir_ / "rel" / names_[1]);
   EXPECT_EQ(RunIntrotool({"verify", out.string(), (dir_ / "rel").string()}), 1);
@@ -155,13 +147,13 @@ TEST_F(PackRoundTrip, GivenPackedTexts_WhenWrittenOutAndPackedAgain_ThenTheProgr
   EXPECT_FALSE(HoldsControlBytes(written));
   std::ofstream(dir_ / "again.toml") << written;
   ASSERT_EQ(pack(dir_ / "again.toml", dir_ / "again"), 0);
-  EXPECT_EQ(ReadWholeFile(dir_ / "again"), ReadWholeFile(dir_ / "out"));
+  EXPECT_EQ(ReadBytes(dir_ / "again"), ReadBytes(dir_ / "out"));
 
   ::testing::internal::CaptureStdout();
   ASSERT_EQ(RunIntrotool({"init", (dir_ / "start").string(), "--from", (dir_ / "out").string()}), 0);
   ::testing::internal::GetCapturedStdout();
   ASSERT_EQ(pack(dir_ / "start" / "texts.toml", dir_ / "from-init"), 0);
-  EXPECT_EQ(ReadWholeFile(dir_ / "from-init"), ReadWholeFile(dir_ / "out"));
+  EXPECT_EQ(ReadBytes(dir_ / "from-init"), ReadBytes(dir_ / "out"));
 
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(RunIntrotool({"inspect", (dir_ / "out").string()}), 0);
@@ -192,13 +184,13 @@ TEST_P(PackRejections, GivenABadInput_WhenPacked_ThenOneLineNamesItAndNothingIsW
   if (r.slot >= 0) {
     auto bytes = pictures_[r.slot];
     r.damage(bytes);
-    WriteFile(dir_ / PictureFile(r.slot), bytes);
+    WriteBytes(dir_ / PictureFile(r.slot), bytes);
   }
   PackInputs in = Inputs();
   if (r.change_inputs) r.change_inputs(in);
   std::map<std::string, std::vector<uint8_t>> before;
   for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
-    if (entry.is_regular_file()) before[entry.path().string()] = ReadWholeFile(entry.path().string());
+    if (entry.is_regular_file()) before[entry.path().string()] = ReadBytes(entry.path().string());
   }
   const auto listing = DirectoryListing();
 
@@ -207,7 +199,7 @@ TEST_P(PackRejections, GivenABadInput_WhenPacked_ThenOneLineNamesItAndNothingIsW
   EXPECT_NE(problems[0].find(r.file_in_message), std::string::npos) << problems[0];
   EXPECT_NE(problems[0].find(r.words), std::string::npos) << problems[0];
   EXPECT_EQ(DirectoryListing(), listing);
-  for (const auto& [path, bytes] : before) EXPECT_EQ(ReadWholeFile(path), bytes) << path;
+  for (const auto& [path, bytes] : before) EXPECT_EQ(ReadBytes(path), bytes) << path;
 }
 
 void Poke(std::vector<uint8_t>& b, size_t at, uint8_t v) { b[at] = v; }

@@ -111,6 +111,8 @@
 // them, renamed by wayland_api.h, declare them.
 struct DisplayFunctions {
 #define INTRO_DISPLAY_MEMBER(kind, library, name) INTRO_DISPLAY_MEMBER_##kind(name)
+// (A name declared: it cannot be put in parentheses.)
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define INTRO_DISPLAY_MEMBER_function(name) decltype(&::name) name = nullptr;
 #define INTRO_DISPLAY_MEMBER_interface(name)
   INTRO_DISPLAY_ENTRIES(INTRO_DISPLAY_MEMBER)

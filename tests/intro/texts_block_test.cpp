@@ -80,7 +80,7 @@ std::vector<uint8_t> UncheckedBlock(const GroupTexts& t) {
 }
 
 // The custom texts changed, written in a block with a sound checksum.
-std::function<void(std::vector<uint8_t>&)> WithTexts(std::function<void(GroupTexts&)> change) {
+std::function<void(std::vector<uint8_t>&)> WithTexts(const std::function<void(GroupTexts&)>& change) {
   return [change](std::vector<uint8_t>& b) {
     GroupTexts t = CustomTexts();
     change(t);

@@ -63,7 +63,7 @@ std::string WebProgramName(const std::string& folder) {
        {std::filesystem::path(folder), std::filesystem::absolute(folder)}) {
     std::filesystem::path normal = path.lexically_normal();
     if (!normal.has_filename()) normal = normal.parent_path();  // "web/" is web
-    const std::string name = normal.filename().string();
+    std::string name = normal.filename().string();
     if (!name.empty() && name != "." && name != "..") return name;
   }
   return {};

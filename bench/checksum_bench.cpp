@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The release check's speed from the page cache: VerifyRelease (through the POSIX system: pread(2) of
-// 256 KiB blocks into one buffer, each folded while it is in the processor's cache), next to plain
-// pread(2) of the same file into a 1 MiB buffer (target: the check at 0.9x of pread's rate or better),
-// and to a fold that makes one 4-byte read request per group, as the check was first written.
+// 512 KiB into one page-aligned block, each block folded while it is in the processor's cache), next
+// to plain pread(2) of the same file into a page-aligned 1 MiB buffer (target: the check at 0.9x of
+// pread's rate or better) and into a block like the check's, and to a fold that makes one 4-byte read
+// request per group, as the check was first written.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,25 +100,39 @@ BENCHMARK(BM_VerifyReleaseBlocks)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// The floor for the release check: the same file read with plain pread(2) calls of 1 MiB into one
-// buffer, and nothing done with the bytes.
-void BM_PreadAlone(benchmark::State& state) {
+// The floor for the release check: the same file read with plain pread(2) calls into one buffer of
+// `buffer_bytes`, and nothing done with the bytes. The buffer is page-aligned, as the check's block
+// is: the kernel copies into a buffer 16 bytes off a page (as a plain allocation of a megabyte is)
+// about a fifth slower, and the floor is the fastest plain read.
+void PreadAlone(benchmark::State& state, size_t buffer_bytes) {
   const SharedReleaseFile& file = ReleaseFileOf(static_cast<size_t>(state.range(0)));
   const int fd = ::open(file.Path().c_str(), O_RDONLY);
-  std::vector<uint8_t> buffer(size_t{1} << 20);
+  constexpr size_t kPage = 4096;
+  std::unique_ptr<uint8_t, decltype(&std::free)> buffer(
+      static_cast<uint8_t*>(std::aligned_alloc(kPage, buffer_bytes)), &std::free);
+  std::memset(buffer.get(), 0, buffer_bytes);
   for (auto _ : state) {
     off_t at = 0;
     for (;;) {
-      const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
+      const ssize_t n = ::pread(fd, buffer.get(), buffer_bytes, at);
       if (n <= 0) break;
       at += n;
     }
-    benchmark::DoNotOptimize(buffer.data());
+    benchmark::DoNotOptimize(buffer.get());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.Bytes()));
   ::close(fd);
 }
+// 1 MiB reads: the report's floor.
+void BM_PreadAlone(benchmark::State& state) { PreadAlone(state, size_t{1} << 20); }
 BENCHMARK(BM_PreadAlone)->Arg(256)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+// Reads of the check's own block size (512 KiB): what the check's reads cost without the fold.
+void BM_PreadAloneInTheChecksBlocks(benchmark::State& state) { PreadAlone(state, size_t{512} << 10); }
+BENCHMARK(BM_PreadAloneInTheChecksBlocks)
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_FourByteReadFold(benchmark::State& state) {
   const size_t bytes = static_cast<size_t>(state.range(0)) << 20;

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -48,7 +49,13 @@ int64_t ReadAt(FileHandle& file, void* destination, size_t count, int* error) {
   return static_cast<int64_t>(done);
 }
 
-constexpr size_t kScanBlockBytes = size_t{256} << 10;  // read and used while it is in the cache
+// FileScan's block, aligned to a page as the file's pages are: the kernel copies into a buffer aligned
+// like its source about a fifth faster than into one 16 bytes off (where a plain allocation of this
+// size lands).
+constexpr size_t kPageBytes = 4096;
+struct alignas(kPageBytes) ScanBlock {
+  uint8_t bytes[kFileScanBlockBytes];
+};
 
 }  // namespace
 
@@ -96,14 +103,13 @@ __attribute__((noinline)) size_t FileReadSome(FileHandle& file, void* destinatio
 __attribute__((noinline)) void FileScan(FileHandle& file, int64_t count, FileBytesSink& sink) {
   if (!file.IsOpen()) Fail(kErrorInvalidHandle, __builtin_return_address(0));
   int error = 0;
-  static std::vector<uint8_t> block(kScanBlockBytes);
+  static const std::unique_ptr<ScanBlock> block(new ScanBlock);  // its bytes left as they are
   int64_t done = 0;
   while (done < count) {
-    const size_t want =
-        static_cast<size_t>(std::min<int64_t>(count - done, static_cast<int64_t>(block.size())));
-    const int64_t n = ReadAt(file, block.data(), want, &error);
+    const size_t want = static_cast<size_t>(std::min<int64_t>(count - done, int64_t{kFileScanBlockBytes}));
+    const int64_t n = ReadAt(file, block->bytes, want, &error);
     if (n < 0) Fail(error, __builtin_return_address(0));
-    if (n > 0) sink.Take(block.data(), static_cast<size_t>(n));
+    if (n > 0) sink.Take(block->bytes, static_cast<size_t>(n));
     done += n;
     if (static_cast<size_t>(n) < want) break;
   }

@@ -163,8 +163,8 @@ class CollectingSink final : public FileBytesSink {
 };
 
 TEST_F(FilesTest, ScanHandsOverEveryByteInOrderFromTheSystemOrFromMemory) {
-  // Past several 256 KiB blocks, and ending inside one, from the start and from an odd position.
-  const std::vector<uint8_t> bytes = PatternBytes((size_t{4} << 20) + 4097 * 3, 5);
+  // Past several blocks, and ending inside one, from the start and from an odd position.
+  const std::vector<uint8_t> bytes = PatternBytes(8 * kFileScanBlockBytes + 4097 * 3, 5);
   WriteBytes(Path("big.bin"), bytes);
   MountMemoryFile("/memory/big.bin", bytes);
   struct Way {
@@ -231,8 +231,8 @@ class FailingFromSystem final : public HostSystem {
 };
 
 TEST_F(FilesTest, AReadThatFailsMidFileEndsTheScanWithItsErrorAfterTheBlocksBeforeIt) {
-  constexpr size_t kBlock = size_t{256} << 10;
-  const std::vector<uint8_t> bytes = PatternBytes(size_t{2} << 20, 11);
+  constexpr size_t kBlock = kFileScanBlockBytes;
+  const std::vector<uint8_t> bytes = PatternBytes(8 * kBlock, 11);
   WriteBytes(Path("failing.bin"), bytes);
   struct Case {
     int64_t fail_from;

@@ -61,9 +61,13 @@ void DrawLogoRows(const Window& w) {
     // Colour 0 on one side of every row as well: cheaper as one fill of the frame than row by row.
     std::memset(BackBuffer, kBackground, kScreenBytes);
   }
+  // Taken once: the copy is called as written, so the compiler would read them again for every row.
   const auto run = static_cast<size_t>(w.last - w.first);
-  for (int y = w.top; y < w.bottom; ++y)
-    CopyBytes(BackBuffer + y * kScreenWidth + w.first, LogoRows[y + PanY] + w.first + PanX, run);
+  uint8_t* target = BackBuffer + w.top * kScreenWidth + w.first;
+  const int source_column = w.first + PanX;
+  const int source_row = PanY;
+  for (int y = w.top; y < w.bottom; ++y, target += kScreenWidth)
+    CopyBytes(target, LogoRows[y + source_row] + source_column, run);
 }
 
 }  // namespace

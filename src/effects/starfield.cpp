@@ -26,6 +26,17 @@ using I16x8 = int16_t __attribute__((vector_size(16)));
 using U16x8 = uint16_t __attribute__((vector_size(16)));
 using U8x8 = uint8_t __attribute__((vector_size(8)));
 
+// 0xFF for the background colour, 0 for every other.
+struct BackgroundMask {
+  uint8_t of[256];
+};
+constexpr BackgroundMask MakeBackgroundMask() {
+  BackgroundMask mask{};
+  mask.of[kBackground] = 0xFF;
+  return mask;
+}
+constexpr BackgroundMask kBackgroundMask = MakeBackgroundMask();
+
 template <typename Vector>
 Vector Load(const int16_t* p) {
   Vector v;
@@ -72,10 +83,11 @@ void StepStars() {
   }
   uint8_t* const frame = BackBuffer;
   for (int i = 0; i < kStarCount; ++i) {
-    // As arithmetic: written as a choice, the compiler makes it a branch on the picture.
+    // The background's mask looked up: written as a choice, the compiler makes it a branch on the
+    // picture, and as a compare, its flags tie each star's plot to the one before.
     uint8_t& pixel = frame[at[i]];
     const uint8_t was = pixel;
-    pixel = static_cast<uint8_t>(was | (colour[i] & -static_cast<uint8_t>(was == kBackground)));
+    pixel = static_cast<uint8_t>(was | (colour[i] & kBackgroundMask.of[was]));
   }
   I16x8 left_edge = {};  // the sign bits of every star's new x
   for (int i = 0; i < kStarCount; i += 8) {

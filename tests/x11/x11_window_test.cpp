@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -330,27 +331,32 @@ void AnimateThenReportTheWindow() {
 }
 
 bool through_sdl = false;
+bool own_ipc = false;
+constexpr int kNoIpcNamespace = 77;
 
-// Screens of other depths and sizes than a desktop's usual 24 bits, and servers without shared memory:
-// how the picture is put on the window, or the one line of refusal, and a window that fits the screen
-// at 4:3.
+// Screens of other depths and sizes than a desktop's usual 24 bits, and servers without shared memory
+// or that cannot reach the intro's (an intro in an IPC namespace of its own, as one on another machine
+// is: the server refuses the attach): how the picture is put on the window, or the one line of
+// refusal, and a window that fits the screen at 4:3.
 TEST_F(WindowTest, OnX11ScreensOfOtherDepthsAndSmallScreensGetAFittingWindowOrOneLine) {
   struct Case {
     const char* screen;     // Xvfb's WxHxD
     const char* without;    // an extension the server does not offer, or nullptr
     bool sdl;               // INTRO_PRESENT=surface: SDL's window and its window surface
+    bool own_ipc;           // the intro's shared memory out of the server's reach
     const char* presenter;  // in the stats line; nullptr: refused with one line naming the depth
     int max_w, max_h;       // the screen's size
   };
   const Case cases[] = {
-      {"800x600x30", nullptr, false, "X11 shared memory (10-bit channels)", 800, 600},
-      {"800x600x16", nullptr, false, "X11 shared memory (16-bit pixels)", 800, 600},
-      {"800x600x24", "MIT-SHM", false, "X11 image puts", 800, 600},
-      {"800x600x16", "MIT-SHM", false, "X11 image puts (16-bit pixels)", 800, 600},
-      {"800x600x24", nullptr, true, "window surface", 800, 600},
-      {"800x600x8", nullptr, false, nullptr, 800, 600},
-      {"320x200x24", nullptr, false, "X11 shared memory", 320, 200},
-      {"336x288x24", nullptr, false, "X11 shared memory", 336, 288},
+      {"800x600x30", nullptr, false, false, "X11 shared memory (10-bit channels)", 800, 600},
+      {"800x600x16", nullptr, false, false, "X11 shared memory (16-bit pixels)", 800, 600},
+      {"800x600x24", "MIT-SHM", false, false, "X11 image puts", 800, 600},
+      {"800x600x16", "MIT-SHM", false, false, "X11 image puts (16-bit pixels)", 800, 600},
+      {"800x600x24", nullptr, false, true, "X11 image puts", 800, 600},
+      {"800x600x24", nullptr, true, false, "window surface", 800, 600},
+      {"800x600x8", nullptr, false, false, nullptr, 800, 600},
+      {"320x200x24", nullptr, false, false, "X11 shared memory", 320, 200},
+      {"336x288x24", nullptr, false, false, "X11 shared memory", 336, 288},
   };
   for (const Case& c : cases) {
     OwnXServer server(c.screen, c.without);
@@ -358,7 +364,9 @@ TEST_F(WindowTest, OnX11ScreensOfOtherDepthsAndSmallScreensGetAFittingWindowOrOn
     own_display = server.Display();
     own_server = &server;
     through_sdl = c.sdl;
+    own_ipc = c.own_ipc;
     const ChildResult child = RunChild([] {
+      if (own_ipc && unshare(CLONE_NEWIPC) != 0) _exit(kNoIpcNamespace);
       setenv("INTRO_WINDOW_STATS", "1", 1);
       if (!through_sdl) _exit(RunInOwnX11Window(AnimateThenReportTheWindow));
       setenv("DISPLAY", own_display.c_str(), 1);
@@ -368,8 +376,11 @@ TEST_F(WindowTest, OnX11ScreensOfOtherDepthsAndSmallScreensGetAFittingWindowOrOn
     });
     own_server = nullptr;
     const std::string name = std::string(c.screen) + (c.without != nullptr ? " without " : "") +
-                             (c.without != nullptr ? c.without : "") + (c.sdl ? " SDL's surface" : "");
+                             (c.without != nullptr ? c.without : "") + (c.sdl ? " SDL's surface" : "") +
+                             (c.own_ipc ? " out of reach" : "");
     ASSERT_TRUE(WIFEXITED(child.status)) << name << ": " << child.err;
+    if (c.own_ipc && WEXITSTATUS(child.status) == kNoIpcNamespace) continue;  // not allowed to make one
+    EXPECT_EQ(child.err.find("X Error"), std::string::npos) << name << ": " << child.err;
     if (c.presenter == nullptr) {
       EXPECT_EQ(WEXITSTATUS(child.status), 1) << name;
       EXPECT_EQ(child.err.find('\n'), child.err.size() - 1) << name << ": " << child.err;

@@ -8,58 +8,18 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/x11_windows.h"
 #include "support/xvfb.h"
-
-namespace {
-
-// The first child of the root window whose WM_NAME is name; 0 when there is none.
-Window FindTopLevel(Display* display, const char* name) {
-  Window root = 0, parent = 0, *children = nullptr;
-  unsigned count = 0;
-  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return 0;
-  Window found = 0;
-  for (unsigned i = 0; i < count && found == 0; ++i) {
-    char* window_name = nullptr;
-    if (XFetchName(display, children[i], &window_name) != 0 && window_name != nullptr) {
-      if (std::strcmp(window_name, name) == 0) found = children[i];
-      XFree(window_name);
-    }
-  }
-  if (children != nullptr) XFree(children);
-  return found;
-}
-
-// The same, looked for every 50 ms for up to 10 s while the program under test opens it.
-Window AwaitTopLevel(Display* display, const char* name) {
-  Window window = 0;
-  for (int tries = 0; tries < 200 && (window = FindTopLevel(display, name)) == 0; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return window;
-}
-
-}  // namespace
 
 bool OwnXServer::CloseWindowNamed(const char* name) const {
   ::Display* display = XOpenDisplay(display_.c_str());
   if (display == nullptr) return false;
   const Window window = AwaitTopLevel(display, name);
-  if (window != 0) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XSync(display, False);
-  }
+  if (window != 0) SendCloseRequest(display, window);
   XCloseDisplay(display);
   return window != 0;
 }

@@ -37,8 +37,8 @@ void FileSeek(FileHandle& file, int64_t position);
 void FileRead(FileHandle& file, void* destination, size_t count);
 // Reads up to count bytes and returns how many arrived (for reading large files in blocks).
 size_t FileReadSome(FileHandle& file, void* destination, size_t count);
-// The block FileScan reads into and hands over: half of a processor's second-level cache, so that the
-// sink still finds its bytes there.
+// The block FileScan reads into and hands over: half of a second-level cache of 1 MiB (the size of
+// recent processors'; 64 KiB to 2 MiB measured, this best), so that the sink still finds its bytes there.
 inline constexpr size_t kFileScanBlockBytes = size_t{512} << 10;
 // Hands the next count bytes of the file to sink in order, read block by block (positioned reads into
 // one page-aligned block of kFileScanBlockBytes). Fewer than count (the file ended, or it shrank while

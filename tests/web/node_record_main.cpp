@@ -18,6 +18,7 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/posix/posix_system.h"
 #include "intro/run_intro.h"
+#include "monitor/monitor_colours.h"
 #include "monitor/monitor_image.h"
 #include "platform/display.h"
 #include "platform/process.h"
@@ -44,12 +45,7 @@ std::vector<uint8_t> PictureRgba(bool cursor_lit) {
   int height = 0;
   RenderMonitorImage(state, argb, width, height);
   std::vector<uint8_t> rgba(argb.size() * 4);
-  for (size_t i = 0; i < argb.size(); ++i) {
-    rgba[4 * i] = static_cast<uint8_t>(argb[i] >> 16);
-    rgba[4 * i + 1] = static_cast<uint8_t>(argb[i] >> 8);
-    rgba[4 * i + 2] = static_cast<uint8_t>(argb[i]);
-    rgba[4 * i + 3] = 0xFF;
-  }
+  ArgbToBytes(argb.data(), argb.size(), PixelBytes::kRgba, rgba.data());
   return rgba;
 }
 
